@@ -1,6 +1,7 @@
 // Layout scripts and window animations.
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "game/interface/CoolRegion.h"
 #include "game/interface/InterfaceDrawObject.h"
@@ -11,12 +12,16 @@
 #include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_Units.h"
 #include "host/msl.h"
 
 int32_t gUIScriptPosition = 0;
 
 namespace {
+
+// Where a read of a script without windows puts the help rows it meets; null while building.
+std::vector<int32_t>* sHelpRowsRead = nullptr;
 
 constexpr int32_t kScrollBar = 3, kListBox = 4, kListControl = 7, kKnob = 11, kVaryBox = 12, kLightPanel = 13;
 
@@ -288,6 +293,7 @@ bool Command(InterfaceWindow* w, int32_t kind, Script& s, InterfaceWindow*& last
       if (!s.Has(2)) return false;
       const int32_t row = s.Next32();
       if (w) (op == 17 ? w->mHelpId : w->mHelpId2) = row;
+      if (!w && sHelpRowsRead && row >= 0) sHelpRowsRead->push_back(row);
       return true;
     }
   }
@@ -319,6 +325,32 @@ int32_t UI_ParseScript(const int16_t* script, int32_t length) {
   RunLevel(nullptr, 1, s);
   return s.overrun ? -1 : gUIScriptPosition;
 }
+
+std::vector<int32_t> UI_ScriptHelpRows(const int16_t* script, int32_t length) {
+  std::vector<int32_t> rows;
+  if (!script || length <= 0) return rows;
+  const int32_t position = gUIScriptPosition;  // a build under way keeps its place
+  gUIScriptPosition = 0;
+  sHelpRowsRead = &rows;
+  Script s{script, length};
+  RunLevel(nullptr, 1, s);
+  sHelpRowsRead = nullptr;
+  gUIScriptPosition = position;
+  return rows;
+}
+
+namespace {
+std::vector<UILayoutScripts>& LayoutScripts() {
+  static std::vector<UILayoutScripts> scripts;
+  return scripts;
+}
+}  // namespace
+
+UILayoutScriptsNote::UILayoutScriptsNote(const char* name, std::vector<std::vector<int16_t>> (*scripts)()) {
+  LayoutScripts().push_back({name, scripts});
+}
+
+const std::vector<UILayoutScripts>& UI_LayoutScripts() { return LayoutScripts(); }
 
 // ---- Window animations ----
 

@@ -5,6 +5,7 @@
 #include "game/economy/clock.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/lobby/lobby_advisor.h"
 #include "game/lobby/lobby_descriptors.h"
@@ -218,3 +219,11 @@ int32_t LB_Lobby_MailIconMessagesFn(InterfaceWindow* window, int32_t message, in
 void __sinit_lobby_cpp() {
   // The module's fixed texts are constants here.
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kLobbyLayoutNote{"lobby", [] {
+  int32_t length0 = 0;
+  const int16_t* words0 = LobbyWindowData(&length0);
+  return std::vector<std::vector<int16_t>>{
+      std::vector<int16_t>(words0, words0 + length0)};
+}};

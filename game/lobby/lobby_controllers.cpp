@@ -8,6 +8,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_controller_parts.h"
@@ -239,3 +240,11 @@ void __sinit_ui_cityLobbyController_cpp() {
 void __sinit_ui_islandLobbyController_cpp() {
   // The module's fixed texts are constants here.
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kIslandLobbyLayoutNote{"islands", [] {
+  int32_t length0 = 0;
+  const int16_t* words0 = IslandLobbyWindowData(&length0);
+  return std::vector<std::vector<int16_t>>{
+      std::vector<int16_t>(words0, words0 + length0)};
+}};

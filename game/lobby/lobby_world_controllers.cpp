@@ -9,6 +9,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
 #include "game/lobby/lobby_controller_parts.h"
@@ -388,3 +389,14 @@ int32_t CityLobbyControllerMsg(InterfaceWindow* window, int32_t message, int32_t
 void __sinit_ui_worldLobbyController_cpp() {
   // The module's fixed texts are constants here.
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kWorldLobbyLayoutNote{"world and city lobbies", [] {
+  int32_t length0 = 0;
+  const int16_t* words0 = WorldLobbyScript(&length0);
+  int32_t length1 = 0;
+  const int16_t* words1 = CityLobbyScript(&length1);
+  return std::vector<std::vector<int16_t>>{
+      std::vector<int16_t>(words0, words0 + length0),
+      std::vector<int16_t>(words1, words1 + length1)};
+}};

@@ -11,6 +11,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
@@ -247,3 +248,10 @@ void PostRequestUploadCallbackFunction(int failed, const void*) {
   kvl::LogRawF("online: the publish request ended %s", failed ? "in failure" : "well");
   if (gLobbyScreens && gLobbyScreens->mPublishGlobe) gLobbyScreens->mPublishGlobe->HandleOnlineBacktrack();
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kOnlineCityLayoutNote{"online city", [] {
+  return std::vector<std::vector<int16_t>>{
+      OverlayScript(),
+      PublishScript()};
+}};

@@ -10,6 +10,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/online/online_system.h"
 #include "game/online/signup_forms.h"
@@ -186,3 +187,9 @@ int32_t LobbyOnlineLoginPanelDlgMsg(InterfaceWindow* window, int32_t message, in
   }
   return DefaultDialogCallback(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kOnlineLoginLayoutNote{"online login", [] {
+  return std::vector<std::vector<int16_t>>{
+      LoginPanelWords()};
+}};

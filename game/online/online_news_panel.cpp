@@ -10,6 +10,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/online/online_system.h"
@@ -186,3 +187,9 @@ int32_t NewsPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
   }
   return DefaultDialogCallback(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kOnlineNewsLayoutNote{"online news", [] {
+  return std::vector<std::vector<int16_t>>{
+      NewsPanelWords()};
+}};

@@ -9,6 +9,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
@@ -271,3 +272,9 @@ void GeneralParkDownloadCompleteCallback(int failed, const void*) {
   if (gLobby) gLobby->mState = kLobbyPlay;
   CGameType::Instance().SetGameType(kGameTypeOnline);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kOnlineParkInfoLayoutNote{"online park info", [] {
+  return std::vector<std::vector<int16_t>>{
+      InfoScript()};
+}};

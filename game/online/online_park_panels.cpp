@@ -13,6 +13,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
@@ -463,3 +464,10 @@ int32_t OnlineParkListPanelMsg(InterfaceWindow* window, int32_t message, int32_t
   }
   return window->CallDefaultWindowHandler(message, a, b);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kOnlineParkLayoutNote{"online parks", [] {
+  return std::vector<std::vector<int16_t>>{
+      FindScript(),
+      ListScript()};
+}};

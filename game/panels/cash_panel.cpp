@@ -2,6 +2,7 @@
 
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/loans_panel.h"
 #include "game/panels/slideout_panels.h"
@@ -66,3 +67,9 @@ int32_t CashPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kCashPanelLayoutNote{"cash", [] {
+  return std::vector<std::vector<int16_t>>{
+      CashPanelScript()};
+}};

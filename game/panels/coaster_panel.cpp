@@ -10,6 +10,7 @@
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"
@@ -313,3 +314,9 @@ int32_t CoasterPanelMsg(InterfaceWindow* window, int32_t message, int32_t first,
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kCoasterPanelLayoutNote{"coaster editor", [] {
+  return std::vector<std::vector<int16_t>>{
+      CoasterPanelScript()};
+}};

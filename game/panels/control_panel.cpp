@@ -4,6 +4,7 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/slideout_panels.h"
 #include "game/postcards/postcard_panel.h"
@@ -79,3 +80,9 @@ void RemoveControlPanel() {
   RemoveSlideoutPanel(0);
   CancelAdvice();
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kControlPanelLayoutNote{"control panel", [] {
+  return std::vector<std::vector<int16_t>>{
+      ControlPanelScript()};
+}};

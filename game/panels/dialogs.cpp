@@ -12,6 +12,7 @@
 #include "game/interface/InterfaceTimer.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/lobby/lobby.h"
@@ -260,3 +261,9 @@ int32_t DefaultDialogCallback(InterfaceWindow* window, int32_t message, int32_t 
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kDialogBoxLayoutNote{"dialog box", [] {
+  return std::vector<std::vector<int16_t>>{
+      DialogBoxScript()};
+}};

@@ -14,6 +14,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/finance_panel.h"
 #include "game/panels/loans_panel.h"
 #include "game/panels/main_panel.h"
@@ -269,3 +270,10 @@ int32_t TwoEditsMsg(InterfaceWindow* window, int32_t message, int32_t first, int
 void __sinit_ui_entryPricePanel_cpp() {
   // The module's fixed texts are constants here.
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kEntryPriceLayoutNote{"entry price", [] {
+  return std::vector<std::vector<int16_t>>{
+      EntryScript(),
+      EditParkNameScript()};
+}};

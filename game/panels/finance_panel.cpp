@@ -8,6 +8,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/entry_price_panel.h"
 #include "game/panels/loans_panel.h"
@@ -347,3 +348,9 @@ void __sinit_ui_FinancePanel_cpp() {
   gFinanceGraphFlags = 0;
   gFinanceGraphMode = 0;
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kFinanceLayoutNote{"finance", [] {
+  return std::vector<std::vector<int16_t>>{
+      FinanceScript()};
+}};

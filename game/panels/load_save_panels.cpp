@@ -12,6 +12,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
@@ -337,3 +338,9 @@ int32_t SavePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
   }
   return DefaultDialogCallback(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kLoadSaveLayoutNote{"load and save", [] {
+  return std::vector<std::vector<int16_t>>{
+      LoadSaveScript()};
+}};

@@ -14,6 +14,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/entry_price_panel.h"
@@ -351,3 +352,9 @@ int32_t LoansPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, i
   }
   return UIMain_DefaultPanelMsg(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kLoansLayoutNote{"loans", [] {
+  return std::vector<std::vector<int16_t>>{
+      LoansScript()};
+}};

@@ -12,6 +12,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/control_panel.h"
@@ -620,3 +621,9 @@ void MainPanel_EnableResearchButton(bool) {}
 void __sinit_ui_mainpanel2_cpp() {
   // The module's fixed texts are constants here.
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kMainPanelLayoutNote{"main panel", [] {
+  return std::vector<std::vector<int16_t>>{
+      MainPanelScript()};
+}};

@@ -16,6 +16,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/media/sound_layer.h"
@@ -543,3 +544,9 @@ int32_t OptionsPanelMsg(InterfaceWindow* window, int32_t message, int32_t first,
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kOptionsLayoutNote{"options", [] {
+  return std::vector<std::vector<int16_t>>{
+      OptionsPanelScript()};
+}};

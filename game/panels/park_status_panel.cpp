@@ -9,6 +9,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/finance_panel.h"
 #include "game/panels/help_window.h"
@@ -321,3 +322,9 @@ void __sinit_ui_parkStatus_cpp() {
   gParkStatusRange = 0;
   gParkStatusLastInPark = gParkStatusLastTotal = -1;
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kParkStatusLayoutNote{"park status", [] {
+  return std::vector<std::vector<int16_t>>{
+      ParkStatusScript()};
+}};

@@ -6,6 +6,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
@@ -179,3 +180,9 @@ int32_t UI_SetGameWindowCursor(int16_t cursor) {
   gGameWindowCursor = static_cast<uint16_t>(cursor);
   return 1;
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kPauseLayoutNote{"pause", [] {
+  return std::vector<std::vector<int16_t>>{
+      PauseDialogDescription()};
+}};

@@ -12,6 +12,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
@@ -426,3 +427,10 @@ int32_t CreatePlayerMsg(InterfaceWindow* window, int32_t message, int32_t first,
   }
   return DefaultDialogCallback(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kPlayerLoginLayoutNote{"player login", [] {
+  return std::vector<std::vector<int16_t>>{
+      LoginPanelScript(),
+      NewNameScript()};
+}};

@@ -8,6 +8,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/panel_gradients.h"
 #include "game/panels/ui_text.h"
@@ -83,3 +84,9 @@ int32_t ProgBarMsg(InterfaceWindow* window, int32_t message, int32_t first, int3
   if (message == 20 && window == gUIProgressBar) gUIProgressBar = nullptr;
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kProgressBarLayoutNote{"progress bar", [] {
+  return std::vector<std::vector<int16_t>>{
+      ProgBarScript()};
+}};

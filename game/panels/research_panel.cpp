@@ -15,6 +15,7 @@
 #include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/media/sound_layer.h"
@@ -504,3 +505,9 @@ int32_t ResearchPanelMsg(InterfaceWindow* window, int32_t message, int32_t first
   }
   return UIMain_DefaultPanelMsg(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kResearchLayoutNote{"research", [] {
+  return std::vector<std::vector<int16_t>>{
+      ResearchPanelScript()};
+}};

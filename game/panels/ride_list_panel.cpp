@@ -27,6 +27,7 @@
 #include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
@@ -776,3 +777,9 @@ int32_t RidePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
 void __sinit_ui_ridepanel_cpp() {
   gRideListType = 0;
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kRideListLayoutNote{"ride list", [] {
+  return std::vector<std::vector<int16_t>>{
+      RideListScript()};
+}};

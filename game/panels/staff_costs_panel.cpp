@@ -13,6 +13,7 @@
 #include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/entry_price_panel.h"
 #include "game/panels/finance_panel.h"
@@ -220,3 +221,9 @@ InterfaceWindow* ResearchListLCFormat(InterfaceListControl2* list) {
 void __sinit_ui_StaffCostsPanel_cpp() {
   // The module keeps no copy of the unit x-axis here: nothing read it.
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kStaffCostsLayoutNote{"staff costs", [] {
+  return std::vector<std::vector<int16_t>>{
+      StaffCostsScript()};
+}};

@@ -16,6 +16,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
@@ -481,3 +482,9 @@ int32_t CUI2DMap::MapAreaCallbackResult(InterfaceWindow* window, int32_t message
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kMapPanelLayoutNote{"park map", [] {
+  return std::vector<std::vector<int16_t>>{
+      MapPanelScript()};
+}};

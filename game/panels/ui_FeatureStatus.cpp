@@ -6,6 +6,7 @@
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_attraction_panels.h"
@@ -238,3 +239,10 @@ int32_t FeatureStatusMsg(InterfaceWindow* window, int32_t message, int32_t first
 int32_t UpgradeStatusMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second) {
   return PanelMsg(gUpgradeStatusPanel, window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kFeatureStatusLayoutNote{"feature and upgrade", [] {
+  return std::vector<std::vector<int16_t>>{
+      FeatureStatusScript(),
+      UpgradeStatusScript()};
+}};

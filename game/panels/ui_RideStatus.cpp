@@ -14,6 +14,7 @@
 #include "game/interface/InterfaceScrollBar.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/ui_all_items.h"
@@ -597,3 +598,10 @@ int32_t RideStatusMsg(InterfaceWindow* window, int32_t message, int32_t first, i
   if (message != 20 && panel.PanelWindow() != window) return 0;
   return DefaultStatusPanelMsg(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kRideStatusLayoutNote{"ride", [] {
+  return std::vector<std::vector<int16_t>>{
+      RideStatusScript(),
+      UpgradePanelScript()};
+}};

@@ -14,6 +14,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_all_kids.h"
@@ -585,3 +586,9 @@ const char16_t* StatusPanel_Row2(int32_t row, int32_t variableA, int32_t valueA,
                                static_cast<XnVTag*>(&a), static_cast<XnVTag*>(&b), static_cast<XnVTag*>(nullptr));
   return sRowText;
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kEditNameLayoutNote{"sign name editor", [] {
+  return std::vector<std::vector<int16_t>>{
+      EditNamePanelScript()};
+}};

@@ -9,6 +9,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWidgets.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/park_status_panel.h"
@@ -483,3 +484,12 @@ int32_t MainWindowCallback(InterfaceWindow* window, int32_t message, int32_t fir
   }
   return UIMain_DefaultPanelMsg(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kAllItemsLayoutNote{"attractions", [] {
+  return std::vector<std::vector<int16_t>>{
+      AllItemsScript(),
+      RidesScript(),
+      ShowsScript(),
+      FeaturesScript()};
+}};

@@ -7,6 +7,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/Intrface.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/park_status_panel.h"
@@ -312,3 +313,9 @@ void UI_CheckSelected() {
 void __sinit_ui_allKidsPanel_cpp() {
   // The module keeps no copy of the unit x-axis here: nothing read it.
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kAllKidsLayoutNote{"visitors", [] {
+  return std::vector<std::vector<int16_t>>{
+      AllKidsScript()};
+}};

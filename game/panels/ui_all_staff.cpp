@@ -8,6 +8,7 @@
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/park_status_panel.h"
@@ -355,3 +356,9 @@ int32_t AllStaffPanelMsg(InterfaceWindow* window, int32_t message, int32_t first
 void __sinit_ui_allStaffPanel_cpp() {
   // The module keeps no copy of the unit x-axis here: nothing read it.
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kAllStaffLayoutNote{"staff", [] {
+  return std::vector<std::vector<int16_t>>{
+      AllStaffScript()};
+}};

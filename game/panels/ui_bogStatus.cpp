@@ -5,6 +5,7 @@
 #include "game/economy/object.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_attraction_panels.h"
@@ -213,3 +214,9 @@ void AttractionStatusPanel_RideGone(uint16_t id) {
       return;
     }
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kBogStatusLayoutNote{"toilet", [] {
+  return std::vector<std::vector<int16_t>>{
+      BogStatusScript()};
+}};

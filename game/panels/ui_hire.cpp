@@ -11,6 +11,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/ride_list_panel.h"
@@ -394,3 +395,9 @@ int32_t HirePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
 void __sinit_ui_staffPanel_cpp() {
   // The module keeps no copy of the unit x-axis here: nothing read it.
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kHireLayoutNote{"hire", [] {
+  return std::vector<std::vector<int16_t>>{
+      HirePanelScript()};
+}};

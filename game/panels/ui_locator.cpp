@@ -6,6 +6,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/slideout_panels.h"
@@ -433,3 +434,10 @@ int32_t StaffLocMsg(InterfaceWindow* window, int32_t message, int32_t first, int
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kLocatorLayoutNote{"locators", [] {
+  return std::vector<std::vector<int16_t>>{
+      ScriptA(),
+      ScriptB()};
+}};

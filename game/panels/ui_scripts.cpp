@@ -1,6 +1,7 @@
 // The park screen's own layout scripts and window animations: the first-person frame with its leave
 // button, and the bankrupt and congratulations messages.
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/ui_main.h"
 
 namespace {
@@ -49,3 +50,11 @@ const UI_RectDelta gCongratsAnim[] = {
     {-16, 0, 16, 0},      {-16, 0, 16, 0},      {-16, 0, 16, 0},      {-16, 0, 16, 0},
     {kAnimJump, 0, 0, 0},
 };
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kEndMessagesLayoutNote{"first person and end messages", [] {
+  return std::vector<std::vector<int16_t>>{
+      std::vector<int16_t>(gFirstPersonWindowScript, gFirstPersonWindowScript + gFirstPersonWindowScriptLength),
+      std::vector<int16_t>(gBankruptScript, gBankruptScript + gBankruptScriptLength),
+      std::vector<int16_t>(gCongratsScript, gCongratsScript + gCongratsScriptLength)};
+}};

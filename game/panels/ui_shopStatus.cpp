@@ -10,6 +10,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_all_items.h"
@@ -316,3 +317,9 @@ int32_t ShopStatusMsg(InterfaceWindow* window, int32_t message, int32_t first, i
   if (message != 20 && panel.PanelWindow() != window) return 0;
   return DefaultStatusPanelMsg(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kShopStatusLayoutNote{"shop", [] {
+  return std::vector<std::vector<int16_t>>{
+      ShopStatusDescription()};
+}};

@@ -14,6 +14,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_all_staff.h"
@@ -414,3 +415,9 @@ int32_t StaffRoomStatusMsg(InterfaceWindow* window, int32_t message, int32_t fir
   if (message != 20 && !own) return 0;
   return DefaultStatusPanelMsg(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kStaffRoomLayoutNote{"staff room", [] {
+  return std::vector<std::vector<int16_t>>{
+      StaffRoomScript()};
+}};

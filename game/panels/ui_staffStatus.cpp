@@ -13,6 +13,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/panel_lists.h"
@@ -439,3 +440,10 @@ int32_t StaffStatusMsg(InterfaceWindow* window, int32_t message, int32_t first, 
   if (message != 20 && !own) return 0;
   return DefaultStatusPanelMsg(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kStaffStatusLayoutNote{"staff member", [] {
+  return std::vector<std::vector<int16_t>>{
+      StaffStatusScript(),
+      StaffEditNameScript()};
+}};

@@ -15,6 +15,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/media/sound_layer.h"
 #include "game/panels/entry_price_panel.h"
@@ -592,3 +593,9 @@ int32_t LoadTags(void* stream) {
   }
   return 1;
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kTagPanelLayoutNote{"tags", [] {
+  return std::vector<std::vector<int16_t>>{
+      TagPanelScript()};
+}};

@@ -12,6 +12,7 @@
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/media/sound_layer.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/panel_lists.h"
@@ -332,3 +333,9 @@ int32_t VisitorStatusMsg(InterfaceWindow* window, int32_t message, int32_t first
   if (message != 20 && panel.PanelWindow() != window) return 0;
   return DefaultStatusPanelMsg(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kVisitorStatusLayoutNote{"visitor", [] {
+  return std::vector<std::vector<int16_t>>{
+      VisitorStatusScript()};
+}};

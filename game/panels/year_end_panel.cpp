@@ -7,6 +7,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/finance_panel.h"
 #include "game/panels/panel_rows.h"
 #include "game/panels/park_status_panel.h"
@@ -129,3 +130,9 @@ int32_t YearEndPanelMsg(InterfaceWindow* window, int32_t message, int32_t first,
   }
   return UIMain_DefaultPanelMsg(window, message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kYearEndLayoutNote{"year end", [] {
+  return std::vector<std::vector<int16_t>>{
+      YearEndScript()};
+}};

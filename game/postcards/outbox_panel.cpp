@@ -16,6 +16,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/lobby/lobby.h"
@@ -539,3 +540,9 @@ void __sinit_ui_onlineOutbox_cpp() {
   delete gOutboxPreview;
   gOutboxPreview = nullptr;
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kOutboxLayoutNote{"outbox", [] {
+  return std::vector<std::vector<int16_t>>{
+      OutboxScript()};
+}};

@@ -22,6 +22,7 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/online/online_system.h"
 #include "game/panels/dialogs.h"
@@ -517,3 +518,9 @@ void __sinit_ui_Postcard_cpp() {
   gPostcardErrorShown = false;
   gPostcardFailed = false;
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kPostcardLayoutNote{"postcard", [] {
+  return std::vector<std::vector<int16_t>>{
+      PostcardScript()};
+}};

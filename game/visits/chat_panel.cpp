@@ -13,6 +13,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/help_window.h"
@@ -608,3 +609,11 @@ int32_t MessagesLCEntryHandler(InterfaceWindow* window, int32_t message, int32_t
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+// Its help rows are read with every other layout script's.
+const UILayoutScriptsNote kChatPanelLayoutNote{"chat", [] {
+  return std::vector<std::vector<int16_t>>{
+      OnlinePanelScript(),
+      BuddyMenuScript(),
+      OtherMenuScript()};
+}};

@@ -255,6 +255,30 @@ TEST_F(KitWords, TheLobbysOnlineLoginReadsAsWords) {
     EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
 }
 
+// The lobby as a player first meets it. An empty slot of the login panel (the second: the kit has one
+// player) opens the new player box: its title, its two kinds of game, the name it starts with and
+// the help of each of its windows under the pointer read as words. Closed again, the kit's player
+// logs in, and the islands screen's buttons (go in, the island before and after) name their help.
+TEST_F(KitWords, TheLobbysNewPlayerBoxAndIslandsReadAsWords) {
+  // Each window under the pointer for a few passes: the box's name, easy and normal game, okay and
+  // close, then close clicked; then the islands screen's go-in, before and after buttons.
+  const kvl::test::ChildResult r =
+      Play(120, {"--click", "415,99@20", "--move", "280,205@30", "--move", "308,138@36", "--move", "308,166@42",
+                 "--move", "443,176@48", "--move", "446,204@54", "--click", "446,204@60", "--click",
+                 kFirstPlayer + "@70", "--move", "45,372@90", "--move", "54,430@96", "--move", "105,430@102",
+                 "--move", "320,240@108"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  size_t rows = 0;
+  const std::vector<std::string> bad = kvl::test::FillInsLookedUp(Texts(), &rows);
+  std::string list;
+  for (const std::string& line : bad) list += line + "\n";
+  EXPECT_TRUE(bad.empty()) << bad.size() << " of " << rows << " rows:\n" << list;
+  const std::string texts = kvl::test::ReadFile(Texts());
+  for (const char* row : {"1006\t239\t", "1006\t241\t", "1006\t242\t", "1006\t243\t", "1007\t356\t", "1007\t358\t",
+                          "1007\t359\t", "1007\t360\t", "1007\t345\t", "1007\t343\t", "1007\t344\t"})
+    EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
+}
+
 // Without researchers, R brings up a box in place of the research panel, and it reads as words.
 TEST_F(KitWords, TheResearchBoxStandsInWithoutResearchers) {
   std::vector<std::string> input = IntoThePark();

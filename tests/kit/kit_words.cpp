@@ -282,8 +282,34 @@ const std::vector<KitWord>& KitWords() {
       {1006, 61, u"Cleanliness"},
       {1006, 63, u"Resale value"},
       {1006, 460, u"%{25} of %{26}"},
-      // The park name editor's title.
-      {1006, 194, u"Name your park"},
+      // The name editors' title: the park's, and an attraction's sign.
+      {1006, 194, u"Type a name"},
+      // A member of staff's name editor, and the questions before an attraction is removed and
+      // before a member of staff is fired.
+      {1006, 195, u"Rename"},
+      {1006, 396, u"Do you want to remove this attraction?"},
+      {1006, 397, u"Do you want to fire this member of staff?"},
+      // A ride's upgrades: the list's title, the next level's upgrade and its withdrawal (tag 0 the
+      // level).
+      {1006, 31, u"Upgrades"},
+      {1006, 29, u"Upgrade to level %{0}"},
+      {1006, 30, u"Withdraw the upgrade to level %{0}"},
+      // A ride's capacity dial's title on a ride with its own track and on a coaster (tag 6 the
+      // number); other rides' is the kit park's "Riders".
+      {1006, 461, u"Vehicles %{6}"},
+      {1006, 463, u"Cars %{6}"},
+      // The upgrades list with nothing to offer: none yet, none in an easy game, or every level
+      // done (each line a row of the list).
+      {1006, 26, u"No upgrades for this ride yet"},
+      {1006, 27, u"No upgrades in an easy game"},
+      {1006, 28, u"This ride has every upgrade"},
+      // The lobby's new player box: its title, the two kinds of game and the name it starts with.
+      {1006, 239, u"New player"},
+      {1006, 241, u"Easy game"},
+      {1006, 242, u"Normal game"},
+      {1006, 243, u"Player"},
+      // The word after an easy game is won.
+      {1006, 471, u"You have won the easy game. Try a normal game next!"},
       // Online: the question before publishing and the refusal of one park too many, the login
       // panel, the progress bar's rows while the service works, the news panel, the address book
       // (tag 3 the address), the outbox with its narrow send and bin columns, and the mail that
@@ -448,13 +474,15 @@ const std::vector<KitWord>& KitWords() {
       {1007, 189, u"All the visitors"},
       {1007, 190, u"All the attractions"},
       // The main panel: the lists, the park, finance, research and map buttons, the control panel,
-      // the aerial, the happiness gauge, the date and a slid-out panel's close button.
+      // the aerial and a message pinned to it, the happiness gauge, the date and a slid-out panel's
+      // close button.
       {1007, 469, u"Build and hire"},
       {1007, 470, u"The park"},
       {1007, 471, u"Finances"},
       {1007, 472, u"Research"},
       {1007, 473, u"The park map"},
       {1007, 474, u"Camera and postcards"},
+      {1007, 475, u"Click to read this message, right-click to remove it"},
       {1007, 476, u"News from the park"},
       {1007, 477, u"How happy the park is"},
       {1007, 478, u"Today's date"},
@@ -576,6 +604,49 @@ const std::vector<KitWord>& KitWords() {
       {1007, 415, u"Page this player"},
       {1007, 416, u"Find where this player is"},
       {1007, 417, u"Go to this player"},
+      // The lobby's new player box: the name, the two kinds of game and okay.
+      {1007, 356, u"Type the new player's name"},
+      {1007, 358, u"An easy game"},
+      {1007, 359, u"A normal game"},
+      {1007, 360, u"Make the new player"},
+      // The islands screen's and an online city's buttons: the island before and after, going in,
+      // back to the islands and the city's list of parks; the globe's turning, zoom (in, then out)
+      // and search.
+      {1007, 343, u"The island before"},
+      {1007, 344, u"The island after"},
+      {1007, 345, u"Go into this park"},
+      {1007, 348, u"Back to the islands"},
+      {1007, 349, u"This city's parks"},
+      {1007, 424, u"Turn the globe left"},
+      {1007, 425, u"Turn the globe right"},
+      {1007, 426, u"Turn the globe up"},
+      {1007, 427, u"Turn the globe down"},
+      {1007, 428, u"Zoom in"},
+      {1007, 429, u"Zoom out"},
+      {1007, 435, u"Find a park"},
+      // The headings of a city's list of parks and of the parks found: name, theme, (city,) rank,
+      // visits and votes.
+      {1007, 375, u"The park's name"},
+      {1007, 376, u"The park's theme"},
+      {1007, 377, u"The park's rank"},
+      {1007, 378, u"How many have visited the park"},
+      {1007, 379, u"How many have voted for the park"},
+      {1007, 381, u"The park's name"},
+      {1007, 382, u"The park's theme"},
+      {1007, 383, u"The park's city"},
+      {1007, 384, u"The park's rank"},
+      {1007, 385, u"How many have visited the park"},
+      {1007, 386, u"How many have voted for the park"},
+      // The online panels: the news tabs, taking a park off the server, the lists of parks and the
+      // search (started, then stopped).
+      {1007, 361, u"The game's news"},
+      {1007, 362, u"The server's news"},
+      {1007, 367, u"Stop publishing this park"},
+      {1007, 380, u"Click a park to see it"},
+      {1007, 387, u"Type the name of a park to find"},
+      {1007, 388, u"Find parks with this name"},
+      {1007, 389, u"Stop the search"},
+      {1007, 390, u"Click a park found to see it"},
       // The lobby's buttons to the globe of online cities and back to the islands, the globe's chat
       // satellites and a park's visit button.
       {1007, 346, u"To the globe of online cities"},

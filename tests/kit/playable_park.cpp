@@ -7,6 +7,7 @@
 #include "tests/kit/kart_looks.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/lobby_files.h"
+#include "tests/kit/lobby_texts.h"
 #include "tests/kit/map_files.h"
 #include "tests/kit/map_pictures.h"
 #include "tests/kit/park_harness.h"
@@ -27,6 +28,8 @@ GameData PlayablePark() {
   ThemeDescriptor jungle;
   jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
   AddLobby(data, StandardLobby(), {{"jungle", jungle}});
+  // The words of the lobby's online panels, which a player reaches from its menu.
+  AddOnlineLobbyTexts(data);
   data.Put("data:levels:jungle:global.sam", GlobalSam(GlobalParkValues{}));
   // The gate area where the park screen's camera starts: the gates on row 17 facing the park,
   // the road with its bus stop and crossing behind them.
