@@ -192,6 +192,9 @@ int32_t RsseEmitterCode(const RSSE_SCRIPT* s, int32_t code);
 // Effects (effect objects and events).
 int RsseGetNodePos(const RSSE_SCRIPT* s, float pos[3], float* dir, int32_t nodeId, uint32_t kind);
 int32_t RsseStartEvent(RSSE_SCRIPT* s, uint32_t type, int32_t nodeId, int32_t code, int32_t scale);
+// The emitters and sounds the scripts' events and effect objects have started since the program
+// began, for the level's closing report.
+extern uint32_t gRsseEmittersStarted, gRsseSoundsStarted;
 void RsseAddObject(RSSE_SCRIPT* s, uint32_t type, int32_t nodeId, int32_t code, int32_t scale, int32_t userId);
 void RsseKillObjects(RSSE_SCRIPT* s, int32_t userId, int fade);
 void RsseSetObjParam(RSSE_SCRIPT* s, int32_t userId, int32_t parameter, int32_t setting);

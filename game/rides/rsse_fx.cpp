@@ -131,6 +131,8 @@ int RsseGetNodePos(const RSSE_SCRIPT* s, float pos[3], float* dir, int32_t nodeI
 
 // ---- Events and effect objects ----
 
+uint32_t gRsseEmittersStarted = 0, gRsseSoundsStarted = 0;
+
 int32_t RsseStartEvent(RSSE_SCRIPT* s, uint32_t type, int32_t nodeId, int32_t code, int32_t scale) {
   float pos[3], dir[3];
   if (type == 1 || type == 2) {
@@ -140,6 +142,7 @@ int32_t RsseStartEvent(RSSE_SCRIPT* s, uint32_t type, int32_t nodeId, int32_t co
                                 : PAR_InitEmitterLaunch(emitter, Whole(pos[0] * 1024), Whole(pos[1] * 1024),
                                                         Whole(pos[2] * 1024), Whole(dir[0]), Whole(dir[1]), Whole(dir[2]));
     if (scale != 1000) PAR_SetEmitterScale(h, scale);
+    gRsseEmittersStarted += h != 0;
     return h;
   }
   if (type < 3 || type > 10) {
@@ -158,8 +161,10 @@ int32_t RsseStartEvent(RSSE_SCRIPT* s, uint32_t type, int32_t nodeId, int32_t co
     category = static_cast<uint32_t>(gSoundBanks[kCategoryOfType[type]]);
   }
   if (!RsseGetNodePos(s, pos, nullptr, nodeId, kSoundNode)) return 0;
-  return static_cast<int32_t>(
+  const auto sound = static_cast<int32_t>(
       SOUND_SendEvent(0, category, static_cast<uint32_t>(code), Whole(pos[0]), Whole(pos[1]), Whole(pos[2])));
+  gRsseSoundsStarted += sound != 0;
+  return sound;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "engine/draw/texture_load.h"
 #include "engine/terrain/sky.h"
 #include "game/coasters/coaster_instances.h"
+#include "game/coasters/coaster_records.h"
 #include "game/coasters/coaster_train.h"
 #include "game/economy/advisor_speech.h"
 #include "game/economy/bank_account.h"
@@ -27,6 +28,7 @@
 #include "game/media/sound_layer.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
+#include "game/rides/rsse.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/shell/clocks.h"
@@ -34,6 +36,7 @@
 #include "game/shell/level_setup.h"
 #include "game/shell/shell_balance.h"
 #include "game/sprites/particles.h"
+#include "game/sprites/sprite_script.h"
 #include "game/view/camera.h"
 #include "game/view/level_lights.h"
 #include "game/view/screen_effects.h"
@@ -157,6 +160,16 @@ void LogParkLeft(CWorld& world) {
       KellsUtilities::UDebug("coaster %u: %.1f high, top speed %.2f, excitement %d\n", static_cast<unsigned>(object->mId),
                              highest, topSpeed, object->GetExcitementLevel(false));
     }
+    // The layout its editor left: what a replayed recording must build again, and whether the
+    // track crosses itself.
+    if (const tag_sCoasterInstance* coaster = GetCoasterInstanceFromCObject(object)) {
+      const sCoasterTrackParams& t = coaster->sTrack;
+      KellsUtilities::UDebug("coaster %u's track: %u braces, %u pylons, %u samples, %s, %u collisions\n",
+                             static_cast<unsigned>(object->mId), static_cast<unsigned>(t.uiNextBraceNumber),
+                             static_cast<unsigned>(t.uiNextPylonNumber), static_cast<unsigned>(t.uiNumSamples),
+                             (t.uiTrackFlags & 3) == TRACK_ENDED ? "closed" : (t.uiTrackFlags & TRACK_BROKEN) ? "broken open" : "open",
+                             static_cast<unsigned>(t.uiTrackError));
+    }
   }
 }
 
@@ -255,6 +268,14 @@ void CGame::ExitLevel() {
     KellsUtilities::UDebug(
         "textures by folder and name: %d read, %d shared, %d not found; %d loaded once their model was set up\n",
         gTextureLoadTally.read, gTextureLoadTally.shared, gTextureLoadTally.notFound, gDelayedLoadsDone);
+    KellsUtilities::UDebug("ride-script effects started: %u emitters, %u sounds\n", gRsseEmittersStarted,
+                           gRsseSoundsStarted);
+    // The walkers' sprite scripts by state: a loaded park must hold the ones it was saved with.
+    int scriptStates[5] = {};
+    for (int32_t slot = 1; slot < gScriptTableSize; ++slot)
+      if (const tagSCRIPT* script = SCR_GetScript(slot)) ++scriptStates[script->state >= 1 && script->state <= 4 ? script->state : 0];
+    KellsUtilities::UDebug("sprite scripts at level exit: %d running, %d waiting, %d held, %d ended\n", scriptStates[1],
+                           scriptStates[2], scriptStates[3], scriptStates[4]);
     LogParkLeft(*gGameWorld);
     gGameWorld->ExitLevel();
     gGameWorld->Free();

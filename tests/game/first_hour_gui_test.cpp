@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,33 @@ int PassOfLine(const std::string& log, const std::string& text) {
   if (at == std::string::npos) return -1;
   const size_t pass = log.rfind("(pass ", at);
   return pass == std::string::npos ? -1 : std::atoi(log.c_str() + pass + 6);
+}
+
+// The scripted input with every pass from `from` on moved `by` passes later ("x,y@P", "key@P" and
+// held "key@P-Q" alike).
+std::vector<std::string> Shifted(std::vector<std::string> input, int from, int by) {
+  const auto shift = [&](const std::string& n) {
+    const int pass = std::atoi(n.c_str());
+    return std::to_string(pass >= from ? pass + by : pass);
+  };
+  for (std::string& arg : input) {
+    const size_t at = arg.rfind('@');
+    if (at == std::string::npos || arg.rfind("--", 0) == 0) continue;
+    const std::string when = arg.substr(at + 1);
+    const size_t dash = when.find('-');
+    arg = arg.substr(0, at + 1) + shift(when.substr(0, dash)) + (dash == std::string::npos ? "" : "-" + shift(when.substr(dash + 1)));
+  }
+  return input;
+}
+
+// The rest of the log's first "debug: coaster N<what>" line, after the coaster's number.
+std::string CoasterLine(const std::string& log, const std::string& what) {
+  for (size_t at = log.find("debug: coaster "); at != std::string::npos; at = log.find("debug: coaster ", at + 1)) {
+    size_t p = at + 15;
+    while (p < log.size() && std::isdigit(static_cast<unsigned char>(log[p]))) ++p;
+    if (log.compare(p, what.size(), what) == 0) return log.substr(p + what.size(), log.find('\n', p) - p - what.size());
+  }
+  return {};
 }
 
 // The chunks the sound device pulled in each pass, from the capture's chunk log ("pass N" marks,
@@ -621,6 +649,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   const std::string monthLog = log_;
   const std::string saved = After(monthLog, "debug: park left on ");
   ASSERT_EQ(LoadRow(0, "reloaded").exitCode, 0) << log_;
+  const std::string reloadedLog = log_;
   EXPECT_EQ(After(log_, "debug: level left after "), After(monthLog, "debug: level left after ")) << log_;
   EXPECT_EQ(After(log_, "debug: park left on "), saved) << log_;
   EXPECT_EQ(After(log_, "debug: world digest "), After(monthLog, "debug: world digest ")) << log_;
@@ -662,6 +691,30 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   // to the button highlight, so the second OK finds its sparkle already on and starts none.
   EXPECT_EQ(kvl::test::ReadFile(Saves() / "month.KVLS"), kvl::test::ReadFile(Saves() / "again.KVLS"))
       << kvl::test::SaveDifferences(Saves() / "month.KVLS", Saves() / "again.KVLS");
+
+  // The walkers' sprite scripts came back with the loaded month: the start that loaded it and left at
+  // once leaves them as the month's run left them, the visitors' among them.
+  const std::string scripts = After(monthLog, "debug: sprite scripts at level exit: ");
+  int scriptsRunning = 0, scriptsWaiting = 0, scriptsHeld = 0, scriptsEnded = 0;
+  ASSERT_EQ(std::sscanf(scripts.c_str(), "%d running, %d waiting, %d held, %d ended", &scriptsRunning, &scriptsWaiting,
+                        &scriptsHeld, &scriptsEnded),
+            4)
+      << monthLog;
+  EXPECT_GT(scriptsRunning + scriptsWaiting, visitors) << scripts;
+  EXPECT_EQ(After(reloadedLog, "debug: sprite scripts at level exit: "), scripts) << reloadedLog;
+
+  // The Twister's script starts its whistle and its puffs at the ride as each run begins: the ride
+  // scripts started as many emitters as sounds over the month, and the device played the whistle.
+  unsigned emitters = 0, sounds = 0;
+  ASSERT_EQ(std::sscanf(After(monthLog, "debug: ride-script effects started: ").c_str(), "%u emitters, %u sounds",
+                        &emitters, &sounds),
+            2)
+      << monthLog;
+  EXPECT_GT(emitters, 0u) << monthLog;
+  EXPECT_EQ(sounds, emitters) << monthLog;
+  const std::vector<uint8_t> whistle = kvl::kit::TwisterRunSample().data;
+  EXPECT_NE(kvl::test::ReadFile(dir_ / "capture").find(std::string(whistle.begin(), whistle.begin() + 400)),
+            std::string::npos);
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with
@@ -1363,5 +1416,131 @@ TEST_F(FirstHour, ABankruptParkFallsSilentAndItsMenuReadsAsWords) {
   EXPECT_GE(welcomed, 1) << kvl::test::ReadFile(dir_ / "capture.log");
   EXPECT_EQ(ChunksBetween(ChunksByPass(dir_ / "capture.log"), bankrupt + 1, kEnd + 1), "");
   ExpectWordsOnly(log_);
+}
+
+// The coaster built as the month builds it, but with a pylon laid past the loop's third (on its
+// straight east side) and taken back with Backspace before the loop goes on; then its layout is
+// saved (Ctrl+F6) and the quit box ends the run. A fresh start loads the layout (Ctrl+F9), which
+// replays every recorded edit, the taken-back pylon and the hill's loft too: the same coaster
+// stands there, closed, with as many braces and pylons, as long and as high.
+TEST_F(FirstHour, ACoasterLayoutReplaysToTheSameCoaster) {
+  // The loop's fourth pylon is moved to from pass 297; the detour goes in before it.
+  constexpr int kDetour = 297, kLater = 12;
+  constexpr unsigned kStationBraces = 3;  // one on each of the station's three pylons
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  const std::vector<std::string> coaster = Shifted(BuildTheCoaster(), kDetour, kLater);
+  input.insert(input.end(), coaster.begin(), coaster.end());
+  // The pylon at (47,34), midway along the loop's east side, and Backspace taking it back.
+  input.insert(input.end(), {"--move", At("320,56", kDetour), "--click", At("320,56", kDetour + 3), "--move",
+                             At("320,120", kDetour + 6), "--key", At("Backspace", kDetour + 8)});
+  constexpr int kSaved = 356 + kLater + 6;
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kSaved - 2) + "-" + std::to_string(kSaved + 4), "--key",
+                             At("F6", kSaved), "--close", std::to_string(kSaved + 8), "--click",
+                             kBoxOk + "@" + std::to_string(kSaved + 15)});
+  input.insert(input.end(), {"--dump-every", "4"});
+  // The month's clock: the camera's walk to the coaster is as long as there.
+  ASSERT_EQ(Play(kSaved + 40, input, "built", "opengl", "250000", 200).exitCode, 0) << log_;
+  const std::string builtLog = log_;
+  EXPECT_EQ(Count(builtLog, "stopping after"), 0) << builtLog;  // the quit box ended the run
+  // The detour's pylon stood on its cell, its black footing at (320,47) in the walked view, until
+  // Backspace took it back.
+  int stood = 0, left = 0;
+  for (const fs::path& frame : FramesBetween(builtLog, dir_ / "built", kDetour + 4, kDetour + 9))
+    stood = std::max(stood, Black(kvl::test::LoadFrameShot(frame), 296, 30, 346, 62));
+  for (const fs::path& frame : FramesBetween(builtLog, dir_ / "built", kDetour + 10, kDetour + 30))
+    left = std::max(left, Black(kvl::test::LoadFrameShot(frame), 296, 30, 346, 62));
+  EXPECT_GT(stood, 100) << builtLog;
+  EXPECT_EQ(left, 0) << builtLog;
+  const std::string track = CoasterLine(builtLog, "'s track: ");
+  unsigned braces = 0, pylons = 0, samples = 0, collisions = 99;
+  char state[16] = {};
+  ASSERT_EQ(std::sscanf(track.c_str(), "%u braces, %u pylons, %u samples, %15[a-z ], %u collisions", &braces, &pylons,
+                        &samples, state, &collisions),
+            5)
+      << builtLog;
+  EXPECT_STREQ(state, "closed") << track;
+  EXPECT_EQ(collisions, 0u) << track;
+  // The station's braces and the loop's seven, the detour's gone again.
+  EXPECT_EQ(braces, kStationBraces + std::size(kLoop)) << track;
+  const std::string figures = CoasterLine(builtLog, ": ");
+  ASSERT_FALSE(figures.empty()) << builtLog;
+
+  // The park comes up fresh: the game loads the player's most recent save as it comes up, and the
+  // quit box has just saved one. The layout keeps its own file.
+  std::string files;
+  for (const auto& e : fs::directory_iterator(Saves())) {
+    files += e.path().filename().string() + " ";
+    if (e.path().extension() == ".KVLS") fs::remove(e.path());
+  }
+  std::vector<std::string> replay = IntoThePark();
+  replay.insert(replay.end(), {"--move", "320,300@82", "--hold", "ctrl@84-90", "--key", "F9@86", "--close", "96",
+                               "--click", kBoxOk + "@103"});
+  ASSERT_EQ(Play(130, replay, "").exitCode, 0) << log_;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
+  EXPECT_EQ(CoasterLine(log_, "'s track: "), track) << files << log_;
+  EXPECT_EQ(CoasterLine(log_, ": "), figures) << log_;
+}
+
+// The coaster begun as the month begins it, but after the loop's third pylon the track turns back
+// east, south and west and crosses its own way out (from (44,30) to (40,33) over the stretch from
+// (40,31) to (43,34)), level all along: the crossing sections find each other, and the track is
+// invalid. (The closed loop of the layout run above counts none.)
+TEST_F(FirstHour, ACoasterTrackThatCrossesItselfIsMarkedInvalid) {
+  constexpr int kTurn = 297;  // where the month's loop moves on to its fourth pylon
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  const std::vector<std::string> coaster = BuildTheCoaster();
+  for (size_t i = 0; i + 1 < coaster.size(); i += 2)
+    if (std::atoi(coaster[i + 1].c_str() + coaster[i + 1].rfind('@') + 1) < kTurn)
+      input.insert(input.end(), {coaster[i], coaster[i + 1]});
+  // (48,33), (49,30), (44,30) and (40,33) in the walked view.
+  int pass = kTurn;
+  for (const char* at : {"355,80", "403,158", "196,158", "78,80"}) {
+    input.insert(input.end(), {"--move", At(at, pass), "--click", At(at, pass + 3)});
+    pass += 8;
+  }
+  input.insert(input.end(), {"--move", At("320,300", pass)});
+  ASSERT_EQ(Play(pass + 6, input, "", "opengl", "250000", 200).exitCode, 0) << log_;
+  const std::string track = CoasterLine(log_, "'s track: ");
+  unsigned braces = 0, pylons = 0, samples = 0, collisions = 0;
+  char state[16] = {};
+  ASSERT_EQ(std::sscanf(track.c_str(), "%u braces, %u pylons, %u samples, %15[a-z ], %u collisions", &braces, &pylons,
+                        &samples, state, &collisions),
+            5)
+      << log_;
+  EXPECT_EQ(braces, 3u + 3u + 4u) << track;  // the station's, the loop's first three and the four after
+  EXPECT_STREQ(state, "open") << track;
+  EXPECT_EQ(collisions, 2u) << track;  // the one crossing, counted on each side
+}
+
+// The level's own balance file with a line its parser cannot read, after one it can: the log tells
+// whoever tunes the files which file, which group and row, and what went wrong; a level whose
+// balance does not load is not played.
+TEST_F(FirstHour, ABalanceLineThatDoesNotReadIsReported) {
+  std::vector<fs::path> levels;  // the jungle's file in each edition's folder
+  for (const auto& e : fs::recursive_directory_iterator(Data()))
+    if (e.path().filename() == "Standard.sam" && e.path().parent_path().filename() == "jungle") levels.push_back(e.path());
+  ASSERT_FALSE(levels.empty());
+  for (const fs::path& level : levels) {
+    std::ofstream out(level, std::ios::app | std::ios::binary);
+    out << "Costs.QueueCell\t12\t\tread\nChallengesInThisLevel[3].ChallengeType\t7x\n";
+  }
+  ASSERT_EQ(Play(90, IntoThePark()).exitCode, 0) << log_;
+  EXPECT_EQ(Count(log_, "debug: balance: "), 1) << log_;  // the kit's own files all read
+  const std::string said = After(log_, "debug: balance: ");
+  EXPECT_NE(said.find("Standard.sam parse error"), std::string::npos) << said;
+  EXPECT_NE(said.find("Group name problem (ChallengesInThisLevel) [3] Value read error (missing value?)"),
+            std::string::npos)
+      << said;
+  // The level stopped before its first turn, and the game with it, before the run's last pass.
+  EXPECT_EQ(After(log_, "debug: level left after "), "0 game turns") << log_;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
 }
 }  // namespace

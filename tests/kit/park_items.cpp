@@ -75,10 +75,13 @@ slice:
   BRANCH @top
 )";
 
-// The Twister's script: the attraction's, with its main animation looping from the start.
+// The Twister's script: the attraction's, with its main animation looping from the start, and its
+// whistle and puffs started at the ride's middle as each run begins.
 std::string TwisterScript() {
   std::string script = kAttractionScript;
   script.insert(script.find("top:\n"), "  LOOPANIM 5, 0\n");
+  script.insert(script.find("run:\n") + 5, "  EVENT 3, -1, " + std::to_string(kTwisterRunSound) + "\n  EVENT 1, -1, " +
+                                                std::to_string(kTwisterRunEffect) + "\n");
   return script;
 }
 
@@ -433,6 +436,19 @@ std::string ParticleLibrary() {
   const uint32_t argb = 0xFF000000u | uint32_t{kTwisterBuildSpecks.r} << 16 | uint32_t{kTwisterBuildSpecks.g} << 8 |
                         kTwisterBuildSpecks.b;
   for (size_t i = 0; i < std::size(specks.colours); ++i) specks.colours[i] = argb;  // a packed record: no references
+  // The puffs of a run: a slow cloud for some five seconds of park time, each puff living a second.
+  ParEmitter& puffs = lib.emitters[kTwisterRunEffect];
+  puffs.life = 160;
+  puffs.lifetime = 30;
+  puffs.maxParticles = 60;
+  for (size_t i = 0; i < std::size(puffs.emission); ++i) puffs.emission[i] = 2;
+  puffs.densityExempt = 1;
+  puffs.launch[1] = 16;
+  puffs.launchScale = 1024;
+  puffs.sizeBirth = puffs.sizeDeath = 1024;
+  const uint32_t blue = 0xFF000000u | uint32_t{kTwisterRunPuffs.r} << 16 | uint32_t{kTwisterRunPuffs.g} << 8 |
+                        kTwisterRunPuffs.b;
+  for (size_t i = 0; i < std::size(puffs.colours); ++i) puffs.colours[i] = blue;
   PlbLibrary file;
   for (const ParEmitter& e : lib.emitters) file.emitters.emplace_back(reinterpret_cast<const char*>(&e), sizeof e);
   for (const ParEffecter& f : lib.effecters) file.effecters.emplace_back(reinterpret_cast<const char*>(&f), sizeof f);
@@ -459,16 +475,34 @@ BankSample CoasterRattleSample() {
   return sample;
 }
 
+BankSample TwisterRunSample() {
+  BankSample sample;
+  sample.rate = 22050;
+  sample.bits = 16;
+  // Half a second of a triangle of 40 samples a period, stepping up by 1,100 and down by 2,200:
+  // no other sound of the park is shaped so.
+  for (uint32_t i = 0; i < 11025; ++i) {
+    const uint32_t k = i % 40;
+    const auto v = static_cast<int16_t>(k < 27 ? -14000 + static_cast<int>(k) * 1100 : 15700 - static_cast<int>(k - 27) * 2200);
+    sample.data.push_back(static_cast<uint8_t>(v & 0xFF));
+    sample.data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  return sample;
+}
+
 void AddParkRideSounds(GameData& data) {
   SoundBank bank;
   bank.Add(CoasterRattleSample());
   bank.Add(PcmSample(22050, 16, false, 4410));
-  MapSound rattle, noise;
+  bank.Add(TwisterRunSample());
+  MapSound rattle, noise, whistle;
   rattle.samples = {{1, 65535, 500, 1}};
   noise.samples = {{2, 65535, 200, 1}};
+  whistle.samples = {{3, 65535, 500, 1}};
   SfxMap sfx;
-  // Event 1 loops while a train runs; event 2 plays once.
-  sfx.records.push_back({0, {{1, 10, 0x8, 0, {rattle}}, {2, 10, 0x0, 0, {noise}}}});
+  // Event 1 loops while a train runs; events 2 and 3 play once.
+  sfx.records.push_back({0, {{1, 10, 0x8, 0, {rattle}}, {2, 10, 0x0, 0, {noise}},
+                             {kTwisterRunSound, 10, 0x0, 0, {whistle}}}});
   data.Put("data:levels:jungle:sound:cat_ridesBANK.map", BankMapBytes({{"sound\\rides"}}));
   data.Put("data:levels:jungle:sound:cat_ridesSFX.map", sfx.Bytes());
   data.Put("data:levels:jungle:sound:ridesHD.sdt", bank.Bytes());

@@ -49,8 +49,10 @@ inline constexpr ParkPrice kParkPrices[] = {{kParkFlatRide, 6}, {kParkCoaster, 9
                                             {kParkDrinks, 2},   {kParkToilet, 1},  {kParkSideshow, 4}};
 
 // The sound category of the park's rides: the coaster's rattle (event 1, looping, sample 1 of the
-// category's bank) and its run noise (event 2).
+// category's bank), its run noise (event 2) and the Twister's whistle (event 3, sample 3).
 BankSample CoasterRattleSample();
+BankSample TwisterRunSample();
+inline constexpr int32_t kTwisterRunSound = 3;
 void AddParkRideSounds(GameData& data);
 
 // The riders' screams, in the visitors' voice category of the global sounds ("cat_kids"): the
@@ -63,6 +65,10 @@ void AddParkScreams(GameData& data);
 // over its footprint; the colour of nothing else in the park.
 inline constexpr int32_t kTwisterBuildEffect = 60;
 inline constexpr Rgba kTwisterBuildSpecks{255, 0, 255, 255};
+// The effect the Twister's script starts at the ride's middle as each run begins (with its whistle,
+// above): blue puffs rising over it for some five seconds of park time.
+inline constexpr int32_t kTwisterRunEffect = 61;
+inline constexpr Rgba kTwisterRunPuffs{0, 0, 255, 255};
 
 // The Twister that wears its name on a sign: the bytes of its model ("Twister.md2") and of its main
 // animation ("TwisterM.md2") for the ride's folder "data:levels:jungle:Rides:Twister". Its body takes
@@ -72,7 +78,8 @@ std::pair<std::vector<uint8_t>, std::vector<uint8_t>> SignedTwister();
 
 // The attractions' items with their scripts, the scripts of the theme's gates and bus, the
 // fallback script "Data:TestScript:test.rse" that a feature without its own runs, and the particle
-// library: every type ends at once without starting another, but the Twister's building effect.
+// library: every type ends at once without starting another, but the Twister's building and run
+// effects.
 void AddParkItems(GameData& data);
 
 }  // namespace kvl::kit
