@@ -394,6 +394,9 @@ void CObject::ModelState() {
         const bool broken = PercentByte(mRemainingLife) >= 1;
         ActivateHoardings(RideSet(), broken ? 2 : 4);
         SetState(broken ? BROKEN_DOWN : CONDEMNED);
+        // A run's log tells when an attraction stopped working, and the repair below when it started again.
+        KellsUtilities::UDebug("attraction %u %s on turn %u\n", static_cast<unsigned>(mId),
+                               broken ? "broke down" : "was condemned", gWorld ? gWorld->mGameTick : 0u);
       }
       return;
     default:

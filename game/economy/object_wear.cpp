@@ -2,6 +2,7 @@
 // maintenance, upgraded and assigned to the staff who work on them.
 #include <string>
 
+#include "base/log.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
@@ -115,7 +116,10 @@ void CObject::StartUpgradeBalloon() {
   mUpgradeBalloonSprite = ESP_SpawnScript(0, ESP_SPECIALFX, 0, 0, x, 0.0f, z);
 }
 
-void CObject::RepairFully(ThingId) {
+void CObject::RepairFully(ThingId staff) {
+  KellsUtilities::UDebug("attraction %u %s by staff member %u on turn %u\n", static_cast<unsigned>(mId),
+                         mState == AWAITING_UPGRADE ? "upgraded" : "repaired", static_cast<unsigned>(staff),
+                         gWorld ? gWorld->mGameTick : 0u);
   RSSE_SCRIPT* script = Script();
   mCondition = 100.0f;
   RSSE_Setvar(script, 8, 0);

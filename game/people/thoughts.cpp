@@ -12,6 +12,8 @@
 
 extern int32_t gGameType;
 
+uint32_t gThoughtBubblesShown = 0;
+
 const CThoughts::ThoughtRow CThoughts::kThoughtTable[kThoughts] = {
     {-1, 0}, {8, 1},  {10, 1}, {12, 1}, {13, 1}, {16, 0}, {9, 0},  {14, 1}, {5, 3},  {0, 3},  {1, 3},  {3, 3},
     {4, 0},  {2, 0},  {6, 1},  {7, 0},  {11, 0}, {15, 0}, {17, 3}, {18, 2}, {19, 0}, {20, 0}, {21, 0},
@@ -72,6 +74,7 @@ void CThoughts::ShowThoughtBubble(ThoughtType thought, int force) {
   if (Turn() < mTimeBubbleShown + 20 * kThoughtTable[thought].delay) return;
   mTimeBubbleShown = Turn();
   mThoughtScript = ESP_SpawnScript(ThoughtBubbleCode(kThoughtTable[thought].script), kBubbleSpriteSet, 0, 0, 0.0f, 0.0f, 0.0f);
+  if (mThoughtScript) ++gThoughtBubblesShown;
 }
 
 void CThoughts::ProcessThoughtBubbles() {

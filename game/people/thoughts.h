@@ -42,3 +42,7 @@ class CThoughts {
 
 // The script code address of thought-bubble script n.
 uint32_t ThoughtBubbleCode(int32_t n);
+
+// How many thought bubbles came up over walkers' heads; the level's exit tells it and sets it back
+// to 0.
+extern uint32_t gThoughtBubblesShown;

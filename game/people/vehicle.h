@@ -81,6 +81,10 @@ Behaviour* FindBehaviour(const char* name);
 extern wallhug_path gVehPath;
 // Sum of the neighbour callbacks of one behaviour.
 extern Vector2d gVehSteerSum;
+// How often walkers following a path planned it again from where they stood, because the ground of
+// their block changed since they planned it or because they had stopped getting on; the level's exit
+// tells them and sets them back to 0.
+extern uint32_t gVehReplansForGround, gVehReplansWhenStuck;
 
 class Vehicle {
  public:

@@ -6,6 +6,7 @@
 #include "game/world/world.h"
 
 wallhug_path gVehPath;
+uint32_t gVehReplansForGround = 0, gVehReplansWhenStuck = 0;
 
 namespace {
 
@@ -88,13 +89,16 @@ int32_t Vehicle::is_stuck() const {
 }
 
 Vector2d Follow_Path::calculate(Vehicle& v) {
-  if (v.path_timestamp < BlockStampUnder(v.pos) && !v.recalc_path(v.path_target_pos, Vehicle::RECALC_RECOVER))
-    v.mCantReachDest = 1;
+  if (v.path_timestamp < BlockStampUnder(v.pos)) {
+    ++gVehReplansForGround;
+    if (!v.recalc_path(v.path_target_pos, Vehicle::RECALC_RECOVER)) v.mCantReachDest = 1;
+  }
   // As is_stuck(), the cheap share of stuck steps first: most walkers are not stuck, and then the
   // progress (a division) need not be worked out.
-  if (StuckShare(v.path_stuck_buffer) > 26213 && PathProgress(v) != gVehOne &&
-      !v.recalc_path(v.path_target_pos, Vehicle::RECALC_RECOVER))
-    v.mCantReachDest = 1;
+  if (StuckShare(v.path_stuck_buffer) > 26213 && PathProgress(v) != gVehOne) {
+    ++gVehReplansWhenStuck;
+    if (!v.recalc_path(v.path_target_pos, Vehicle::RECALC_RECOVER)) v.mCantReachDest = 1;
+  }
   if (v.path_total_count == 0 || v.path_finished == 1) return Vector2d{0, 0} - v.vel;
   Vector2d aim;
   if (v.path_count + 1 == v.path_total_count) {

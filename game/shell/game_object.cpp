@@ -26,6 +26,8 @@
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
 #include "game/media/sound_layer.h"
+#include "game/people/thoughts.h"
+#include "game/people/vehicle.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
@@ -173,6 +175,48 @@ void LogParkLeft(CWorld& world) {
   }
 }
 
+// What the park's statistics say as it is left: the analyser's figures of the last month that ended,
+// its answers now, the park's rating, value and pull, each attraction's wear, and how the walkers
+// planned and thought in the level. Asked after the world's digest, as the answers refresh the
+// analyser's cached figures.
+void LogParkFigures() {
+  CParkAnalyser* a = ParkAnalyser();
+  if (!a) return;
+  int balance = 0, value = 0, spent = 0, wages = 0, income = 0, admission = 0, arrivals = 0, visitors = 0, rating = 0;
+  a->mMonthlyBalance.GetValue(balance, 0);
+  a->mMonthlyParkValue.GetValue(value, 0);
+  a->mMonthlyExpenditure.GetValue(spent, 0);
+  a->mMonthlyWages.GetValue(wages, 0);
+  a->mMonthlyIncome.GetValue(income, 0);
+  a->mMonthlyAdmission.GetValue(admission, 0);
+  a->mMonthlyArrivals.GetValue(arrivals, 0);
+  a->mMonthlyVisitorsInPark.GetValue(visitors, 0);
+  a->mMonthlyParkRating.GetValue(rating, 0);
+  KellsUtilities::UDebug(
+      "park analyser's months: %d ended, the last with balance %d, park value %d, spending %d, wages %d, income %d, "
+      "admission %d, %d arrivals, %d visitors in the park and rating %d; wages %d so far this month\n",
+      a->mMonthlyBalance.HowFarBack(), balance, value, spent, wages, income, admission, arrivals, visitors, rating,
+      a->mMonthlyWages.mTemp);
+  KellsUtilities::UDebug(
+      "park analyser's answers: %d visitors in the park, %d rides, %d shops, %d toilets, %d staff, busy %d\n",
+      a->GetVisitorsInPark(0), a->GetRidesInPark(0), a->NumberOfObjectTypeInPark(1, 0), a->NumberOfToiletsInPark(),
+      a->NumberOfStaff(), a->HowBusyIsPark());
+  KellsUtilities::UDebug("park rating %d, value %d, %d attraction points\n", a->GetOverallParkRating(),
+                         a->GetParkValue(0), a->GetTotalParkAttractionPoints());
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;
+    const auto* object = static_cast<const CObject*>(e->thing);
+    KellsUtilities::UDebug("attraction %u's wear: condition %.2f, life left %.2f, state %d\n",
+                           static_cast<unsigned>(object->mId), object->mCondition, object->mRemainingLife,
+                           static_cast<int>(object->mState));
+  }
+  KellsUtilities::UDebug(
+      "walkers planned again %u times for ground changed under them and %u times when stuck; %u "
+      "thought bubbles shown\n",
+      gVehReplansForGround, gVehReplansWhenStuck, gThoughtBubblesShown);
+  gVehReplansForGround = gVehReplansWhenStuck = gThoughtBubblesShown = 0;
+}
+
 // The display's switch for the theme's sky objects.
 constexpr uint32_t kSkyObjectsEnabled = 0x400000;
 }  // namespace
@@ -277,6 +321,7 @@ void CGame::ExitLevel() {
     KellsUtilities::UDebug("sprite scripts at level exit: %d running, %d waiting, %d held, %d ended\n", scriptStates[1],
                            scriptStates[2], scriptStates[3], scriptStates[4]);
     LogParkLeft(*gGameWorld);
+    LogParkFigures();
     gGameWorld->ExitLevel();
     gGameWorld->Free();
     delete gGameWorld;

@@ -715,6 +715,77 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   const std::vector<uint8_t> whistle = kvl::kit::TwisterRunSample().data;
   EXPECT_NE(kvl::test::ReadFile(dir_ / "capture").find(std::string(whistle.begin(), whistle.begin() + 400)),
             std::string::npos);
+
+  // The park's statistics as the month left it. January's end pushed the analyser's monthly series:
+  // the month's spending on building, the buses' arrivals, the admissions booked and the visitors
+  // then in the park. Its answers as the park is left agree with what the park holds: five rides (the
+  // flat ride, the coaster, and the level's gates, lights and bus, which the kit's features leave at
+  // the rides' interface type), no shop, no toilet, one staff member. The rating sums them as its
+  // parts say, both at the month's end and as the park is left: a point for every fifty visitors in
+  // the park, seven for the five rides, one for the handyman. The coaster, its trains running on with
+  // riders, wore with use, and the park's value fell with it since January's end. The walkers planned
+  // their ways again as queues and paths changed under them, and thoughts came up over their heads.
+  // The loaded month, saved again, kept its series.
+  int months = 0, balance = 0, value = 0, spent = 0, wages = 0, income = 0, admission = 0, arrivals = 0,
+      monthVisitors = 0, monthRating = 0, wagesSince = 0;
+  const std::string series = After(monthLog, "debug: park analyser's months: ");
+  ASSERT_EQ(std::sscanf(series.c_str(),
+                        "%d ended, the last with balance %d, park value %d, spending %d, wages %d, income %d, "
+                        "admission %d, %d arrivals, %d visitors in the park and rating %d; wages %d so far",
+                        &months, &balance, &value, &spent, &wages, &income, &admission, &arrivals, &monthVisitors,
+                        &monthRating, &wagesSince),
+            11)
+      << monthLog;
+  EXPECT_EQ(months, 1) << series;
+  // The handyman's wage, paid as January ended, is booked after the analyser closed January's books
+  // (the end of the month reaches them in the order they were made): it stands in February's.
+  EXPECT_GT(wagesSince, 0) << series;
+  EXPECT_GT(spent, 0) << series;  // the building
+  EXPECT_GT(arrivals, 0) << series;
+  EXPECT_GT(admission, 0) << series;
+  EXPECT_GE(income, admission) << series;
+  EXPECT_GT(monthVisitors, 0) << series;
+  EXPECT_GT(value, 0) << series;
+  EXPECT_EQ(monthRating, monthVisitors * 20 / 1000 + 7 + 1) << series;
+  EXPECT_EQ(After(log_, "debug: park analyser's months: "), series) << log_;
+  int inPark = 0, rides = -1, shops = -1, toilets = -1, staff = -1, busy = -1;
+  const std::string answers = After(monthLog, "debug: park analyser's answers: ");
+  ASSERT_EQ(std::sscanf(answers.c_str(), "%d visitors in the park, %d rides, %d shops, %d toilets, %d staff, busy %d",
+                        &inPark, &rides, &shops, &toilets, &staff, &busy),
+            6)
+      << monthLog;
+  EXPECT_EQ(inPark, visitors) << answers;  // as the park's last line counted them
+  EXPECT_EQ(rides, 5) << answers;
+  EXPECT_EQ(shops, 0) << answers;
+  EXPECT_EQ(toilets, 0) << answers;
+  EXPECT_EQ(staff, 1) << answers;
+  EXPECT_EQ(busy, std::min(100, inPark / 2)) << answers;
+  int rating = -1, worth = -1, points = -1;
+  const std::string rated = After(monthLog, "debug: park rating ");
+  ASSERT_EQ(std::sscanf(rated.c_str(), "%d, value %d, %d attraction points", &rating, &worth, &points), 3) << monthLog;
+  EXPECT_EQ(rating, inPark * 20 / 1000 + 7 + 1) << rated;
+  EXPECT_GT(worth, 0) << rated;
+  EXPECT_LT(worth, value) << rated << " | " << series;
+  EXPECT_GT(points, 0) << rated;
+  double condition = 0, life = 0;
+  int state = -1;
+  const std::string wear = After(monthLog, "debug: attraction " + std::to_string(kvl::kit::kParkCoaster) + "'s wear: ");
+  ASSERT_EQ(std::sscanf(wear.c_str(), "condition %lf, life left %lf, state %d", &condition, &life, &state), 3)
+      << monthLog;
+  EXPECT_LT(condition, 100) << wear;
+  EXPECT_GT(condition, 50) << wear;
+  EXPECT_LT(life, 100) << wear;
+  EXPECT_EQ(state, 0) << wear;  // still working
+  unsigned forGround = 0, whenStuck = 0, bubbles = 0;
+  const std::string walked = After(monthLog, "debug: walkers planned again ");
+  ASSERT_EQ(std::sscanf(walked.c_str(), "%u times for ground changed under them and %u times when stuck; %u thought",
+                        &forGround, &whenStuck, &bubbles),
+            3)
+      << monthLog;
+  EXPECT_GT(forGround, 0u) << walked;
+  EXPECT_GT(bubbles, 0u) << walked;
+  std::printf("month's figures: %s | %s | %s | %s | %s\n", series.c_str(), answers.c_str(), rated.c_str(), wear.c_str(),
+              walked.c_str());
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with
@@ -771,12 +842,12 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
 // The park through a month as a player meets it: the park laid out as for the month above (without
 // the coaster) with a burger shop beside the avenue, bought from the ride list's shops; opened and
 // sped up to its top speed on a 500 ms clock, the flat ride closed and opened again through its
-// panel, and the park map brought up (Space) at the end. Visitors buy at the shop, the ride's
-// fence stands while it is closed, and the map shows the park. Played twice: in the kit's wet
-// winter, with the advisor speaking, and with the winter's weather made fine in the data folder,
-// where more visitors come.
-constexpr int kShopOpen = 204, kShopRidePanel = 230, kShopRideClosed = 240, kShopRideOpened = 300,
-              kShopPanelDown = 310, kShopMap = 400, kShopEnd = 412;
+// panel, a toilet bought beside the avenue, and the park map brought up (Space) at the end. Visitors
+// buy at the shop, the ride's fence stands while it is closed, the toilet gets dirtier with use, and
+// the map shows the park. Played twice: in the kit's wet winter, with the advisor speaking, and with the
+// winter's weather made fine in the data folder, where more visitors come.
+constexpr int kShopOpen = 204, kShopRidePanel = 230, kShopRideClosed = 240, kShopRideOpened = 300, kShopPanelDown = 310,
+              kShopToilet = 318, kShopMap = 400, kShopEnd = 412;
 std::vector<std::string> AMonthWithAShop() {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
@@ -797,6 +868,13 @@ std::vector<std::string> AMonthWithAShop() {
   for (const auto& [where, pass] : std::vector<std::pair<const char*, int>>{
            {"80,140", kShopRidePanel}, {"479,272", kShopRideClosed}, {"479,272", kShopRideOpened}, {"535,268", kShopPanelDown}})
     input.insert(input.end(), {"--move", At(where, pass - 4), "--click", At(where, pass), "--move", At("300,300", pass + 4)});
+  // A toilet from the ride list's shops (the second kind button), its third row, placed east of
+  // the gate path as the shop stands west of it, its door on the avenue, once the ride's panel is
+  // away.
+  input.insert(input.end(), {"--key", At("b", kShopToilet), "--move", At("453,77", kShopToilet + 2), "--click",
+                             At("453,77", kShopToilet + 4), "--move", At("340,166", kShopToilet + 6), "--click",
+                             At("340,166", kShopToilet + 8), "--move", At("390,75", kShopToilet + 11), "--click",
+                             At("390,75", kShopToilet + 14), "--move", At("300,300", kShopToilet + 17)});
   // The map stands still, and only a frame that differs from the one before is dumped, every fifth
   // of them: the pointer moved over it pass after pass makes its frames differ.
   input.insert(input.end(), {"--key", At("space", kShopMap)});
@@ -938,6 +1016,17 @@ TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
               dryVisitors, rainiest, driest);
 
   ExpectWordsOnly(wetLog + dryLog);  // the ride list's shops and all the runs show
+
+  // The toilet: bought, used, and dirtier for it as the wet run's park is left (its condition is its
+  // cleanliness).
+  const std::string toilet = "debug: attraction " + std::to_string(kvl::kit::kParkToilet);
+  unsigned used = 0, paid = 0;
+  ASSERT_EQ(std::sscanf(After(wetLog, toilet + ": ").c_str(), "%u customers, %u taken", &used, &paid), 2) << wetLog;
+  EXPECT_GT(used, 0u) << After(wetLog, toilet + ": ");
+  double cleanliness = 100;
+  const std::string kept = After(wetLog, toilet + "'s wear: ");
+  ASSERT_EQ(std::sscanf(kept.c_str(), "condition %lf", &cleanliness), 1) << wetLog;
+  EXPECT_LT(cleanliness, 100) << kept;
 }
 
 // The handyman, once hired and placed, is pointed at like any walker: a click on him brings up his
@@ -1243,6 +1332,54 @@ TEST_F(FirstHour, ASoldRidePaysBackWhatItIsWorth) {
   const long long cashAfter = NumberAt(kvl::test::LoadFrameShot(after), 60, 30, 200, 70);
   ASSERT_GT(cashBefore, 0) << before;
   EXPECT_EQ(cashAfter - cashBefore, kSoldRideRefund) << before << " " << after << "\n" << log_;
+}
+
+// A ride that breaks down is mended by a mechanic. The park laid out, the cheat keys on
+// (Shift+Ctrl+Alt+C), Shift+B with the pointer on the Twister breaks it down, and Shift+7 with the
+// pointer on the gate path puts a mechanic there; he walks to the ride, mends it and it works again,
+// whole.
+TEST_F(FirstHour, ABrokenDownRideIsMendedByAMechanic) {
+  constexpr int kBreak = 161, kMechanic = 173, kEnd = 330;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  const auto at = [](const char* what, int pass) { return std::string(what) + "@" + std::to_string(pass); };
+  const auto during = [](const char* key, int from, int to) {
+    return std::string(key) + "@" + std::to_string(from) + "-" + std::to_string(to);
+  };
+  input.insert(input.end(), {"--hold", during("ctrl", 146, 152),
+                             "--hold", during("alt", 146, 152),
+                             "--hold", during("shift", 146, 152),
+                             "--key",  at("c", 149),
+                             "--move", at("80,140", kBreak - 6),
+                             "--move", at("82,141", kBreak - 4),
+                             "--hold", during("shift", kBreak - 3, kBreak + 3),
+                             "--key",  at("b", kBreak),
+                             "--move", at("320,140", kMechanic - 6),
+                             "--move", at("321,141", kMechanic - 4),
+                             "--hold", during("shift", kMechanic - 3, kMechanic + 3),
+                             "--key",  at("7", kMechanic),
+                             "--move", at("300,400", kMechanic + 6)});
+  const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "500000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string ride = "debug: attraction " + std::to_string(kvl::kit::kParkFlatRide) + " ";
+  unsigned brokeOn = 0, mechanic = 0, mendedOn = 0;
+  ASSERT_EQ(std::sscanf(After(log_, ride + "broke down on turn ").c_str(), "%u", &brokeOn), 1) << log_;
+  ASSERT_EQ(std::sscanf(After(log_, ride + "repaired by staff member ").c_str(), "%u on turn %u", &mechanic, &mendedOn),
+            2)
+      << log_;
+  EXPECT_GT(mendedOn, brokeOn) << log_;
+  EXPECT_NE(mechanic, 0u) << log_;
+  EXPECT_EQ(Count(log_, ride + "broke down"), 1) << log_;
+  // Working again as the park is left, in its condition as built.
+  double condition = 0, life = 0;
+  int state = -1;
+  const std::string wear = After(log_, ride.substr(0, ride.size() - 1) + "'s wear: ");
+  ASSERT_EQ(std::sscanf(wear.c_str(), "condition %lf, life left %lf, state %d", &condition, &life, &state), 3) << log_;
+  EXPECT_EQ(state, 0) << wear;
+  EXPECT_EQ(condition, 100) << wear;
+  std::printf("the Twister broke down on turn %u and was mended by staff member %u on turn %u; %s\n", brokeOn, mechanic,
+              mendedOn, wear.c_str());
 }
 
 // The built park with an entertainer hired from the hire panel's entertainers (its kind button,

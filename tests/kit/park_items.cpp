@@ -75,11 +75,26 @@ slice:
   BRANCH @top
 )";
 
-// The Twister's script: the attraction's, with its main animation looping from the start, and its
-// whistle and puffs started at the ride's middle as each run begins.
+// The Twister's script: the attraction's, with its main animation looping from the start, its
+// whistle and puffs started at the ride's middle as each run begins, and a breakdown between its
+// cycles: asked for one (variable 4), it shows it (variable 7) until the mechanic starts fixing it
+// (variable 4 back to 0), then plays the two-second fix and runs again.
+const char* const kBreakdownLeg = R"(  TEST v4
+  BRANCH_Z @working
+  COPY v7, 1
+broken:
+  ENDSLICE
+  TEST v4
+  BRANCH_NZ @broken
+  WAIT 2000
+  COPY v7, 0
+  BRANCH @top
+working:
+)";
 std::string TwisterScript() {
   std::string script = kAttractionScript;
   script.insert(script.find("top:\n"), "  LOOPANIM 5, 0\n");
+  script.insert(script.find("top:\n") + 5, kBreakdownLeg);
   script.insert(script.find("run:\n") + 5, "  EVENT 3, -1, " + std::to_string(kTwisterRunSound) + "\n  EVENT 1, -1, " +
                                                 std::to_string(kTwisterRunEffect) + "\n");
   return script;
@@ -557,9 +572,13 @@ void AddParkItems(GameData& data) {
   VisitorUsage thrill = ride;
   thrill.happiness = 20, thrill.vomit = 10, thrill.costOfGoods = 9;
   Usage(coaster.type, thrill);
-  // Its speed dial's range holds the speed it starts at, the coaster's speed setting of 60.
-  coaster.extra = {{"Info.AttractionValue", 150}, {"UsageInfo.ExcitementLevel", 50}, {"UsageInfo.MinSpeed", 10},
-                   {"UsageInfo.MaxSpeed", 100}};
+  // Its speed dial's range holds the speed it starts at, the coaster's speed setting of 60. Its
+  // trains run on without cycles of their own, so it wears whenever riders are on board.
+  coaster.extra = {{"Info.AttractionValue", 150},
+                   {"UsageInfo.ExcitementLevel", 50},
+                   {"UsageInfo.MinSpeed", 10},
+                   {"UsageInfo.MaxSpeed", 100},
+                   {"Info.RunsContinuously", 1}};
   coaster.cost = 5000, coaster.speed = 60, coaster.capacity = 6, coaster.duration = 30;
   coaster.model = StationModel("Looper");
   coaster.script = kCoasterScript;

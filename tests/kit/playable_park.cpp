@@ -15,6 +15,7 @@
 #include "tests/kit/pictures.h"
 #include "tests/kit/player_profile.h"
 #include "tests/kit/profiles.h"
+#include "tests/kit/staff_sam.h"
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/kit/visitor_sam.h"
@@ -40,6 +41,8 @@ GameData PlayablePark() {
   ArrivalValues arrival;
   arrival.pointsPerVisitor = 10;
   VisitorBalanceSam(data.Sam("data:levels:jungle:Standard.sam"), DefaultPeepTypes(), arrival);
+  // Hired staff are paid their wages at each month's end.
+  StaffWagesSam(data.Sam("data:levels:jungle:Standard.sam"));
   // Winter is wet: the first month's weather stays well below the quality where rain starts.
   WeatherBalance weather;
   weather.seasons[0] = {20, 10, 0};

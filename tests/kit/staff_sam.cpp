@@ -12,19 +12,26 @@ std::string N(int32_t v) { return std::to_string(v); }
 
 const char* const kPlural[5] = {"Handymen", "Mechanics", "Entertainers", "Guards", "Researchers"};
 
+// The shipped wages: a grade's base wage times a kind's multiplier.
+const int32_t kWage[5] = {4, 5, 6, 8, 12}, kMultiplier[5] = {10, 30, 15, 20, 35};
+
 }  // namespace
+
+void StaffWagesSam(SamText& s) {
+  for (uint32_t g = 0; g < 5; ++g) s.Row("PerGradeStaffConsts", g, {{"BaseWage", N(kWage[g])}});
+  for (uint32_t t = 0; t < 5; ++t) s.Row("PerTypeStaffConsts", t, {{"PayMultiplier", N(kMultiplier[t])}});
+}
 
 void StaffBalanceSam(SamText& s, const StaffPoolValues& pool, const StrikeArea& strike) {
   s.Line("AllStaffConstants", {}, {{"RestLevel", "1"}, {"HappyHitCosNoRestArea", "2"}});
-  const int32_t wage[5] = {4, 5, 6, 8, 12}, idle[5] = {40, 30, 20, 10, 5};
+  const int32_t idle[5] = {40, 30, 20, 10, 5};
   const char* const recuperation[5] = {"0.2", "0.3", "0.4", "0.5", "0.75"};
   const char* const happiness[5] = {"1.0", "2.0", "2.0", "3.0", "3.0"};
   for (uint32_t g = 0; g < 5; ++g)
     s.Row("PerGradeStaffConsts", g,
-          {{"BaseWage", N(wage[g])}, {"IdleDuration", N(idle[g])}, {"RecuperationRate", recuperation[g]},
+          {{"BaseWage", N(kWage[g])}, {"IdleDuration", N(idle[g])}, {"RecuperationRate", recuperation[g]},
            {"HappinessRecuperationRate", happiness[g]}});
-  const int32_t multiplier[5] = {10, 30, 15, 20, 35};
-  for (uint32_t t = 0; t < 5; ++t) s.Row("PerTypeStaffConsts", t, {{"PayMultiplier", N(multiplier[t])}});
+  for (uint32_t t = 0; t < 5; ++t) s.Row("PerTypeStaffConsts", t, {{"PayMultiplier", N(kMultiplier[t])}});
   const int32_t training[5] = {5, 8, 12, 15, 0}, researcherTraining[5] = {8, 12, 15, 18, 0};
   const int32_t handymanWork[5] = {40, 30, 20, 10, 5}, range[5] = {2, 3, 3, 4, 5};
   const int32_t mechanicWork[5] = {80, 60, 40, 30, 20};

@@ -29,6 +29,9 @@ struct StrikeArea {
 // Every staff and research group with the shipped values (the pool's may be given).
 void StaffBalanceSam(SamText& s, const StaffPoolValues& pool = StaffPoolValues(), const StrikeArea& strike = StrikeArea());
 
+// Only the staff's wages of that balance: each grade's base wage and each kind's pay multiplier.
+void StaffWagesSam(SamText& s);
+
 // The text table ids of the five name tables, by staff type (handyman, mechanic, entertainer,
 // guard, researcher).
 inline constexpr uint32_t kStaffNameTables[5] = {1011, 1012, 1013, 1014, 1015};
