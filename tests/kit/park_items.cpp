@@ -31,12 +31,19 @@ std::vector<uint8_t> Script(const std::string& source) {
 }
 
 // An attraction that seats visitors, runs for its duration once full or after a short wait, and
-// lets its riders off one at a time. Variables as the game shares them: 0 admission, 1 exit,
-// 2 capacity, 3 duration (seconds), 5 on board, 9 running; 10 counts slices waited, 11 and 12 are
+// lets its riders off one at a time. Asked to break down, it does so once nobody is on board: it
+// shows the breakdown until a mechanic starts on it, then plays its two-second fix. Variables as
+// the game shares them: 0 admission, 1 exit, 2 capacity, 3 duration (seconds), 4 breakdown asked
+// for, 5 on board, 7 breakdown or fix showing, 9 running; 10 counts slices waited, 11 and 12 are
 // scratch.
 const char* const kAttractionScript = R"(.vars 16
 .limbo 32
 top:
+  TEST v4
+  BRANCH_Z @open
+  TEST v5
+  BRANCH_Z @broken
+open:
   TEST v0
   BRANCH_Z @boarded
   LIMBO v0, 0
@@ -72,6 +79,15 @@ unloaded:
   COPY v10, 0
 slice:
   ENDSLICE
+  BRANCH @top
+broken:
+  COPY v7, 1
+down:
+  ENDSLICE
+  TEST v4
+  BRANCH_NZ @down
+  WAIT 2000
+  COPY v7, 0
   BRANCH @top
 )";
 
