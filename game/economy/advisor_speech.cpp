@@ -56,6 +56,10 @@ namespace {
 
 AdvisorState& S = gAdvisorState;
 
+// How often the mouth shown changed shape in the line now playing, for the log at its end, and the
+// shape shown last (0 none yet).
+int32_t gMouthChanges = 0, gLastMouth = 0;
+
 constexpr int32_t kNoTag = 383;
 constexpr int32_t kSavedBlock = 360;
 constexpr int32_t kSpeechSlot = 5, kInterfaceSlot = 3;
@@ -336,6 +340,7 @@ int ADV_Call(AdvisorResponse r) {
   S.hand = line.hand;
   const int32_t now = RealTimePauseAdjusted();
   S.speechStart = now - 200;
+  gMouthChanges = gLastMouth = 0;
   S.mouthOpen = 0;
   S.lipActive = 0;
   S.voiceRestartTime = S.speechStart + 1000;
@@ -436,7 +441,7 @@ void ADV_Tick() {
   if (S.soundHandle)
     S.soundHandle = static_cast<int32_t>(SOUND_MoveSoundEffect(static_cast<uint32_t>(S.soundHandle), 0, 0, 0));
   if (!S.soundHandle && now >= S.speechEnd) {
-    KellsUtilities::UDebug("advisor's line ends at %d ms", now);
+    KellsUtilities::UDebug("advisor's line ends at %d ms, its mouth changed shape %d times", now, gMouthChanges);
     S.speaking = 0;
     SND_DuckVolume(0);
     EffectsOff();
@@ -493,7 +498,11 @@ void ADV_Tick() {
   if (set && S.wantedShape != S.shownShape) {
     if (S.shownShape > 0) SetNodeHidden(MouthNode(S.shownShape), true);
     S.shownShape = S.wantedShape;
-    if (!HeadHidden()) SetNodeHidden(MouthNode(S.wantedShape), false);
+    if (!HeadHidden()) {
+      SetNodeHidden(MouthNode(S.wantedShape), false);
+      if (gLastMouth && S.wantedShape != gLastMouth) ++gMouthChanges;
+      gLastMouth = S.wantedShape;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "game/economy/golden_tickets.h"
 
+#include "base/log.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
@@ -16,6 +17,11 @@ constexpr int64_t kMonth = 25920000000000LL;  // 30 days
 
 int32_t Local(const char* field) { return EconomyBalanceValue("GoldenTicketLocal", field, -1); }
 int32_t Global(const char* field) { return EconomyBalanceValue("GoldenTicketGlobal", field, -1); }
+
+// A ticket the park's figures earned, as the log tells it.
+void LogWon(const char* family, int kind, int32_t won) {
+  KellsUtilities::UDebug("golden ticket won: %s %d (answer %d)", family, kind, static_cast<int>(won));
+}
 
 void Announce(int32_t message, int32_t response) {
   CMsgAdvisor msg(CAdvisorRequest(message, 0, 0, response));
@@ -86,6 +92,7 @@ void CGoldenTicketControl::CheckForSecret() {
 bool CGoldenTicketControl::EarnedGoldenTicket(GoldenTicketTypeLocal kind) {
   const int32_t won = MasterSave()->EarnedTicket(kind);
   if (won == kTicketNothingNew) return false;
+  LogWon("local", kind, won);
   TellTheWorld(kind, static_cast<GoldenTicketTypeWon>(won));
   return true;
 }
@@ -93,6 +100,7 @@ bool CGoldenTicketControl::EarnedGoldenTicket(GoldenTicketTypeLocal kind) {
 bool CGoldenTicketControl::EarnedGoldenTicket(GoldenTicketTypeGlobal kind, int32_t value) {
   const int32_t won = MasterSave()->EarnedTicket(kind, value);
   if (won == kTicketNothingNew) return false;
+  LogWon("global", kind, won);
   TellTheWorld(kind, static_cast<GoldenTicketTypeWon>(won));
   return true;
 }
@@ -100,6 +108,7 @@ bool CGoldenTicketControl::EarnedGoldenTicket(GoldenTicketTypeGlobal kind, int32
 bool CGoldenTicketControl::EarnedGoldenTicket(GoldenTicketTypeSecret kind) {
   const int32_t won = MasterSave()->EarnedTicket(kind);
   if (won == kTicketNothingNew) return false;
+  LogWon("secret", kind, won);
   TellTheWorld(kind, static_cast<GoldenTicketTypeWon>(won));
   return true;
 }

@@ -129,6 +129,7 @@ void CGuard::ProcessProsecuting() {
   if (CParkAnalyser* a = ParkAnalyser()) a->IveMisbehaved(2);
   PlaySound(137, 0);
   perp->GetBagged();
+  ++gStaffWorkDone.visitorsCaught;
   const MapId booth = gWorld ? gWorld->mMap.GetTicketBoothPos(static_cast<int>(Tick() & 1)) : 0;
   if (!SetDest(booth)) {
     pilot.nav_mode = 1;

@@ -234,7 +234,10 @@ void CHandyman::ModelState() {
       if (Tick() - mTimeStartedCleaning > work) {
         const CMapCell* own = CellOf(GetMapId());
         if (own && own->mLitter)
-          if (CMapCell* target = CellOf(mTargetLitterCell)) target->RemoveLitter();
+          if (CMapCell* target = CellOf(mTargetLitterCell)) {
+            target->RemoveLitter();
+            ++gStaffWorkDone.litterSwept;
+          }
         mTargetLitterCell = 0;
         ChooseNextAction();
       }
@@ -255,6 +258,7 @@ void CHandyman::ModelState() {
         if (CObject* toilet = ToiletObject()) {
           toilet->CleanFully();
           toilet->Reopen();
+          ++gStaffWorkDone.toiletsCleaned;
         }
         mSpriteScript.SetSpriteScript(kStandScript);
         SetState(Idle);
@@ -274,7 +278,10 @@ void CHandyman::ModelState() {
       } else if (!release) {
         GetTiredWorking();
         if (Tick() - mTimeStartedCleaning <= work) break;
-        if (bin) RSSE_Setvar(bin->Script(), 1, 1);
+        if (bin) {
+          RSSE_Setvar(bin->Script(), 1, 1);
+          ++gStaffWorkDone.binsEmptied;
+        }
         mSpriteScript.SetSpriteScript(kStandScript);
         release = true;
       }

@@ -137,6 +137,9 @@ void CMechanic::ModelState() {
       }
       if (job->IsBrokenDown()) job->StartFixing();
       if (job->IsPlayingFixAnim()) break;
+      ++(job->IsBrokenDown()       ? gStaffWorkDone.breakdownsRepaired
+         : job->RequiresUpgrade() ? gStaffWorkDone.upgradesInstalled
+                                  : gStaffWorkDone.ridesServiced);
       job->RepairFully(mId);
       mObjectToRepair = 0;
       NextChoice();

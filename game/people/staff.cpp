@@ -18,6 +18,8 @@
 #include "game/world/world.h"
 #include "studio/XnITable.h"
 
+StaffWorkDone gStaffWorkDone;
+
 namespace {
 
 constexpr int kEndOfMonth = 12;
@@ -451,6 +453,7 @@ void CStaff::UpdateMonthly() { BookWages(static_cast<uint32_t>(GetSalary()), fal
 
 void CStaff::TrainMe(int32_t amount) {
   if (mCurrentPayGrade >= kTopGrade) return;
+  if (amount > 0) ++gStaffWorkDone.trainingsPaid;
   BookWages(static_cast<uint32_t>(amount), true);
   const int32_t price = StaffValue(StaffGradeGroup(GetStaffType()), "PoundsPerTrainingPoint", Grade(*this));
   int32_t points = price ? amount / price : amount;

@@ -277,6 +277,14 @@ float StaffFloat(const char* group, const char* field, int row = -1);
 // The per-grade groups of each kind, by StaffType.
 const char* StaffGradeGroup(int32_t type);
 
+// What the park's staff have got done since the level began, for the log at level exit.
+struct StaffWorkDone {
+  uint32_t litterSwept = 0, toiletsCleaned = 0, binsEmptied = 0;
+  uint32_t breakdownsRepaired = 0, ridesServiced = 0, upgradesInstalled = 0;
+  uint32_t visitorsCaught = 0, trainingsPaid = 0;
+};
+extern StaffWorkDone gStaffWorkDone;
+
 // The entertainers' next generic costume (0, 1, 2, 0...).
 extern int32_t gEntertainerCostume;
 

@@ -26,6 +26,7 @@
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
 #include "game/media/sound_layer.h"
+#include "game/people/staff.h"
 #include "game/people/thoughts.h"
 #include "game/people/vehicle.h"
 #include "game/rides/ride_db.h"
@@ -137,6 +138,14 @@ void LogParkLeft(CWorld& world) {
   KellsUtilities::UDebug("park left on %04d-%02d-%02d with %d attractions, %d visitors and %d in the bank\n", year,
                          month, day, attractions, analyser ? analyser->NumberOfVisitorsInPark() : 0,
                          bank ? bank->GetBalance() : 0);
+  // What the staff got done in the park, and the golden tickets the player holds.
+  const StaffWorkDone& w = gStaffWorkDone;
+  KellsUtilities::UDebug("staff's work: %u litter swept, %u toilets cleaned, %u bins emptied, %u breakdowns repaired, "
+                         "%u rides serviced, %u upgrades installed, %u visitors caught, %u trainings paid\n",
+                         w.litterSwept, w.toiletsCleaned, w.binsEmptied, w.breakdownsRepaired, w.ridesServiced,
+                         w.upgradesInstalled, w.visitorsCaught, w.trainingsPaid);
+  KellsUtilities::UDebug("golden tickets held: %d, %d to spend\n", static_cast<int>(MasterSave()->HowManyTickets()),
+                         static_cast<int>(MasterSave()->SpendingPower()));
   // Each attraction's use so far, as its panel counts it, with the name its sign wears.
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
     if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;
@@ -222,6 +231,7 @@ constexpr uint32_t kSkyObjectsEnabled = 0x400000;
 }  // namespace
 
 int CGame::InitWorld() {
+  gStaffWorkDone = {};
   CWorld* world = new (std::nothrow) CWorld;
   gGameWorld = world;
   if (!world) return 0;

@@ -1681,3 +1681,134 @@ TEST_F(FirstHour, ABalanceLineThatDoesNotReadIsReported) {
   EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
 }
 }  // namespace
+
+namespace {
+
+// The staff at work in the opened park. The park is laid out with its handyman hired and placed,
+// opened and sped up to its top speed on a 500 ms clock; the staff costs panel (T) sets the
+// handymen's monthly training budget (its plus button, four times: 100), and with the cheat keys
+// on (Shift+Ctrl+Alt+C) litter is dropped on the gate path beside the handyman (Shift+L at the
+// pointer), a mechanic put on the path (Shift+7) and the flat ride broken down (Shift+B over it).
+constexpr int kStaffOpen = 180, kStaffBudget = 196, kStaffCheats = 214, kStaffBreakdown = kStaffCheats + 44,
+              kStaffEnd = 560;  // the breakdown: the sixth cheat's key
+std::vector<std::string> AParkWithItsStaffAtWork() {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kStaffOpen - 2) + "-" + std::to_string(kStaffOpen + 4),
+                             "--key", At("o", kStaffOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kStaffOpen + 6 + 2 * step)});
+  input.insert(input.end(), {"--key", At("t", kStaffBudget), "--move", At("411,79", kStaffBudget + 2)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--click", At("411,79", kStaffBudget + 4 + 2 * step)});
+  input.insert(input.end(), {"--move", At("300,300", kStaffBudget + 13), "--key", At("esc", kStaffBudget + 15)});
+  int pass = kStaffCheats;
+  const auto cheat = [&](const char* keys, const char* key, const char* where) {
+    input.insert(input.end(), {"--move", At(where, pass)});
+    for (const char* held = keys; *held; ++held) {
+      const char* name = *held == 's' ? "shift" : *held == 'c' ? "ctrl" : "alt";
+      input.insert(input.end(), {"--hold", std::string(name) + "@" + std::to_string(pass + 2) + "-" + std::to_string(pass + 6)});
+    }
+    input.insert(input.end(), {"--key", At(key, pass + 4)});
+    pass += 8;
+  };
+  cheat("sca", "c", "300,300");
+  cheat("s", "l", "320,170");  // (47,19)
+  cheat("s", "l", "320,115");  // (47,21)
+  cheat("s", "l", "320,70");   // (47,23)
+  cheat("s", "7", "320,90");   // the mechanic on (47,22)
+  cheat("s", "b", "80,140");   // the flat ride
+  input.insert(input.end(), {"--move", At("300,300", pass)});
+  return input;
+}
+
+}  // namespace
+
+// What the run's log says the staff got done: litter swept, breakdowns repaired, trainings paid.
+struct StaffWork {
+  unsigned swept = 0, toilets = 0, bins = 0, repaired = 0, serviced = 0, upgraded = 0, caught = 0, trained = 0;
+};
+bool ReadStaffWork(const std::string& log, StaffWork* w) {
+  return std::sscanf(After(log, "debug: staff's work: ").c_str(),
+                     "%u litter swept, %u toilets cleaned, %u bins emptied, %u breakdowns repaired, %u rides serviced, "
+                     "%u upgrades installed, %u visitors caught, %u trainings paid",
+                     &w->swept, &w->toilets, &w->bins, &w->repaired, &w->serviced, &w->upgraded, &w->caught,
+                     &w->trained) == 8;
+}
+
+// The handyman sweeps the litter dropped beside him; the mechanic, sent to the broken-down ride,
+// repairs it: its fence (in the broken ride's texture) stands round it from the breakdown to the
+// repair, and not before or after; at the month's end the handyman is trained on his budget. The
+// park's figures earn golden tickets as it runs (the kit's world sets no thresholds), and the
+// rides' height maps are kept in cache files in the writable folder.
+TEST_F(FirstHour, TheStaffSweepRepairAndAreTrained) {
+  std::vector<std::string> input = AParkWithItsStaffAtWork();
+  input.insert(input.end(), {"--dump-every", "4", "--dump-limit", "400"});
+  const kvl::test::ChildResult r = Play(kStaffEnd, input, "staff", "opengl", "500000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  StaffWork work;
+  ASSERT_TRUE(ReadStaffWork(log_, &work)) << log_;
+  const std::string left = After(log_, "debug: park left on ");
+  EXPECT_GE(work.swept, 1u) << left;
+  EXPECT_EQ(work.repaired, 1u) << left;
+  // The month ended (the park was left in the next one) with the handyman's budget set.
+  EXPECT_EQ(left.compare(0, 8, "2000-02-"), 0) << left;
+  EXPECT_EQ(work.trained, 1u) << left;
+
+  // The broken ride's fence: none before the breakdown was asked for, up for a while once the riders
+  // were off, down again after the repair.
+  const auto fenced = [](const fs::path& frame) {
+    return CountNear(kvl::test::LoadFrameShot(frame), 0, 60, 170, 200, kvl::kit::HoardingTextureColour(1)) > 2000;
+  };
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "staff", kStaffOpen, kStaffBreakdown);
+  const std::vector<fs::path> after = FramesBetween(log_, dir_ / "staff", kStaffBreakdown, kStaffEnd);
+  ASSERT_GE(before.size(), 5u) << log_;
+  ASSERT_GE(after.size(), 20u) << log_;
+  for (const fs::path& frame : before) EXPECT_FALSE(fenced(frame)) << frame;
+  int up = 0;
+  for (const fs::path& frame : after) up += fenced(frame);
+  EXPECT_GE(up, 1);
+  EXPECT_FALSE(fenced(after.back())) << after.back();
+
+  // Golden tickets for the park's visitors, and the player holds them.
+  EXPECT_NE(log_.find("debug: golden ticket won: local 0 ("), std::string::npos) << log_;
+  EXPECT_GE(std::atoi(After(log_, "debug: golden tickets held: ").c_str()), 1) << log_;
+
+  // The flat ride's height map, in its cache file beside its model in the writable folder: the
+  // file's two check words, and a 3 x 3 footprint.
+  const fs::path cache = Data() / "saves" / "eur" / "data" / "levels" / "jungle" / "Rides" / "Twister" / "Twister.hmp";
+  const std::string bytes = kvl::test::ReadFile(cache);
+  ASSERT_EQ(bytes.size(), 48u + 27 * 3 * 3) << cache;
+  uint32_t words[2] = {};
+  std::memcpy(words, bytes.data(), 8);
+  EXPECT_EQ(words[0], 0xAB1E0003u);
+  EXPECT_EQ(words[1], 0x00640005u);
+}
+
+// The advisor's mouth follows the lip file of his line. His welcome, from the theme's speech,
+// starts as the park comes up on a 100 ms clock. The kit gives no lip files, so his mouth stays as
+// it is; on a data folder written afresh with a lip file for the welcome laid in the theme's
+// speech, it changes shape as he speaks.
+TEST_F(FirstHour, TheAdvisorsMouthFollowsHisLipFile) {
+  const auto welcome = [this]() {
+    EXPECT_EQ(Play(100, IntoThePark()).exitCode, 0) << log_;
+    const size_t said = log_.find("advisor says line 1 at ");
+    if (said == std::string::npos) return -1;
+    int changes = -1;
+    EXPECT_EQ(std::sscanf(After(log_.substr(said), "advisor's line ends at ").c_str(),
+                          "%*d ms, its mouth changed shape %d times", &changes), 1) << log_;
+    return changes;
+  };
+  EXPECT_EQ(welcome(), 0) << log_;
+  fs::remove_all(Data());
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  const fs::path lips = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "speech" / "lips";
+  fs::create_directories(lips);
+  const std::vector<uint8_t> file = kvl::kit::LipFile({0, 90000, 180000, 270000, 360000, 450000, 540000, 630000, 720000, 810000});
+  std::ofstream(lips / "sp_001.lip", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  const int changes = welcome();
+  RecordProperty("mouth_changes", changes);
+  EXPECT_GE(changes, 3) << log_;
+}

@@ -31,12 +31,19 @@ std::vector<uint8_t> Script(const std::string& source) {
 }
 
 // An attraction that seats visitors, runs for its duration once full or after a short wait, and
-// lets its riders off one at a time. Variables as the game shares them: 0 admission, 1 exit,
-// 2 capacity, 3 duration (seconds), 5 on board, 9 running; 10 counts slices waited, 11 and 12 are
+// lets its riders off one at a time. Asked to break down, it does so once nobody is on board: it
+// shows the breakdown until a mechanic starts on it, then plays its two-second fix. Variables as
+// the game shares them: 0 admission, 1 exit, 2 capacity, 3 duration (seconds), 4 breakdown asked
+// for, 5 on board, 7 breakdown or fix showing, 9 running; 10 counts slices waited, 11 and 12 are
 // scratch.
 const char* const kAttractionScript = R"(.vars 16
 .limbo 32
 top:
+  TEST v4
+  BRANCH_Z @open
+  TEST v5
+  BRANCH_Z @broken
+open:
   TEST v0
   BRANCH_Z @boarded
   LIMBO v0, 0
@@ -73,28 +80,22 @@ unloaded:
 slice:
   ENDSLICE
   BRANCH @top
-)";
-
-// The Twister's script: the attraction's, with its main animation looping from the start, its
-// whistle and puffs started at the ride's middle as each run begins, and a breakdown between its
-// cycles: asked for one (variable 4), it shows it (variable 7) until the mechanic starts fixing it
-// (variable 4 back to 0), then plays the two-second fix and runs again.
-const char* const kBreakdownLeg = R"(  TEST v4
-  BRANCH_Z @working
-  COPY v7, 1
 broken:
+  COPY v7, 1
+down:
   ENDSLICE
   TEST v4
-  BRANCH_NZ @broken
+  BRANCH_NZ @down
   WAIT 2000
   COPY v7, 0
   BRANCH @top
-working:
 )";
+
+// The Twister's script: the attraction's (breakdowns included), with its main animation looping from
+// the start, and its whistle and puffs started at the ride's middle as each run begins.
 std::string TwisterScript() {
   std::string script = kAttractionScript;
   script.insert(script.find("top:\n"), "  LOOPANIM 5, 0\n");
-  script.insert(script.find("top:\n") + 5, kBreakdownLeg);
   script.insert(script.find("run:\n") + 5, "  EVENT 3, -1, " + std::to_string(kTwisterRunSound) + "\n  EVENT 1, -1, " +
                                                 std::to_string(kTwisterRunEffect) + "\n");
   return script;
