@@ -79,6 +79,11 @@ slice:
 std::string TwisterScript() {
   std::string script = kAttractionScript;
   script.insert(script.find("top:\n"), "  LOOPANIM 5, 0\n");
+  // A breakdown asked of it (variable 4) plays for a second before the ride reports it (variable
+  // 7); once the request is withdrawn (a mechanic starts work) the report goes too.
+  script.insert(script.find("top:\n") + 5,
+                "  TEST v4\n  BRANCH_NZ @breaking\n  COPY v7, 0\n  BRANCH @working\nbreaking:\n  TEST v7\n"
+                "  BRANCH_NZ @working\n  WAIT 1000\n  COPY v7, 1\nworking:\n");
   return script;
 }
 
@@ -547,6 +552,18 @@ void AddParkItems(GameData& data) {
   Attraction rest = shop("Features", "StaffRoom", kParkStaffRoom, StaffRoom());
   rest.extra = {{"Research.Category", 3}};
   all.push_back(rest);
+  // A feature that is neither a toilet nor a staff room: a fountain that only stands there.
+  RideTypeSam plain = StaffRoom();
+  plain.usage.clear();
+  Attraction fountain = shop("Features", "Fountain", kParkFountain, plain);
+  fountain.extra = {{"Research.Category", 3}};
+  fountain.cost = 300;
+  all.push_back(fountain);
+  // An upgrade of the Twister that stands on its own ground (upgrade kind 2), bought from the rides.
+  Attraction wheel{"Rides", "Wheel", kParkWheel, RideTypeSam{{{"WhichUIType", "0"}}, {}, {}, {}}, PlacedShop()};
+  wheel.extra = {{"AddOn.UpgradesId", kParkFlatRide}, {"AddOn.UpgradeType", 2}};
+  wheel.cost = 800;
+  all.push_back(wheel);
 
   for (const Attraction& a : all) Add(data, a);
   // The karts' car, named by the item's supplemental mesh row.

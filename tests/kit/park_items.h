@@ -24,7 +24,9 @@ enum ParkType : uint16_t {
   kParkDrinks = 3005,    // "Drinks": a 2 x 2 drinks shop
   kParkToilet = 3006,    // "Toilet"
   kParkSideshow = 3007,  // "Coconuts": a sideshow
-  kParkStaffRoom = 3008  // "StaffRoom": where staff rest
+  kParkStaffRoom = 3008,  // "StaffRoom": where staff rest
+  kParkFountain = 3009,   // "Fountain": a plain feature
+  kParkWheel = 3010       // "Wheel": an upgrade of the Twister placed on its own ground
 };
 
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
