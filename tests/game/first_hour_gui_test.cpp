@@ -1371,9 +1371,9 @@ TEST_F(FirstHour, ABankruptParkFallsSilentAndItsMenuReadsAsWords) {
 // keys (Shift+B over it) to break down, plays its breakdown for a second while its panel, brought
 // up by a click, says what it said before; then it says the ride is broken down, long before its
 // own refresh 4 seconds after it opened. A fountain and a staff room from the ride list's features
-// (after the land's two tools, by name) and the Twister's wheel from its rides are put beside the
-// avenue; the fountain's panel counts it and its list button lists the features, the wheel's panel
-// names it. A handyman hired once the staff room stands soon tires (the park's staff rest here
+// (after the land's two tools, by name) and the Twister's wheel (given to this run's park) from its
+// rides are put beside the avenue; the fountain's and the wheel's panels name them, and the
+// fountain's list button lists the features. A handyman hired once the staff room stands soon tires (the park's staff rest here
 // below 98% of their energy, and never recover) and goes to rest there: the staff room's panel, up
 // before he comes in (from the list of all attractions), lists him once he is in. Then the park is
 // opened with the visitors' list up: the visitors of the next bus come into the list as they arrive.
@@ -1442,6 +1442,12 @@ std::vector<std::string> TheParksEvents() {
 }
 
 TEST_F(FirstHour, TheParksEventsReachItsPanels) {
+  // The kit's park with the Twister's wheel, written afresh.
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkWheel(kit);
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
   // Staff rest once their energy is below 98%, and rest for good.
   const fs::path balance = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Standard.sam";
   ASSERT_TRUE(fs::exists(balance));

@@ -559,11 +559,6 @@ void AddParkItems(GameData& data) {
   fountain.extra = {{"Research.Category", 3}};
   fountain.cost = 300;
   all.push_back(fountain);
-  // An upgrade of the Twister that stands on its own ground (upgrade kind 2), bought from the rides.
-  Attraction wheel{"Rides", "Wheel", kParkWheel, RideTypeSam{{{"WhichUIType", "0"}}, {}, {}, {}}, PlacedShop()};
-  wheel.extra = {{"AddOn.UpgradesId", kParkFlatRide}, {"AddOn.UpgradeType", 2}};
-  wheel.cost = 800;
-  all.push_back(wheel);
 
   for (const Attraction& a : all) Add(data, a);
   // The karts' car, named by the item's supplemental mesh row.
@@ -585,6 +580,13 @@ void AddParkItems(GameData& data) {
   data.Put("data:levels:jungle:Features:bus:bus.rse", Script(kBusScript));
   data.Put("data:TestScript:test.rse", Script(".vars 16\ntop:\nWAIT 100\nBRANCH @top"));
   data.Put("data:Particle:Kv2.plb", ParticleLibrary());
+}
+
+void AddParkWheel(GameData& data) {
+  Attraction wheel{"Rides", "Wheel", kParkWheel, RideTypeSam{{{"WhichUIType", "0"}}, {}, {}, {}}, PlacedShop()};
+  wheel.extra = {{"AddOn.UpgradesId", kParkFlatRide}, {"AddOn.UpgradeType", 2}};
+  wheel.cost = 800;
+  Add(data, wheel);
 }
 
 }  // namespace kvl::kit

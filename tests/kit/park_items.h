@@ -69,4 +69,9 @@ inline constexpr Rgba kTwisterBuildSpecks{255, 0, 255, 255};
 // library: every type ends at once without starting another, but the Twister's building effect.
 void AddParkItems(GameData& data);
 
+// The Twister's wheel (kParkWheel): an upgrade of it that stands on its own ground (upgrade kind 2),
+// bought from the rides. Only the runs that ask for it have it: in the kit's own park it would change
+// what the other runs see.
+void AddParkWheel(GameData& data);
+
 }  // namespace kvl::kit
