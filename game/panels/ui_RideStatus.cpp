@@ -226,8 +226,12 @@ void RideStatusPanel::ApplyChanges() {
   if (Key("Info", "DurationUnit")) ride->SetOperatingDuration(static_cast<uint8_t>(mDuration));
 }
 
+// The ride takes its new state only once everyone has heard of the breakdown, so the figures are
+// refreshed now and the state once more from the message queue, in the next interface frame.
 void RideStatusPanel::BreakDown(uint16_t id) {
-  if (IsOpen() && gStaffRoomPanelThing && Ride() && Ride()->GetThingId() == id) Call(SP_UPDATE_STATUS_WINDOW);
+  if (!IsOpen() || !gStaffRoomPanelThing || !Ride() || Ride()->GetThingId() != id) return;
+  Call(SP_UPDATE_STATUS_WINDOW);
+  if (InterfaceWindow* panel = PanelWindow()) UI_PostMessage(panel, 16, kAnimTimerBase, 0);
 }
 void RideStatusPanel::Condemned(uint16_t id) { BreakDown(id); }
 

@@ -1680,6 +1680,156 @@ TEST_F(FirstHour, ABalanceLineThatDoesNotReadIsReported) {
   EXPECT_EQ(After(log_, "debug: level left after "), "0 game turns") << log_;
   EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
 }
+
+// What happens in the park reaches the panels that show it, through the interface's own receiver
+// of the park's events, before any panel's own refresh would show it; and the park's feature,
+// upgrade and staff room bring up their own panels when clicked. The flat ride, asked by the cheat
+// keys (Shift+B over it) to break down, plays its breakdown for a second while its panel, brought
+// up by a click, says what it said before; then it says the ride is broken down, long before its
+// own refresh 4 seconds after it opened. A fountain and a staff room from the ride list's features
+// (after the land's two tools, by name) and the Twister's wheel (given to this run's park) from its
+// rides are put beside the avenue; the fountain's and the wheel's panels name them, and the
+// fountain's list button lists the features. A handyman hired once the staff room stands soon tires (the park's staff rest here
+// below 98% of their energy, and never recover) and goes to rest there: the staff room's panel, up
+// before he comes in (from the list of all attractions), lists him once he is in. Then the park is
+// opened with the visitors' list up: the visitors of the next bus come into the list as they arrive.
+constexpr int kBreak = 163, kRidePanel = 168, kRideRefresh = kRidePanel + 40;
+constexpr int kFountainPanel = 284, kFeaturesList = 304, kUpgradePanel = 326, kHired = 366, kRoomPanel = 383,
+              kRoomEnd = 470, kVisitorsList = 480, kEventsEnd = 700;
+// The rows of the ride list (sorted by name: the wheel after the three rides, the fountain and the
+// staff room after the land's two tools) and where the wheel, the fountain and the staff room are
+// put, each with its door on the avenue; a click brings up an attraction's panel where the pointer
+// finds the cell it stands on, which the raised models put elsewhere on the picture.
+const std::string kWheelRow = "340,181", kFountainRow = "340,167", kRoomRow = "340,181", kWheelAt = "490,75",
+                  kFountainAt = "407,75", kRoomAt = "250,75", kWheelCell = "470,90";
+std::vector<std::string> TheParksEvents() {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  const auto at = [](const std::string& what, int pass) { return what + "@" + std::to_string(pass); };
+  const auto span = [](const char* what, int from, int to) {
+    return std::string(what) + "@" + std::to_string(from) + "-" + std::to_string(to);
+  };
+  // Buying from the ride list (B): on the kind it shows, or on another kind's button first; the
+  // row, the place.
+  const auto buy = [&](const char* kind, const std::string& row, const std::string& place, int from) {
+    input.insert(input.end(), {"--key", at("b", from)});
+    if (kind) input.insert(input.end(), {"--move", at(kind, from + 2), "--click", at(kind, from + 6)});
+    from += kind ? 8 : 0;
+    input.insert(input.end(), {"--move", at(row, from + 4), "--click", at(row, from + 8), "--move", at(place, from + 11),
+                               "--click", at(place, from + 14), "--move", at("300,300", from + 17)});
+  };
+  // A click on what stands there, the pointer moved off it after.
+  const auto click = [&](const std::string& where, int pass) {
+    input.insert(input.end(), {"--move", at(where, pass - 3), "--click", at(where, pass), "--move", at("300,300", pass + 2)});
+  };
+  // The cheat keys on, Shift+B over the flat ride, and a click on it brings up its panel.
+  input.insert(input.end(), {"--move", at("320,300", 146), "--hold", span("ctrl", 148, 154), "--hold", span("alt", 148, 154),
+                             "--hold", span("shift", 148, 154), "--key", at("c", 151), "--move", at("80,140", 158),
+                             "--hold", span("shift", kBreak - 3, kBreak + 3), "--key", at("b", kBreak)});
+  click("80,140", kRidePanel);
+  // Escape puts the panel away, and the park runs at its top speed from then on (keypad plus, four
+  // times).
+  input.insert(input.end(), {"--key", at("esc", kRideRefresh - 1)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", at("Keypad +", kRideRefresh + 2 * step)});
+  buy(nullptr, kWheelRow, kWheelAt, 216);
+  buy("528,77", kFountainRow, kFountainAt, 237);
+  buy(nullptr, kRoomRow, kRoomAt, 262);
+  // The fountain's panel and its list button, the wheel's panel.
+  click(kFountainAt, kFountainPanel);
+  click("506,178", kFeaturesList);
+  input.insert(input.end(), {"--key", at("esc", kFeaturesList + 15)});
+  click(kWheelCell, kUpgradePanel);
+  input.insert(input.end(), {"--key", at("esc", kUpgradePanel + 23)});
+  // A handyman hired and put on the gate path (47,20), then the staff room's panel from the list of
+  // all attractions (A), its features (the fourth kind button), the second row.
+  input.insert(input.end(), {"--key", at("h", kHired - 12)});
+  click("340,143", kHired - 6);
+  click("320,140", kHired);
+  input.insert(input.end(), {"--key", at("a", kRoomPanel - 14), "--move", at("528,77", kRoomPanel - 12), "--click",
+                             at("528,77", kRoomPanel - 8), "--move", at("110,153", kRoomPanel - 4), "--click",
+                             at("110,153", kRoomPanel), "--move", at("300,300", kRoomPanel + 2)});
+  // The park opened (Ctrl+O) and the visitors' list (V) up before the first bus.
+  input.insert(input.end(), {"--key", at("esc", kRoomEnd), "--move", at("320,300", kRoomEnd + 1), "--hold",
+                             span("ctrl", kRoomEnd + 2, kRoomEnd + 8), "--key", at("o", kRoomEnd + 5), "--key",
+                             at("v", kVisitorsList), "--move", at("600,400", kVisitorsList + 2), "--dump-every", "2",
+                             "--dump-limit", "400"});
+  return input;
+}
+
+TEST_F(FirstHour, TheParksEventsReachItsPanels) {
+  // The kit's park with the Twister's wheel, written afresh.
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkWheel(kit);
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  // Staff rest once their energy is below 98%, and rest for good.
+  const fs::path balance = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Standard.sam";
+  ASSERT_TRUE(fs::exists(balance));
+  std::ofstream(balance, std::ios::binary | std::ios::app) << "AllStaffConstants.RestLevel\t97\n";
+  const kvl::test::ChildResult r = Play(kEventsEnd, TheParksEvents(), "events");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
+  ExpectWordsOnly(log_);
+  const auto red = [](const uint8_t* p) { return p[0] > 200 && p[1] < 110 && p[2] < 90; };
+  const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; };
+  const auto framesOf = [&](int from, int to) { return FramesBetween(log_, dir_ / "events", from, to); };
+  const auto says = [&](const fs::path& frame, const std::u16string& text, int x0, int y0, int x1, int y1,
+                        bool (*colour)(const uint8_t*)) {
+    return TextAt(kvl::test::LoadFrameShot(frame), text, x0, y0, x1, y1, colour).size() == 1;
+  };
+
+  // The breakdown: the ride's panel first says nothing of it, then that the ride is broken down,
+  // before its own refresh.
+  const std::vector<fs::path> ridePanel = framesOf(kRidePanel + 2, kRideRefresh - 2);
+  ASSERT_GE(ridePanel.size(), 10u) << log_;
+  EXPECT_FALSE(says(ridePanel.front(), u"Broken down", 90, 70, 300, 190, red)) << ridePanel.front();
+  int broken = -1;
+  for (size_t i = 0; i < ridePanel.size() && broken < 0; ++i)
+    if (says(ridePanel[i], u"Broken down", 90, 70, 300, 190, red)) broken = static_cast<int>(i);
+  EXPECT_GT(broken, 0) << log_;
+
+  // The fountain's panel, under its sign's name; its list button lists it among the features with
+  // the staff room. The wheel's panel, under its name.
+  const std::vector<fs::path> fountain = framesOf(kFountainPanel + 4, kFeaturesList - 4);
+  ASSERT_FALSE(fountain.empty()) << log_;
+  EXPECT_TRUE(says(fountain.back(), u"The Fountain", 150, 20, 450, 90, yellow)) << fountain.back();
+  const std::vector<fs::path> features = framesOf(kFeaturesList + 4, kFeaturesList + 14);
+  ASSERT_FALSE(features.empty()) << log_;
+  EXPECT_TRUE(says(features.back(), u"The Fountain", 60, 100, 330, 260, kvl::test::Bright)) << features.back();
+  EXPECT_TRUE(says(features.back(), u"The StaffRoom", 60, 100, 330, 260, kvl::test::Bright)) << features.back();
+  const std::vector<fs::path> wheel = framesOf(kUpgradePanel + 4, kUpgradePanel + 22);
+  ASSERT_FALSE(wheel.empty()) << log_;
+  EXPECT_TRUE(says(wheel.back(), u"The Wheel", 150, 20, 450, 90, yellow)) << wheel.back();
+
+  // The staff room's panel: no one rests there as it comes up; the handyman once he is in.
+  const fs::path roomUp = FrameBefore(log_, dir_ / "events", kRoomPanel + 6),
+                 roomLater = FrameBefore(log_, dir_ / "events", kRoomEnd);
+  ASSERT_FALSE(roomUp.empty()) << log_;
+  ASSERT_NE(roomUp, roomLater) << log_;
+  EXPECT_TRUE(says(roomUp, u"The StaffRoom", 150, 10, 450, 60, yellow)) << roomUp;
+  EXPECT_FALSE(says(roomUp, u"Handyman 20", 240, 130, 470, 250, kvl::test::Bright)) << roomUp;
+  EXPECT_TRUE(says(roomLater, u"Handyman 20", 240, 130, 470, 250, kvl::test::Bright)) << roomLater;
+
+  // The visitors' list: those who came by the buses before it came up take their numbers as they
+  // walk in; the next bus's visitors come into it, new, as they get off.
+  int nextBus = -1;
+  for (size_t at = log_.find("debug: bus of "); at != std::string::npos && nextBus < 0; at = log_.find("debug: bus of ", at + 1)) {
+    const size_t mark = log_.rfind("(pass ", at);
+    const int pass = mark == std::string::npos ? -1 : std::atoi(log_.c_str() + mark + 6);
+    if (pass > kVisitorsList) nextBus = pass;
+  }
+  ASSERT_GT(nextBus, 0) << log_;
+  const auto newVisitors = [&](const fs::path& frame) {
+    return TextAt(kvl::test::LoadFrameShot(frame), u"New visitor", 100, 90, 220, 300).size();
+  };
+  size_t before = 99, after = 0;
+  for (const fs::path& frame : framesOf(kVisitorsList + 4, nextBus)) before = std::min(before, newVisitors(frame));
+  for (const fs::path& frame : framesOf(nextBus, kEventsEnd + 1)) after = std::max(after, newVisitors(frame));
+  EXPECT_EQ(before, 0u) << log_;
+  EXPECT_GT(after, 0u) << nextBus;
+}
 }  // namespace
 
 namespace {

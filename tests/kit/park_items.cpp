@@ -621,6 +621,13 @@ void AddParkItems(GameData& data) {
   Attraction rest = shop("Features", "StaffRoom", kParkStaffRoom, StaffRoom());
   rest.extra = {{"Research.Category", 3}};
   all.push_back(rest);
+  // A feature that is neither a toilet nor a staff room: a fountain that only stands there.
+  RideTypeSam plain = StaffRoom();
+  plain.usage.clear();
+  Attraction fountain = shop("Features", "Fountain", kParkFountain, plain);
+  fountain.extra = {{"Research.Category", 3}};
+  fountain.cost = 300;
+  all.push_back(fountain);
 
   for (const Attraction& a : all) Add(data, a);
   // The karts' car, named by the item's supplemental mesh row.
@@ -642,6 +649,13 @@ void AddParkItems(GameData& data) {
   data.Put("data:levels:jungle:Features:bus:bus.rse", Script(kBusScript));
   data.Put("data:TestScript:test.rse", Script(".vars 16\ntop:\nWAIT 100\nBRANCH @top"));
   data.Put("data:Particle:Kv2.plb", ParticleLibrary());
+}
+
+void AddParkWheel(GameData& data) {
+  Attraction wheel{"Rides", "Wheel", kParkWheel, RideTypeSam{{{"WhichUIType", "0"}}, {}, {}, {}}, PlacedShop()};
+  wheel.extra = {{"AddOn.UpgradesId", kParkFlatRide}, {"AddOn.UpgradeType", 2}};
+  wheel.cost = 800;
+  Add(data, wheel);
 }
 
 }  // namespace kvl::kit

@@ -26,7 +26,9 @@ enum ParkType : uint16_t {
   kParkDrinks = 3005,    // "Drinks": a 2 x 2 drinks shop
   kParkToilet = 3006,    // "Toilet"
   kParkSideshow = 3007,  // "Coconuts": a sideshow
-  kParkStaffRoom = 3008  // "StaffRoom": where staff rest
+  kParkStaffRoom = 3008,  // "StaffRoom": where staff rest
+  kParkFountain = 3009,   // "Fountain": a plain feature
+  kParkWheel = 3010       // "Wheel": an upgrade of the Twister placed on its own ground
 };
 
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
@@ -81,5 +83,10 @@ std::pair<std::vector<uint8_t>, std::vector<uint8_t>> SignedTwister();
 // library: every type ends at once without starting another, but the Twister's building and run
 // effects.
 void AddParkItems(GameData& data);
+
+// The Twister's wheel (kParkWheel): an upgrade of it that stands on its own ground (upgrade kind 2),
+// bought from the rides. Only the runs that ask for it have it: in the kit's own park it would change
+// what the other runs see.
+void AddParkWheel(GameData& data);
 
 }  // namespace kvl::kit
