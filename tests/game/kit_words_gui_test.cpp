@@ -120,6 +120,15 @@ class KitWords : public testing::Test {
   fs::path Texts() const { return dir_ / "texts.tsv"; }
   fs::path Frames() const { return dir_ / "frames"; }
 
+  // Every row the run looked up reads as words.
+  void ExpectNoFillIns() const {
+    size_t rows = 0;
+    const std::vector<std::string> bad = kvl::test::FillInsLookedUp(Texts(), &rows);
+    std::string list;
+    for (const std::string& line : bad) list += line + "\n";
+    EXPECT_TRUE(bad.empty()) << bad.size() << " of " << rows << " rows:\n" << list;
+  }
+
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
     std::vector<std::string> args = {"--data", Data().string(), "--play", "eur", "--frames", std::to_string(passes),
                                      "--renderer", "opengl", "--resolution", "640x480", "--windowed",
@@ -192,12 +201,7 @@ TEST_F(KitWords, EveryPanelAKeyOpensReadsAsWords) {
   const kvl::test::ChildResult r = Play(end, input);
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
-  // Every row looked up reads as words.
-  size_t rows = 0;
-  const std::vector<std::string> bad = kvl::test::FillInsLookedUp(Texts(), &rows);
-  std::string list;
-  for (const std::string& line : bad) list += line + "\n";
-  EXPECT_TRUE(bad.empty()) << bad.size() << " of " << rows << " rows:\n" << list;
+  ExpectNoFillIns();
   const std::string texts = kvl::test::ReadFile(Texts());
   for (const KeyPanel& panel : Panels())
     for (const char* row : panel.rows) EXPECT_NE(texts.find(row), std::string::npos) << panel.name << ": " << row;
@@ -245,11 +249,7 @@ TEST_F(KitWords, TheLobbysOnlineLoginReadsAsWords) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(log_.find("interface: online login panel up"), std::string::npos) << log_;
   EXPECT_NE(log_.find("interface: message box up: "), std::string::npos) << log_;
-  size_t rows = 0;
-  const std::vector<std::string> bad = kvl::test::FillInsLookedUp(Texts(), &rows);
-  std::string list;
-  for (const std::string& line : bad) list += line + "\n";
-  EXPECT_TRUE(bad.empty()) << bad.size() << " of " << rows << " rows:\n" << list;
+  ExpectNoFillIns();
   const std::string texts = kvl::test::ReadFile(Texts());
   for (const char* row : {"1006\t236\tLog in", "1006\t237\tName", "1006\t238\tPassword"})
     EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
@@ -268,11 +268,7 @@ TEST_F(KitWords, TheLobbysNewPlayerBoxAndIslandsReadAsWords) {
                  kFirstPlayer + "@70", "--move", "45,372@90", "--move", "54,430@96", "--move", "105,430@102",
                  "--move", "320,240@108"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  size_t rows = 0;
-  const std::vector<std::string> bad = kvl::test::FillInsLookedUp(Texts(), &rows);
-  std::string list;
-  for (const std::string& line : bad) list += line + "\n";
-  EXPECT_TRUE(bad.empty()) << bad.size() << " of " << rows << " rows:\n" << list;
+  ExpectNoFillIns();
   const std::string texts = kvl::test::ReadFile(Texts());
   for (const char* row : {"1006\t239\t", "1006\t241\t", "1006\t242\t", "1006\t243\t", "1007\t356\t", "1007\t358\t",
                           "1007\t359\t", "1007\t360\t", "1007\t345\t", "1007\t343\t", "1007\t344\t"})
