@@ -32,7 +32,8 @@ std::vector<uint8_t> Script(const std::string& source) {
 
 // An attraction that seats visitors, runs for its duration once full or after a short wait, and
 // lets its riders off one at a time. Asked to break down, it does so once nobody is on board: it
-// shows the breakdown until a mechanic starts on it, then plays its two-second fix. Variables as
+// plays the breakdown for a second before it reports it, shows it until a mechanic starts on it,
+// then plays its two-second fix. Variables as
 // the game shares them: 0 admission, 1 exit, 2 capacity, 3 duration (seconds), 4 breakdown asked
 // for, 5 on board, 7 breakdown or fix showing, 9 running; 10 counts slices waited, 11 and 12 are
 // scratch.
@@ -81,6 +82,7 @@ slice:
   ENDSLICE
   BRANCH @top
 broken:
+  WAIT 1000
   COPY v7, 1
 down:
   ENDSLICE
