@@ -370,6 +370,10 @@ void CSky::RenderAdd(uint32_t passMask) {
     RotateVertex_Y(quad, gViewAngle, nullptr);
     for (int k = 0; k < 4; ++k)
       p.corners[k] = {quad[k].x * ratio + at[0], quad[k].y + at[1], at[2], at[3]};
+    // The whole picture, wherever the cache put it on its page; corner 0 is the top left.
+    p.page = (object.texture->md_Flags & TEFLAG_HELD) ? object.texture->mPageTexture : nullptr;
+    p.u0 = object.texture->mUVOriginU, p.u1 = p.u0 + object.texture->mUVExtentU;
+    p.v0 = object.texture->mUVOriginV, p.v1 = p.v0 + object.texture->mUVExtentV;
     p.colour = 0xFFFFFFFF;
     p.flags = 0x1 | ((object.texture->md_Flags & TEFLAG_BLEND_MASK) ? 0x4 : 0);
     p.projection = 1;

@@ -17,6 +17,7 @@
 #include "tests/game/into_the_park.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/map_pictures.h"
+#include "tests/kit/park_weather.h"
 #include "tests/kit/particle_files.h"
 #include "tests/kit/pictures.h"
 #include "tests/support/child_process.h"
@@ -395,6 +396,40 @@ TEST_P(ParkFrames, TheSceneryEmittersParticlesAreDrawn) {
   }
   EXPECT_EQ(seen[0], 0) << "orange without particles";
   EXPECT_GT(seen[1], 200) << "the scenery's particles are not drawn";
+}
+
+// The theme's sky objects as a walker sees them. With the detail settings' sky detail on and four
+// pictures of one colour hung in the level's sky, one to each side, C and a click on the park's
+// grass take the camera down to a walker's eyes: the sky above the horizon shows the colour. With
+// no sky objects it shows none of it.
+TEST_P(ParkFrames, TheLevelsSkyObjectsShowAboveTheHorizon) {
+  const kvl::kit::Rgba pink{255, 0, 128, 255};
+  for (const char* detail : {"data:low.sam", "data:med.sam", "data:high.sam"})
+    kit_.Sam(detail).Set("GraphicalOptions.SKYDETAIL", 1);
+  kit_.Put("data:levels:jungle:sky:pink.tga", kvl::kit::Tga(16, 16, 32, true, std::vector<kvl::kit::Rgba>(256, pink)));
+  constexpr int kLast = 50;
+  const std::vector<std::string> walkerView = {"--move", "590,420" + kvl::test::At(14), "--key", "c" + kvl::test::At(18),
+                                               "--move", "592,422" + kvl::test::At(20), "--click",
+                                               "592,422" + kvl::test::At(22), "--move", "320,240" + kvl::test::At(26)};
+  std::vector<int> shown;
+  for (const int objects : {0, 4}) {
+    const std::string run = "sky" + std::to_string(objects);
+    std::vector<kvl::kit::SkyObjectRow> rows;
+    if (objects)
+      rows = {{0, 1, 15, 40, 1, "pink.tga"}, {15, 1, 0, 40, 1, "pink.tga"}, {0, 1, -15, 40, 1, "pink.tga"},
+              {-15, 1, 0, 40, 1, "pink.tga"}};
+    kvl::kit::SkyObjectsSam(kit_.Sam("data:levels:Standard.sam"), rows);
+    const kvl::test::ChildResult r = Play(run, kLast, walkerView);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / run);
+    ASSERT_FALSE(frames.empty()) << Log(run);
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+    ASSERT_EQ(shot.w, 640) << frames.back();
+    shown.push_back(Count(shot, 0, 0, 640, 240, [&](const uint8_t* p) { return kvl::test::OfHue(p, pink.r, pink.g, pink.b); }));
+  }
+  EXPECT_EQ(shown[0], 0);
+  EXPECT_GT(shown[1], 50);
+  std::printf("sky objects' pixels: %d without, %d with\n", shown[0], shown[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ParkFrames, testing::Values("opengl", "vulkan"));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_load.h"
@@ -182,6 +183,41 @@ TEST_F(SkyTest, ANonSquareRingIsCachedAndDrawn) {
   const auto& last = drawn.back();
   EXPECT_EQ(last.primitive.md_NumIndices, 288);
   EXPECT_EQ(last.primitive.mp_Texture, ring->mPageTexture);
+  EXPECT_EQ(TCache_Close(), 1);
+}
+
+// A sky object is drawn with its own picture: the quad's corners run over the picture's place on the
+// cache's page, the picture upright, whatever else the page holds.
+TEST_F(SkyTest, AnObjectShowsItsPictureFromTheCachesPage) {
+  FakeRenderScope renderer;
+  InitFrequencyTable();
+  CreateSineTable();
+  ASSERT_EQ(TCache_Init(4), 1);
+  sky.Init();
+  ASSERT_EQ(sky.SkyLoad(folder_.c_str()), 1);
+  const float at[3] = {0, 20, 100};
+  CTextureEntry* object = nullptr;
+  ASSERT_EQ(sky.LoadAdd(&object, Picture("sky_rgb.tga").c_str(), at, 10, 0, 2), 1);
+  gei_TCache->Refresh();
+  sky.Prepare();
+  ASSERT_EQ(gei_TCache->Execute(), 1);
+  ASSERT_TRUE(object->md_Flags & TEFLAG_HELD);
+  gei_Display.md_Flags = 0x400000;
+  gei_Display.ZSetup(1000, 500, 10);
+  ASSERT_EQ(sky.Render(), 1);
+  const auto& drawn = frame.Flush();
+  ASSERT_FALSE(drawn.empty());
+  const auto& quad = drawn[0];
+  ASSERT_EQ(quad.vertices.size(), 4u);
+  EXPECT_EQ(quad.primitive.mp_Texture, object->mPageTexture);
+  float x = 0, y = 0;
+  for (const SFVF_TLCTEX& v : quad.vertices) x += v.x / 4, y += v.y / 4;
+  const float u0 = object->mUVOriginU, v0 = object->mUVOriginV;
+  for (const SFVF_TLCTEX& v : quad.vertices) {
+    // Projected, up is the larger y: the picture's first row at the top, its first column at the left.
+    EXPECT_FLOAT_EQ(v.uv[0][0], v.x < x ? u0 : u0 + object->mUVExtentU) << v.x << "," << v.y;
+    EXPECT_FLOAT_EQ(v.uv[0][1], v.y > y ? v0 : v0 + object->mUVExtentV) << v.x << "," << v.y;
+  }
   EXPECT_EQ(TCache_Close(), 1);
 }
 
