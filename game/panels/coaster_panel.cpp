@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/log.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/object.h"
@@ -288,6 +289,14 @@ int32_t CoasterPanelMsg(InterfaceWindow* window, int32_t message, int32_t first,
       break;
     case kSlideDone:
       gCoasterEditBusy = first == 1;
+      if (first == 1) {
+        // Where the panel came to rest, for the scripted runs that check it stands beside the main panel.
+        CoolRect r;
+        window->GetPosition(&r, 1);
+        kvl::LogRawF("interface: coaster panel out at (%d,%d)-(%d,%d)", r.left, r.top, r.right, r.bottom);
+      } else {
+        kvl::LogRawF("interface: coaster panel back in");
+      }
       break;
     case 65546:
     case 65547: {

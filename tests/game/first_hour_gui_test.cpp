@@ -1962,3 +1962,34 @@ TEST_F(FirstHour, TheAdvisorsMouthFollowsHisLipFile) {
   RecordProperty("mouth_changes", changes);
   EXPECT_GE(changes, 3) << log_;
 }
+
+// The coaster editor's tool panel, opened as the month opens it (a click on the station's pylon):
+// it slides out of the main panel while the editor is up and comes to rest beside it, right of the
+// main panel's right edge (439 of the 2048 units across) and whole on the screen.
+TEST_F(FirstHour, TheCoasterEditorsPanelSlidesOut) {
+  constexpr int kEditor = 266, kEnd = 300;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  const std::vector<std::string> coaster = BuildTheCoaster();
+  for (size_t i = 0; i + 1 < coaster.size(); i += 2)
+    if (std::atoi(coaster[i + 1].c_str() + coaster[i + 1].rfind('@') + 1) <= kEditor)
+      input.insert(input.end(), {coaster[i], coaster[i + 1]});
+  input.insert(input.end(), {"--move", At("320,120", kEditor + 4)});
+  ASSERT_EQ(Play(kEnd, input, "", "opengl", "250000", 200).exitCode, 0) << log_;
+  const int out = PassOfLine(log_, "interface: coaster panel out at ");
+  EXPECT_GE(out, kEditor) << log_;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_EQ(std::sscanf(After(log_, "interface: coaster panel out at ").c_str(), "(%d,%d)-(%d,%d)", &left, &top, &right,
+                        &bottom),
+            4)
+      << log_;
+  EXPECT_GT(left, 439);
+  EXPECT_EQ(right - left, 1534 - 859);  // the panel's own width, none of it cut off
+  EXPECT_GE(top, 0);
+  EXPECT_LE(right, 2048);
+  EXPECT_LE(bottom, 1536);
+  EXPECT_EQ(Count(log_, "interface: coaster panel back in"), 0) << log_;
+}
