@@ -1978,7 +1978,8 @@ TEST_F(FirstHour, TheCoasterEditorsPanelSlidesOut) {
     if (std::atoi(coaster[i + 1].c_str() + coaster[i + 1].rfind('@') + 1) <= kEditor)
       input.insert(input.end(), {coaster[i], coaster[i + 1]});
   input.insert(input.end(), {"--move", At("320,120", kEditor + 4)});
-  ASSERT_EQ(Play(kEnd, input, "", "opengl", "250000", 200).exitCode, 0) << log_;
+  input.insert(input.end(), {"--dump-every", "10"});  // frames up to the end, for the panel's frame below
+  ASSERT_EQ(Play(kEnd, input, "panel", "opengl", "250000", 200).exitCode, 0) << log_;
   const int out = PassOfLine(log_, "interface: coaster panel out at ");
   EXPECT_GE(out, kEditor) << log_;
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -1992,4 +1993,15 @@ TEST_F(FirstHour, TheCoasterEditorsPanelSlidesOut) {
   EXPECT_LE(right, 2048);
   EXPECT_LE(bottom, 1536);
   EXPECT_EQ(Count(log_, "interface: coaster panel back in"), 0) << log_;
+
+  // The panel's stretched grey frame shows where the panel rests: the kit's frame model and the
+  // engine's back-face test must agree on which way its faces turn.
+  const std::vector<fs::path> rested = FramesBetween(log_, dir_ / "panel", out + 10, kEnd);
+  ASSERT_FALSE(rested.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(rested.back());
+  ASSERT_EQ(shot.w, 640);
+  int grey = 0;
+  for (int y = top * 480 / 1536; y < bottom * 480 / 1536; ++y)
+    for (int x = left * 640 / 2048; x < right * 640 / 2048; ++x) grey += Grey(shot.At(x, y));
+  EXPECT_GT(grey, 5000) << rested.back();
 }

@@ -80,10 +80,12 @@ Mesh FrameUiModel(const std::string& name, float width, float height, float bord
   mesh.Node("frame");
   const float xs[4] = {0, border, width - border, width};
   const float ys[4] = {0, -border, -(height - border), -height};
+  // Each quad turns the same way as the flat models' (bottom left, top left, top right, bottom
+  // right): the engine leaves out faces turned away from the viewer.
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column)
-      mesh.Quad("frame", {xs[column], ys[row + 1], 0}, {xs[column + 1], ys[row + 1], 0}, {xs[column + 1], ys[row], 0},
-                {xs[column], ys[row], 0}, texture);
+      mesh.Quad("frame", {xs[column], ys[row + 1], 0}, {xs[column], ys[row], 0}, {xs[column + 1], ys[row], 0},
+                {xs[column + 1], ys[row + 1], 0}, texture);
   return mesh;
 }
 
