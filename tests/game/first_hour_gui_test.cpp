@@ -853,8 +853,7 @@ std::vector<std::string> AMonthWithAShop() {
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
   // The ride's exit path joined to the avenue, as in the month.
-  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
-                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  JoinTheRidesExit(input);
   // The ride list (B), its shops button (the second of the kind buttons above the list), its first
   // row (the burger shop), placed on (44,22) to (45,23) with its door on the avenue.
   input.insert(input.end(), {"--key", "b@178", "--move", "453,77@180", "--click", "453,77@182", "--move", "340,139@184",
@@ -1097,8 +1096,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideOnVulkan) {
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
   constexpr int kOpen = 184, kPanelUp = 262, kEnd = 282;
-  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
-                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  JoinTheRidesExit(input);
   input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@" + std::to_string(kOpen), "--key", "Keypad +@190",
                              "--key", "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196"});
   input.insert(input.end(), {"--move", "80,140@" + std::to_string(kPanelUp - 4), "--click",
@@ -1390,8 +1388,7 @@ std::vector<std::string> AnOpenParkWithAnEntertainer() {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
-  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
-                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  JoinTheRidesExit(input);
   const auto at = [](const char* what, int pass) { return std::string(what) + "@" + std::to_string(pass); };
   input.insert(input.end(),
                {"--key", at("h", kHire), "--move", at("454,77", kHire + 2), "--click", at("454,77", kHire + 4),
@@ -1567,8 +1564,7 @@ TEST_F(FirstHour, ACoasterLayoutReplaysToTheSameCoaster) {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> park = LayOutThePark();
   input.insert(input.end(), park.begin(), park.end());
-  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
-                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  JoinTheRidesExit(input);
   const std::vector<std::string> coaster = Shifted(BuildTheCoaster(), kDetour, kLater);
   input.insert(input.end(), coaster.begin(), coaster.end());
   // The pylon at (47,34), midway along the loop's east side, and Backspace taking it back.
@@ -1631,12 +1627,8 @@ TEST_F(FirstHour, ACoasterTrackThatCrossesItselfIsMarkedInvalid) {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> park = LayOutThePark();
   input.insert(input.end(), park.begin(), park.end());
-  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
-                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
-  const std::vector<std::string> coaster = BuildTheCoaster();
-  for (size_t i = 0; i + 1 < coaster.size(); i += 2)
-    if (std::atoi(coaster[i + 1].c_str() + coaster[i + 1].rfind('@') + 1) < kTurn)
-      input.insert(input.end(), {coaster[i], coaster[i + 1]});
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, kTurn);
   // (48,33), (49,30), (44,30) and (40,33) in the walked view.
   int pass = kTurn;
   for (const char* at : {"355,80", "403,158", "196,158", "78,80"}) {
@@ -1845,8 +1837,7 @@ std::vector<std::string> AParkWithItsStaffAtWork() {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
-  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
-                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  JoinTheRidesExit(input);
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kStaffOpen - 2) + "-" + std::to_string(kStaffOpen + 4),
                              "--key", At("o", kStaffOpen)});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kStaffOpen + 6 + 2 * step)});
@@ -1971,12 +1962,8 @@ TEST_F(FirstHour, TheCoasterEditorsPanelSlidesOut) {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> park = LayOutThePark();
   input.insert(input.end(), park.begin(), park.end());
-  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
-                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
-  const std::vector<std::string> coaster = BuildTheCoaster();
-  for (size_t i = 0; i + 1 < coaster.size(); i += 2)
-    if (std::atoi(coaster[i + 1].c_str() + coaster[i + 1].rfind('@') + 1) <= kEditor)
-      input.insert(input.end(), {coaster[i], coaster[i + 1]});
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, kEditor + 1);
   input.insert(input.end(), {"--move", At("320,120", kEditor + 4)});
   input.insert(input.end(), {"--dump-every", "10"});  // frames up to the end, for the panel's frame below
   ASSERT_EQ(Play(kEnd, input, "panel", "opengl", "250000", 200).exitCode, 0) << log_;

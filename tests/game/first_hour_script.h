@@ -4,6 +4,8 @@
 // it on a larger game, its places scaled.
 #pragma once
 
+#include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +124,22 @@ inline constexpr int kOpen = 364, kRidePanel = 384, kClosed = 420, kOpened = 470
                      kWatchEnd = 650, kPanelUp = 680, kSave = 780, kEnd = 810;
 }  // namespace month
 
+// The ride's exit path, which the building left a cell short of the avenue: a click on grass at
+// (42,23) starts a path, one on the avenue lays it; with the pointer away, two Escapes put the tool
+// down.
+inline void JoinTheRidesExit(std::vector<std::string>& input) {
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+}
+
+// The coaster's building steps that come before the given pass.
+inline void BuildTheCoasterBefore(std::vector<std::string>& input, int pass) {
+  const std::vector<std::string> coaster = BuildTheCoaster();
+  for (size_t i = 0; i + 1 < coaster.size(); i += 2)
+    if (std::atoi(coaster[i + 1].c_str() + coaster[i + 1].rfind('@') + 1) < pass)
+      input.insert(input.end(), {coaster[i], coaster[i + 1]});
+}
+
 // The whole month's input: the park laid out as above with the ride's exit joined to the avenue,
 // the coaster built, then the month's steps.
 inline std::vector<std::string> MonthInput() {
@@ -129,11 +147,7 @@ inline std::vector<std::string> MonthInput() {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
-  // The ride's exit path, which the building left a cell short of the avenue: a click on grass
-  // at (42,23) starts a path, one on the avenue lays it; with the pointer away, two Escapes put
-  // the tool down.
-  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
-                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  JoinTheRidesExit(input);
   const std::vector<std::string> coaster = BuildTheCoaster();
   input.insert(input.end(), coaster.begin(), coaster.end());
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
