@@ -170,6 +170,22 @@ std::string CoasterLine(const std::string& log, const std::string& what) {
   return {};
 }
 
+// A coaster's track line ("N braces, N pylons, N samples, closed, N collisions") read into its
+// parts; `read` counts the parts found (5 when the line was whole).
+struct CoasterTrack {
+  std::string line;
+  unsigned braces = 0, pylons = 0, samples = 0, collisions = 0;
+  char state[16] = {};
+  int read = 0;
+};
+CoasterTrack TrackOf(const std::string& log) {
+  CoasterTrack t;
+  t.line = CoasterLine(log, "'s track: ");
+  t.read = std::sscanf(t.line.c_str(), "%u braces, %u pylons, %u samples, %15[a-z ], %u collisions", &t.braces,
+                       &t.pylons, &t.samples, t.state, &t.collisions);
+  return t;
+}
+
 // The chunks the sound device pulled in each pass, from the capture's chunk log ("pass N" marks,
 // each followed by the chunks pulled in that pass).
 std::vector<std::pair<int, std::string>> ChunksByPass(const fs::path& captureLog) {
@@ -1588,13 +1604,11 @@ TEST_F(FirstHour, ACoasterLayoutReplaysToTheSameCoaster) {
     left = std::max(left, Black(kvl::test::LoadFrameShot(frame), 296, 30, 346, 62));
   EXPECT_GT(stood, 100) << builtLog;
   EXPECT_EQ(left, 0) << builtLog;
-  const std::string track = CoasterLine(builtLog, "'s track: ");
-  unsigned braces = 0, pylons = 0, samples = 0, collisions = 99;
-  char state[16] = {};
-  ASSERT_EQ(std::sscanf(track.c_str(), "%u braces, %u pylons, %u samples, %15[a-z ], %u collisions", &braces, &pylons,
-                        &samples, state, &collisions),
-            5)
-      << builtLog;
+  const CoasterTrack coasterTrack = TrackOf(builtLog);
+  ASSERT_EQ(coasterTrack.read, 5) << builtLog;
+  const std::string& track = coasterTrack.line;
+  const unsigned braces = coasterTrack.braces, collisions = coasterTrack.collisions;
+  const char* state = coasterTrack.state;
   EXPECT_STREQ(state, "closed") << track;
   EXPECT_EQ(collisions, 0u) << track;
   // The station's braces and the loop's seven, the detour's gone again.
@@ -1637,13 +1651,11 @@ TEST_F(FirstHour, ACoasterTrackThatCrossesItselfIsMarkedInvalid) {
   }
   input.insert(input.end(), {"--move", At("320,300", pass)});
   ASSERT_EQ(Play(pass + 6, input, "", "opengl", "250000", 200).exitCode, 0) << log_;
-  const std::string track = CoasterLine(log_, "'s track: ");
-  unsigned braces = 0, pylons = 0, samples = 0, collisions = 0;
-  char state[16] = {};
-  ASSERT_EQ(std::sscanf(track.c_str(), "%u braces, %u pylons, %u samples, %15[a-z ], %u collisions", &braces, &pylons,
-                        &samples, state, &collisions),
-            5)
-      << log_;
+  const CoasterTrack coasterTrack = TrackOf(log_);
+  ASSERT_EQ(coasterTrack.read, 5) << log_;
+  const std::string& track = coasterTrack.line;
+  const unsigned braces = coasterTrack.braces, collisions = coasterTrack.collisions;
+  const char* state = coasterTrack.state;
   EXPECT_EQ(braces, 3u + 3u + 4u) << track;  // the station's, the loop's first three and the four after
   EXPECT_STREQ(state, "open") << track;
   EXPECT_EQ(collisions, 2u) << track;  // the one crossing, counted on each side
