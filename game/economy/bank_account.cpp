@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/log.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/interface/MessageCentre.h"
@@ -209,6 +210,13 @@ void CBankAccount::MonthlyUpdate() {
       l.months_repaid = 0;
     }
   }
+  // The runs read the month's instalments and the watch on the red from this line.
+  if (mLastBalance < 0)
+    KellsUtilities::UDebug("bank at the month's end on turn %u: balance %d, %d loans taken, %u owed, in the red since turn %u\n",
+                           Tick(), mBalance, GetNumberOfLoansBought(), TotalOutstandingOnLoans(), mTurnEnteredRed);
+  else
+    KellsUtilities::UDebug("bank at the month's end on turn %u: balance %d, %d loans taken, %u owed, not in the red\n",
+                           Tick(), mBalance, GetNumberOfLoansBought(), TotalOutstandingOnLoans());
   if (mBalance < 0 && mLastBalance < 0 && gWorld &&
       gWorld->mMacroAI.mParkTime.GetFunnyTimeSinceGameTurn(mTurnEnteredRed) > kBankruptAfter) {
     CMsgEvent bankrupt(2);

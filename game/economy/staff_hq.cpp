@@ -1,5 +1,6 @@
 #include "game/economy/staff_hq.h"
 
+#include "base/log.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
 #include "game/people/person.h"
@@ -19,6 +20,8 @@ constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31
 uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0u; }
 
 void Post(int32_t type, int32_t situation) {
+  // The runs read the strikes' course from this line.
+  KellsUtilities::UDebug("staff news for kind %d: situation %d on turn %u\n", type, situation, Tick());
   CMsgStaffInfo msg(type, situation);
   CMessageCentre::Get()->PostMessage(&msg);
 }
@@ -150,12 +153,19 @@ void CStaffHQ::UpdateMonthly() {
   for (int32_t type = 0; type < 5; ++type) {
     if (!HasMembers(type) || mStrikeLevel[type].mLastMonthEndTurn == Tick()) continue;
     mStrikeLevel[type].mLastMonthEndTurn = Tick();
+    int32_t out = 0;
+    EachOfKind(type, [&](CStaff* s) { out += s->mState == CStaff::WalkingToStrike || s->mState == CStaff::Striking; });
     if (mStrikeLevel[type].mStriking) {
       mStrikeLevel[type].mStriking = 0;
       if (gModStrikeMessages) Post(type, kStrikeOver);
     } else {
       ConsiderStriking(type);
     }
+    // The runs read the strikes' course from this line: how many were out over the month, and what
+    // the kind does from now on.
+    KellsUtilities::UDebug("staff of kind %d at the month's end on turn %u: %d out on strike, strike level %d, %s\n",
+                           type, Tick(), out, mStrikeLevel[type].mLevel,
+                           mStrikeLevel[type].mStriking ? "striking" : "working");
   }
 }
 

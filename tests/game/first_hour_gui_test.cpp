@@ -2004,3 +2004,74 @@ TEST_F(FirstHour, TheCoasterEditorsPanelSlidesOut) {
     for (int x = left * 640 / 2048; x < right * 640 / 2048; ++x) grey += Grey(shot.At(x, y));
   EXPECT_GT(grey, 5000) << rested.back();
 }
+
+// The level's balance line `key<TAB>values` in the data folder's main balance file, its values
+// given afresh.
+void SetMainBalanceLine(const fs::path& data, const std::string& key, const std::string& values) {
+  const fs::path file = data / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "Standard.sam";
+  std::string text = kvl::test::ReadFile(file);
+  const size_t at = text.find("\n" + key + "\t");
+  ASSERT_NE(at, std::string::npos) << key;
+  const size_t from = at + 1 + key.size() + 1;
+  text.replace(from, text.find('\n', from) - from, values);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A park that opens 5,000 in debt, its first lender offering 5,000 over a year at 10%: the loans
+// panel (L) takes the loan, which clears the debt, and the game runs at its top speed with nothing
+// built and the park shut, so no money comes in. Each month's end books the instalment (5,000 x
+// 1.1^0.5 / 12 = 437): the amount owed falls by it and the balance goes below 0 again. The account
+// has been in the red since the park's first withdrawal, and the first month's end 180 days or more
+// after it (the end of June, 4,194 turns on) bankrupts the park; the end of May, 3,503 turns on,
+// did not. The run plays its six months in some 1,450 passes: a one-second clock lets each pass
+// play the three turns a frame may play.
+TEST_F(FirstHour, ALoanIsRepaidMonthlyAndAParkLongInTheRedGoesBankrupt) {
+  constexpr int kLoanPanel = 90, kEnd = 1475;
+  constexpr int kInstalment = 437, kMonths = 12;
+  SetMainBalanceLine(Data(), "BankAccountInfo.InitialCash.InitialAdmissionFee", "-5000\t10");
+  SetMainBalanceLine(Data(), "LoanInfo[0].LoanAmount.APRInPercent.RepaymentPeriodInMonths.Lendername", "5000\t10\t12\t0");
+  std::vector<std::string> input = IntoThePark();
+  const auto at = [](const std::string& what, int pass) { return what + "@" + std::to_string(pass); };
+  input.insert(input.end(), {"--key", at("l", kLoanPanel), "--click", at(kFirstLender, kLoanPanel + 8), "--click",
+                             at(kBoxOk, kLoanPanel + 12), "--click", at(kLoansClose, kLoanPanel + 16), "--move",
+                             at("300,300", kLoanPanel + 18)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", at("Keypad +", kLoanPanel + 20 + 2 * step)});
+  const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "1000000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Count(log_, "interface: message box up: Borrow $5000?"), 1) << log_;
+
+  // The month ends, in order: the turn, the balance, the loans and what they still owe, and since
+  // when the account has been in the red.
+  struct MonthEnd {
+    unsigned turn = 0, owed = 0, redSince = 0;
+    int balance = 0, loans = 0;
+  };
+  std::vector<MonthEnd> ends;
+  const std::string head = "debug: bank at the month's end on turn ";
+  for (size_t p = log_.find(head); p != std::string::npos; p = log_.find(head, p + 1)) {
+    MonthEnd m;
+    ASSERT_EQ(std::sscanf(log_.c_str() + p + head.size(), "%u: balance %d, %d loans taken, %u owed, in the red since turn %u",
+                          &m.turn, &m.balance, &m.loans, &m.owed, &m.redSince),
+              5)
+        << log_.substr(p, 160);
+    ends.push_back(m);
+  }
+  ASSERT_EQ(ends.size(), 6u) << log_;
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const int paid = static_cast<int>(i) + 1;
+    EXPECT_EQ(ends[i].balance, -paid * kInstalment) << i;  // the loan cleared the debt to 0
+    EXPECT_EQ(ends[i].loans, 1) << i;
+    EXPECT_EQ(ends[i].owed, static_cast<unsigned>((kMonths - paid) * kInstalment)) << i;
+    EXPECT_EQ(ends[i].redSince, ends[0].redSince) << i;
+  }
+  // Bankrupt on the turn of the last month's end: the first 180 days (4,147.2 turns of 3,750
+  // calendar seconds) or more after the account went into the red; the month's end before came
+  // sooner.
+  const unsigned bankrupt = static_cast<unsigned>(std::atoi(After(log_, "debug: park bankrupt at turn ").c_str()));
+  EXPECT_EQ(Count(log_, "debug: park bankrupt at turn "), 1) << log_;
+  EXPECT_EQ(bankrupt, ends.back().turn) << log_;
+  EXPECT_GE(bankrupt - ends.back().redSince, 4148u) << log_;
+  EXPECT_LT(ends[ends.size() - 2].turn - ends.back().redSince, 4148u) << log_;
+  std::printf("bankrupt on turn %u, in the red since turn %u; %u owed on the loan after %zu instalments\n", bankrupt,
+              ends.back().redSince, ends.back().owed, ends.size());
+}
