@@ -2005,10 +2005,11 @@ TEST_F(FirstHour, TheCoasterEditorsPanelSlidesOut) {
   EXPECT_GT(grey, 5000) << rested.back();
 }
 
-// The level's balance line `key<TAB>values` in the data folder's main balance file, its values
-// given afresh.
-void SetMainBalanceLine(const fs::path& data, const std::string& key, const std::string& values) {
-  const fs::path file = data / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "Standard.sam";
+// The balance line `key<TAB>values` in the data folder's balance file of the levels (`level` empty)
+// or of one level, its values given afresh.
+void SetBalanceLine(const fs::path& data, const std::string& level, const std::string& key, const std::string& values) {
+  const fs::path levels = data / "assets" / "eur" / "Korvo Data" / "data" / "levels";
+  const fs::path file = (level.empty() ? levels : levels / level) / "Standard.sam";
   std::string text = kvl::test::ReadFile(file);
   const size_t at = text.find("\n" + key + "\t");
   ASSERT_NE(at, std::string::npos) << key;
@@ -2028,8 +2029,8 @@ void SetMainBalanceLine(const fs::path& data, const std::string& key, const std:
 TEST_F(FirstHour, ALoanIsRepaidMonthlyAndAParkLongInTheRedGoesBankrupt) {
   constexpr int kLoanPanel = 90, kEnd = 1475;
   constexpr int kInstalment = 437, kMonths = 12;
-  SetMainBalanceLine(Data(), "BankAccountInfo.InitialCash.InitialAdmissionFee", "-5000\t10");
-  SetMainBalanceLine(Data(), "LoanInfo[0].LoanAmount.APRInPercent.RepaymentPeriodInMonths.Lendername", "5000\t10\t12\t0");
+  SetBalanceLine(Data(), "", "BankAccountInfo.InitialCash.InitialAdmissionFee", "-5000\t10");
+  SetBalanceLine(Data(), "", "LoanInfo[0].LoanAmount.APRInPercent.RepaymentPeriodInMonths.Lendername", "5000\t10\t12\t0");
   std::vector<std::string> input = IntoThePark();
   const auto at = [](const std::string& what, int pass) { return what + "@" + std::to_string(pass); };
   input.insert(input.end(), {"--key", at("l", kLoanPanel), "--click", at(kFirstLender, kLoanPanel + 8), "--click",
@@ -2074,4 +2075,74 @@ TEST_F(FirstHour, ALoanIsRepaidMonthlyAndAParkLongInTheRedGoesBankrupt) {
   EXPECT_LT(ends[ends.size() - 2].turn - ends.back().redSince, 4148u) << log_;
   std::printf("bankrupt on turn %u, in the red since turn %u; %u owed on the loan after %zu instalments\n", bankrupt,
               ends.back().redSince, ends.back().owed, ends.size());
+}
+
+// Four handymen in a park with no staff room, put on the gate path by the cheat keys (Shift+Ctrl+
+// Alt+C, then Shift+8 four times with the pointer there), the park opened (Ctrl+O) and the game at
+// its top speed. No bus comes (the level's buses are set a long way apart), so the open park holds
+// no visitors, and the staff's month's end goes over the strikes. The handymen patrol and tire, and
+// with nowhere to rest they have a grievance. A strike needs a park 720 days old (16,589
+// turns of 3,750 calendar seconds): at the first month's end after that, the end of December 2001,
+// the handymen are warned; at the end of January they strike, and all four go out to the strike
+// area over February; at the end of February the strike is over and they work again. The run plays
+// its 26 months in some 6,100 passes: a one-second clock lets each pass play three turns.
+TEST_F(FirstHour, TiredStaffAreWarnedStrikeAndGoBackToWork) {
+  constexpr int kEnd = 6170;
+  constexpr unsigned kStrikeAge = 16589;
+  SetBalanceLine(Data(), "jungle", "Arrival.MinPeople.TimeBetweenArrivals.FixedRate.NewParkBonus", "10\t100000\t0\t100");
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "320,140@80", "--hold", "ctrl@82-86", "--key", "o@84", "--hold", "ctrl@88-94",
+                             "--hold", "alt@88-94", "--hold", "shift@88-94", "--key", "c@91", "--move", "321,141@98",
+                             "--hold", "shift@100-120"});
+  for (int pass = 104; pass <= 116; pass += 4) input.insert(input.end(), {"--key", "8@" + std::to_string(pass)});
+  input.insert(input.end(), {"--move", "300,300@122"});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", "Keypad +@" + std::to_string(124 + 2 * step)});
+  const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "1000000", 600);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string answers = After(log_, "debug: park analyser's answers: ");
+  ASSERT_EQ(answers.find("0 visitors in the park"), 0u) << answers;
+  ASSERT_NE(answers.find(", 4 staff,"), std::string::npos) << answers;
+
+  // The handymen's month ends, in order.
+  struct MonthEnd {
+    unsigned turn = 0;
+    int out = 0, level = 0;
+    char doing[16] = {};
+  };
+  std::vector<MonthEnd> ends;
+  const std::string head = "debug: staff of kind 0 at the month's end on turn ";
+  for (size_t p = log_.find(head); p != std::string::npos; p = log_.find(head, p + 1)) {
+    MonthEnd m;
+    ASSERT_EQ(std::sscanf(log_.c_str() + p + head.size(), "%u: %d out on strike, strike level %d, %15[a-z]", &m.turn,
+                          &m.out, &m.level, m.doing),
+              4)
+        << log_.substr(p, 160);
+    ends.push_back(m);
+  }
+  ASSERT_EQ(Count(log_, "debug: staff of kind "), static_cast<int>(ends.size())) << log_;  // no other kind
+  ASSERT_GE(ends.size(), 26u) << log_;
+  size_t warned = 0;
+  while (warned < ends.size() && ends[warned].turn < kStrikeAge) {
+    EXPECT_EQ(ends[warned].level, 0) << ends[warned].turn;
+    EXPECT_STREQ(ends[warned].doing, "working") << ends[warned].turn;
+    ++warned;
+  }
+  ASSERT_EQ(warned, 23u) << log_;  // January 2000 to November 2001
+  ASSERT_EQ(ends.size(), warned + 3) << log_;
+  const MonthEnd &warning = ends[warned], &strike = ends[warned + 1], &over = ends[warned + 2];
+  EXPECT_EQ(warning.level, 1);
+  EXPECT_STREQ(warning.doing, "working");
+  EXPECT_EQ(strike.level, 2);
+  EXPECT_STREQ(strike.doing, "striking");
+  EXPECT_EQ(strike.out, 0);  // the strike starts now
+  EXPECT_EQ(over.out, 4);    // every one of them went out over the month
+  EXPECT_STREQ(over.doing, "working");
+  // The advisor was told of the warning and of the strike, on those turns.
+  EXPECT_EQ(Count(log_, "debug: staff news for kind "), 2) << log_;
+  EXPECT_NE(log_.find("debug: staff news for kind 0: situation 0 on turn " + std::to_string(warning.turn)), std::string::npos)
+      << log_;
+  EXPECT_NE(log_.find("debug: staff news for kind 0: situation 2 on turn " + std::to_string(strike.turn)), std::string::npos)
+      << log_;
+  std::printf("warned on turn %u, striking from turn %u, back at work on turn %u with %d out over the month\n",
+              warning.turn, strike.turn, over.turn, over.out);
 }
