@@ -155,10 +155,16 @@ void CObject::PersonUsedToilet(uint32_t amount) {
   if ((mFlags & FLAG_RELIEF) && !wasDirty && IsDirty() && gWorldMap) {
     gWorldMap->RemoveRegionalEffector(REGION_CLEAN_TOILET, GetMapId());
     gWorldMap->AddRegionalEffector(REGION_DIRTY_TOILET, GetMapId());
+    // A run's log tells when a toilet got dirty, and the cleaning below when it was clean again.
+    KellsUtilities::UDebug("attraction %u got dirty on turn %u\n", static_cast<unsigned>(mId),
+                           gWorld ? gWorld->mGameTick : 0u);
   }
 }
 
 void CObject::CleanFully() {
+  if (IsDirty())
+    KellsUtilities::UDebug("attraction %u cleaned on turn %u\n", static_cast<unsigned>(mId),
+                           gWorld ? gWorld->mGameTick : 0u);
   if (IsDirty() && gWorldMap) {
     gWorldMap->RemoveRegionalEffector(REGION_DIRTY_TOILET, GetMapId());
     gWorldMap->AddRegionalEffector(REGION_CLEAN_TOILET, GetMapId());

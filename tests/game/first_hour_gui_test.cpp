@@ -37,6 +37,7 @@
 #include "tests/kit/park_items.h"
 #include "tests/kit/park_weather.h"
 #include "tests/kit/playable_park.h"
+#include "tests/kit/staff_sam.h"
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/kit/visitor_sprites.h"
@@ -2145,4 +2146,52 @@ TEST_F(FirstHour, TiredStaffAreWarnedStrikeAndGoBackToWork) {
       << log_;
   std::printf("warned on turn %u, striking from turn %u, back at work on turn %u with %d out over the month\n",
               warning.turn, strike.turn, over.turn, over.out);
+}
+
+// The shop month's park, without its handyman, with its toilet bought before the park opens (the
+// ride list's shops, the third row, east of the gate path with its door on the avenue): the burger
+// shop's fat sends its customers to the toilet, each use leaves it dirtier by a twentieth of the
+// visitor's need, and once its cleanliness falls below 25 it is dirty. A handyman hired then from
+// the hire panel (H) and put on the gate path beside the toilet sees it dirty and cleans it. The
+// kit's park is given the handymen's table (how far they see, how long a cleaning takes): without
+// it they see nothing beyond their own cell.
+TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
+  constexpr int kToilet = 196, kOpen = 222, kHire = 700, kEnd = 860;
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::HandymanWorkSam(kit.Sam("data:levels:jungle:Standard.sam"));
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--key", "b@178", "--move", "453,77@180", "--click", "453,77@182", "--move", "340,139@184",
+                             "--click", "340,139@186", "--move", "250,75@189", "--click", "250,75@192", "--move",
+                             "300,300@195"});
+  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("453,77", kToilet + 2), "--click",
+                             At("453,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
+                             At("340,166", kToilet + 8), "--move", At("390,75", kToilet + 11), "--click",
+                             At("390,75", kToilet + 14), "--move", At("300,300", kToilet + 17)});
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
+                             At("o", kOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kOpen + 6 + 2 * step)});
+  input.insert(input.end(), {"--key", At("h", kHire), "--move", At("340,143", kHire + 2), "--click",
+                             At("340,143", kHire + 4), "--move", At("320,90", kHire + 7), "--click",
+                             At("320,90", kHire + 10), "--move", At("300,300", kHire + 12)});
+  const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "500000", 400);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Dirty, and cleaned by the handyman after.
+  const std::string toilet = "debug: attraction " + std::to_string(kvl::kit::kParkToilet);
+  const std::string dirty = After(log_, toilet + " got dirty on turn "), cleaned = After(log_, toilet + " cleaned on turn ");
+  ASSERT_FALSE(dirty.empty()) << log_;
+  ASSERT_FALSE(cleaned.empty()) << log_;
+  EXPECT_GT(std::atoi(cleaned.c_str()), std::atoi(dirty.c_str())) << log_;
+  unsigned swept = 0, toilets = 0;
+  const std::string work = After(log_, "debug: staff's work: ");
+  ASSERT_EQ(std::sscanf(work.c_str(), "%u litter swept, %u toilets cleaned", &swept, &toilets), 2) << log_;
+  EXPECT_GE(toilets, 1u) << work;
+  EXPECT_EQ(static_cast<int>(toilets), Count(log_, toilet + " cleaned on turn ")) << work;
+  std::printf("the toilet got dirty on turn %s and was cleaned on turn %s; %s\n", dirty.c_str(), cleaned.c_str(),
+              work.c_str());
 }

@@ -14,12 +14,19 @@ const char* const kPlural[5] = {"Handymen", "Mechanics", "Entertainers", "Guards
 
 // The shipped wages: a grade's base wage times a kind's multiplier.
 const int32_t kWage[5] = {4, 5, 6, 8, 12}, kMultiplier[5] = {10, 30, 15, 20, 35};
+// The handymen's: turns a cleaning takes, and the cells within which litter and toilets are seen.
+const int32_t kHandymanWork[5] = {40, 30, 20, 10, 5}, kHandymanRange[5] = {2, 3, 3, 4, 5};
 
 }  // namespace
 
 void StaffWagesSam(SamText& s) {
   for (uint32_t g = 0; g < 5; ++g) s.Row("PerGradeStaffConsts", g, {{"BaseWage", N(kWage[g])}});
   for (uint32_t t = 0; t < 5; ++t) s.Row("PerTypeStaffConsts", t, {{"PayMultiplier", N(kMultiplier[t])}});
+}
+
+void HandymanWorkSam(SamText& s) {
+  for (uint32_t g = 0; g < 5; ++g)
+    s.Row("HandymanConstsPerGrade", g, {{"WorkDuration", N(kHandymanWork[g])}, {"DetectionRange", N(kHandymanRange[g])}});
 }
 
 void StaffBalanceSam(SamText& s, const StaffPoolValues& pool, const StrikeArea& strike) {
@@ -33,13 +40,13 @@ void StaffBalanceSam(SamText& s, const StaffPoolValues& pool, const StrikeArea& 
            {"HappinessRecuperationRate", happiness[g]}});
   for (uint32_t t = 0; t < 5; ++t) s.Row("PerTypeStaffConsts", t, {{"PayMultiplier", N(kMultiplier[t])}});
   const int32_t training[5] = {5, 8, 12, 15, 0}, researcherTraining[5] = {8, 12, 15, 18, 0};
-  const int32_t handymanWork[5] = {40, 30, 20, 10, 5}, range[5] = {2, 3, 3, 4, 5};
   const int32_t mechanicWork[5] = {80, 60, 40, 30, 20};
   const int32_t showWork[5] = {10, 20, 30, 50, 75}, activation[5] = {3, 3, 4, 4, 5};
   const int32_t researchWork[5] = {10, 20, 30, 40, 50}, ability[5] = {2, 3, 4, 5, 6};
   for (uint32_t g = 0; g < 5; ++g) {
     s.Row("HandymanConstsPerGrade", g,
-          {{"WorkDuration", N(handymanWork[g])}, {"DetectionRange", N(range[g])}, {"PoundsPerTrainingPoint", N(training[g])}});
+          {{"WorkDuration", N(kHandymanWork[g])}, {"DetectionRange", N(kHandymanRange[g])},
+           {"PoundsPerTrainingPoint", N(training[g])}});
     s.Row("MechanicConstsPerGrade", g, {{"WorkDuration", N(mechanicWork[g])}, {"PoundsPerTrainingPoint", N(training[g])}});
     s.Row("EntertainerConstsPerGrade", g,
           {{"WorkDuration", N(showWork[g])}, {"ActivationDistance", N(activation[g])},

@@ -32,6 +32,10 @@ void StaffBalanceSam(SamText& s, const StaffPoolValues& pool = StaffPoolValues()
 // Only the staff's wages of that balance: each grade's base wage and each kind's pay multiplier.
 void StaffWagesSam(SamText& s);
 
+// Only the handymen's table of that balance: each grade's time a cleaning takes and how far off
+// litter and dirty toilets are seen.
+void HandymanWorkSam(SamText& s);
+
 // The text table ids of the five name tables, by staff type (handyman, mechanic, entertainer,
 // guard, researcher).
 inline constexpr uint32_t kStaffNameTables[5] = {1011, 1012, 1013, 1014, 1015};
