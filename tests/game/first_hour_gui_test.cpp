@@ -2085,8 +2085,9 @@ TEST_F(FirstHour, ALoanIsRepaidMonthlyAndAParkLongInTheRedGoesBankrupt) {
 // with nowhere to rest they have a grievance. A strike needs a park 720 days old (16,589
 // turns of 3,750 calendar seconds): at the first month's end after that, the end of December 2001,
 // the handymen are warned; at the end of January they strike, and all four go out to the strike
-// area over February; at the end of February the strike is over and they work again. The run plays
-// its 26 months in some 6,100 passes: a one-second clock lets each pass play three turns.
+// area over February; at the end of February the strike is over and they work again. Their training
+// budget, set through the staff costs panel, pays for their training month after month. The run
+// plays its 26 months in some 6,100 passes: a one-second clock lets each pass play three turns.
 TEST_F(FirstHour, TiredStaffAreWarnedStrikeAndGoBackToWork) {
   constexpr int kEnd = 6170;
   constexpr unsigned kStrikeAge = 16589;
@@ -2098,6 +2099,11 @@ TEST_F(FirstHour, TiredStaffAreWarnedStrikeAndGoBackToWork) {
   for (int pass = 104; pass <= 116; pass += 4) input.insert(input.end(), {"--key", "8@" + std::to_string(pass)});
   input.insert(input.end(), {"--move", "300,300@122"});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", "Keypad +@" + std::to_string(124 + 2 * step)});
+  // The handymen's training budget, raised through the staff costs panel (T) as the staff's run
+  // raises it.
+  input.insert(input.end(), {"--key", "t@134", "--move", "411,79@136"});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--click", "411,79@" + std::to_string(138 + 2 * step)});
+  input.insert(input.end(), {"--move", "300,300@147", "--key", "esc@149"});
   const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "1000000", 600);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string answers = After(log_, "debug: park analyser's answers: ");
@@ -2144,8 +2150,14 @@ TEST_F(FirstHour, TiredStaffAreWarnedStrikeAndGoBackToWork) {
       << log_;
   EXPECT_NE(log_.find("debug: staff news for kind 0: situation 2 on turn " + std::to_string(strike.turn)), std::string::npos)
       << log_;
-  std::printf("warned on turn %u, striking from turn %u, back at work on turn %u with %d out over the month\n",
-              warning.turn, strike.turn, over.turn, over.out);
+  // Their training was paid month after month, for all four at each month's end.
+  StaffWork work;
+  ASSERT_TRUE(ReadStaffWork(log_, &work)) << log_;
+  EXPECT_GE(work.trained, 2u * 4) << log_;
+  EXPECT_EQ(work.trained % 4, 0u) << work.trained;
+  std::printf("warned on turn %u, striking from turn %u, back at work on turn %u with %d out over the month; %u "
+              "trainings paid\n",
+              warning.turn, strike.turn, over.turn, over.out, work.trained);
 }
 
 // The shop month's park, without its handyman, with its toilet bought before the park opens (the
