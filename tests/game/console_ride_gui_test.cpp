@@ -234,7 +234,7 @@ TEST_F(ConsoleRideRun, APlacedRidesBlendedBaseShowsTheGround) {
   ASSERT_FALSE(model.empty());
   kvl::kit::Mesh mesh("Twister");
   const uint16_t paint = mesh.Texture({"paint.tga"}), top = mesh.Texture({"top.tga"}), base = mesh.Texture({"base.tga"});
-  mesh.Node("Twister").Node("body", "Twister").Box("body", {0, 0, 0}, {30, 3, 30}, 1, paint);
+  mesh.Node("Twister").Node("body", "Twister").Box("body", {0, 0, 0}, {30, 3, 30}, 30, paint);
   mesh.Node("top", "Twister", {6, 3, 15}).Box("top", {-4, 0, -4}, {4, 2, 4}, 8, top);
   mesh.Node("slab", "Twister").Box("slab", {0, 3, 0}, {30, 3.2f, 30}, 30, base);
   kvl::kit::Terrain cells;
@@ -256,6 +256,7 @@ TEST_F(ConsoleRideRun, APlacedRidesBlendedBaseShowsTheGround) {
   const kvl::test::ChildResult r = Play(kExitPathBegun + 12, input, "base");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(log_.find("debug: ride Twister: blended base made over 9 cells"), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("Ride Twister has an invalid base"), std::string::npos) << log_;
   // The roof west of the top, as the view from the gates shows the placed ride at (41,20): the
   // landscape's flat blue (no red, well more blue than green) in nearly all of it.
   const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "base");
