@@ -1066,6 +1066,9 @@ TEST_F(FirstHour, AClickOnTheHandymanBringsUpHisPanel) {
                         &traced),
             4)
       << log_;
+  RecordProperty("script_blocks_taken", static_cast<int>(taken));
+  RecordProperty("host_sprites", hosts);
+  RecordProperty("walkers_traced_by_host_sprite", static_cast<int>(traced));
   EXPECT_GT(taken, 0u);
   EXPECT_EQ(outside, 0u);
   EXPECT_GT(hosts, 0);
