@@ -30,9 +30,11 @@ CTextureEntry* FirstImage(const CsTexture* object) {
   return object && object->mpps_TEntry ? object->mpps_TEntry[0] : nullptr;
 }
 
+// The handler takes the picture's corrected pixels itself, just before it paints the tile, as it does
+// for the terrain's own overlay cells: it is handed the picture, not its pixels.
 sTileOverlay Overlay(CTextureEntry* source, uint32_t cellFlags) {
   sTileOverlay o = {};
-  o.texture = source ? source->GetCorrectedData() : nullptr;
+  o.texture = source;
   o.width = source ? static_cast<uint32_t>(source->GetSrcWidth()) : 0;
   o.height = source ? static_cast<uint32_t>(source->GetSrcHeight()) : 0;
   o.bpp = OverlayFormat();

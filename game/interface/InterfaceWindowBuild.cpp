@@ -1,8 +1,10 @@
 // Layout scripts and window animations.
+#include <cstdio>
 #include <new>
 #include <unordered_map>
 #include <vector>
 
+#include "base/log.h"
 #include "game/interface/CoolRegion.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceListBox.h"
@@ -314,6 +316,14 @@ InterfaceWindow* InterfaceWindow::Build(const int16_t* script, int32_t length, U
   if (!script || length <= 0) return nullptr;
   Script s{script, length};
   InterfaceWindow* last = RunLevel(this, WhatAmI(), s);
+  // The reader stops at the last word, so a script without its end marker still builds; the runs
+  // read this line to see that every window's script ends where it should.
+  if (s.overrun) {
+    char line[96];
+    std::snprintf(line, sizeof line, "layout script of window %d ran past its end (%d words)",
+                  last ? last->GetID() : 0, length);
+    kvl::LogLine("debug: ", line);
+  }
   if (last && handler) last->SetCallbackFunction(handler);
   return last;
 }

@@ -62,6 +62,7 @@ const std::vector<int16_t>& NewsPanelWords() {
     s.End();  // the text
     s.Window(1, 0x1, kTitleId, {822, 98, 1295, 177}).End();
     s.End();
+    s.End();  // the script
     return s.words;
   }();
   return words;

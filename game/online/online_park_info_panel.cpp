@@ -69,6 +69,7 @@ const std::vector<int16_t>& InfoScript() {
     for (const auto& line : lines) s.Window(1, 0x1, line.id, line.rect).End();
     s.End();  // the facts box
     s.End();
+    s.End();  // the script
     return s.words;
   }();
   return words;

@@ -83,6 +83,7 @@ const std::vector<int16_t>& FindScript() {
     s.End();  // the list
     s.Window(1, 0x1, kParkFindTitleId, {758, 74, 1230, 154}).End();
     s.End();
+    s.End();  // the script
     return s.words;
   }();
   return words;
@@ -107,6 +108,7 @@ const std::vector<int16_t>& ListScript() {
     s.Create(2, 0x1, -2, {1671, 820, 1754, 903}).Help(2).Help2(-1).Frame("b_exit").End();
     s.Window(1, 0x1, kParkListTitleId, {767, 67, 1239, 146}).End();
     s.End();
+    s.End();  // the script
     return s.words;
   }();
   return words;

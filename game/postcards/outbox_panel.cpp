@@ -105,6 +105,7 @@ const std::vector<int16_t>& OutboxScript() {
     s.End();  // the list
     s.Create(2, 0x1, -1, {1889, 820, 1972, 903}).Help(400).Help2(-1).Frame("b_okay").End();
     s.End();
+    s.End();  // the script
     return s.words;
   }();
   return words;

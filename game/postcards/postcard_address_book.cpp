@@ -68,6 +68,7 @@ const std::vector<int16_t>& AddressBookScript() {
     s.Create(2, 0x1, kAddressBookRemoveId, {447, 465, 600, 619}).Help(328).Help2(-1).Frame("b_delete").End();
     s.Create(2, 0x1, -1, {1608, 588, 1691, 671}).Help(1).Help2(-1).Frame("b_okay").End();
     s.End();
+    s.End();  // the script
     return s.words;
   }();
   return words;

@@ -106,6 +106,7 @@ const std::vector<int16_t>& PostcardScript() {
     s.Create(2, 0x1, -1, {1878, 731, 1961, 815}).Help(325).Help2(-1).Frame("b_okay").End();
     s.Create(2, 0x1, -2, {1889, 820, 1972, 903}).Help(2).Help2(-1).Frame("b_exit").End();
     s.End();
+    s.End();  // the script
     return s.words;
   }();
   return words;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/log.h"
 #include "engine/models/mesh_load.h"
 #include "engine/models/mesh_paths.h"
 #include "engine/scene/mesh.h"
@@ -496,6 +497,10 @@ void GetBlendedBaseTextures(tag_sRideAnimSet* set) {
   if (mesh->engineMesh && !mesh->engineMesh->GenerateRideBase(set->cellMin.x, set->cellMin.z, set->cellMax.x,
                                                               set->cellMax.z, 0))
     ERRORBox("Could not blend base for ride %.20s, engine function returned 0\n", model->ac_Name);
+  else if (mesh->engineMesh)
+    // The runs read this line to see how many of the footprint's cells got a ground texture of their own.
+    KellsUtilities::UDebug("ride %.20s: blended base made over %d cells\n", model->ac_Name,
+                           mesh->engineMesh->md_RideBaseCount);
 }
 
 void DestroyRideAnimSet(tag_sRideAnimSet* set, int keepHeightMap) {

@@ -39,6 +39,7 @@
 #include "game/shell/level_setup.h"
 #include "game/shell/shell_balance.h"
 #include "game/sprites/particles.h"
+#include "game/sprites/script_blocks.h"
 #include "game/sprites/sprite_script.h"
 #include "game/view/camera.h"
 #include "game/view/level_lights.h"
@@ -330,6 +331,15 @@ void CGame::ExitLevel() {
       if (const tagSCRIPT* script = SCR_GetScript(slot)) ++scriptStates[script->state >= 1 && script->state <= 4 ? script->state : 0];
     KellsUtilities::UDebug("sprite scripts at level exit: %d running, %d waiting, %d held, %d ended\n", scriptStates[1],
                            scriptStates[2], scriptStates[3], scriptStates[4]);
+    // Where the scripts' blocks came from and how the pointer found walkers by their sprites, and
+    // which script commands the park's scripts ran (command number x times), for the runs to read.
+    KellsUtilities::UDebug("sprite-script blocks: %u taken from the arena, %u outside it; %d host sprites, %u traced\n",
+                           gScriptBlocksTaken, gScriptBlocksOutsideArena, ESP_ScriptHostSpriteCount(),
+                           gScriptHostSpritesTraced);
+    std::string commands;
+    for (int32_t k = 0; k < kScriptCommandCount; ++k)
+      if (gScriptCommandsRun[k]) commands += " " + std::to_string(k) + "x" + std::to_string(gScriptCommandsRun[k]);
+    KellsUtilities::UDebug("sprite-script commands run:%s\n", commands.c_str());
     LogParkLeft(*gGameWorld);
     LogParkFigures();
     gGameWorld->ExitLevel();

@@ -20,9 +20,14 @@ std::unordered_map<const tagSCRIPT*, std::unique_ptr<SSpriteGameData>>& HostTabl
 
 }  // namespace
 
+unsigned gScriptBlocksTaken = 0, gScriptBlocksOutsideArena = 0, gScriptHostSpritesTraced = 0;
+
 tagSCRIPT* SCR_NewScriptBlock() {
   void* memory = kvl::ArenaAllocZeroed(sizeof(tagSCRIPT));
-  return memory ? new (memory) tagSCRIPT{} : nullptr;
+  if (!memory) return nullptr;
+  ++gScriptBlocksTaken;
+  if (!kvl::InArena(memory)) ++gScriptBlocksOutsideArena;
+  return new (memory) tagSCRIPT{};
 }
 
 void SCR_FreeScriptBlock(tagSCRIPT* script) {

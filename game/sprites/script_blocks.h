@@ -17,3 +17,8 @@ SSpriteGameData* ESP_ScriptHostSprite(const tagSCRIPT* script);
 bool ESP_IsScriptHostSprite(const tagSCRIPT* script, const void* sprite);
 // Entries in the host table (tests look).
 int ESP_ScriptHostSpriteCount();
+// Blocks handed out since start-up, and how many of them lay outside the arena (none should: game
+// data refers to a block by its arena offset); the level-exit line reports them.
+extern unsigned gScriptBlocksTaken, gScriptBlocksOutsideArena;
+// Sprites the pointer picked that were traced back to their script through its host record.
+extern unsigned gScriptHostSpritesTraced;

@@ -184,7 +184,11 @@ int32_t SCR_WhichScriptHasThisSprite(const void* sprite) {
   for (int32_t slot = 1; slot < gScriptTableSize; ++slot) {
     const tagSCRIPT* s = SCR_GetScript(slot);
     if (!s || !ScriptShown(*s)) continue;
-    if (sprite == reinterpret_cast<const uint8_t*>(s) + 208 || ESP_IsScriptHostSprite(s, sprite)) return slot;
+    if (sprite == reinterpret_cast<const uint8_t*>(s) + 208) return slot;
+    if (ESP_IsScriptHostSprite(s, sprite)) {
+      ++gScriptHostSpritesTraced;
+      return slot;
+    }
   }
   return 0;
 }

@@ -19,6 +19,7 @@ int32_t gScriptTableSize = 0;
 int32_t gScriptTickTotal = 0;
 int32_t gScriptTickTime = 0;
 tagSCRIPT* gScriptCurrent = nullptr;
+uint32_t gScriptCommandsRun[kScriptCommandCount] = {};
 const int32_t* gScriptCodeWords = nullptr;
 const uint32_t kScriptCommands[kScriptCommandCount + 1] = {
 #define D(k) ScriptDescriptor(k)
@@ -353,6 +354,7 @@ int32_t DoScript() {
       return steps;
     }
     const int32_t k = static_cast<int32_t>(distance / 8);
+    ++gScriptCommandsRun[k];
     if (k < CMD_SETTEXT) ControlCommand(k);
     else SCR_RunDataCommand(k);
     if (k == CMD_END) {

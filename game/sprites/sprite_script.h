@@ -71,6 +71,9 @@ extern int32_t gScriptTickTime;
 extern tagSCRIPT* gScriptCurrent;
 // The code the interpreter runs: kScriptCode unless a test puts its own 883 words here before start-up.
 extern const int32_t* gScriptCodeWords;
+// Commands run since start-up, by command number: the level-exit line reports which ones the park's
+// scripts reached.
+extern uint32_t gScriptCommandsRun[kScriptCommandCount];
 
 int32_t SCR_CodeWord(uint32_t address);
 

@@ -99,6 +99,7 @@ const std::vector<int16_t>& OnlinePanelScript() {
     s.End();  // the received lines
     s.End();  // the body
     s.End();  // the root
+    s.End();  // the script
     return s.words;
   }();
   return words;
@@ -118,6 +119,7 @@ std::vector<int16_t> MenuScript(int32_t underlay, int32_t panel, int16_t width, 
   for (const MenuButton& b : buttons) s.Create(2, b.attributes, b.id, b.rect).Help(b.help).Help2(b.help2).End();
   s.End();  // the menu panel
   s.End();  // the underlay
+  s.End();  // the script
   return s.words;
 }
 

@@ -16,6 +16,8 @@
 
 #include "tests/kit/console_ride_park.h"
 #include "tests/kit/level_ground.h"
+#include "tests/kit/models.h"
+#include "tests/kit/pictures.h"
 #include "tests/kit/playable_park.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -215,6 +217,61 @@ TEST_F(ConsoleRideRun, TheRidesDoorsAreRepairedOnLoadAndSavedRepaired) {
       << log_;
   EXPECT_EQ(RepairLines(off.err), std::vector<std::string>{}) << off.err;
   EXPECT_EQ(kvl::test::ReadFile(Saves() / "1357.KVLS"), unrepaired);
+}
+
+// A blended ride base, as the console rides' ground mod makes it on the procedural ground: the
+// converted ride's model marked as exported with a procedural base of console ground, with a height
+// map whose nine cells all blend, their texture a fully transparent red laid on a thin slab over the
+// roof. With the launcher's "Ground detail" High and the mod on, placing the ride gives each cell a
+// ground texture of its own, the landscape's ground under the slab's picture: the roof shows the
+// landscape's blue where the slab's own picture would show nothing but the roof's paint.
+TEST_F(ConsoleRideRun, APlacedRidesBlendedBaseShowsTheGround) {
+  SwitchMod(true);
+  std::ofstream(Data() / "launcher.ini", std::ios::app) << "sam_procedural_texturing=2\n";
+  fs::path model;
+  for (const auto& entry : fs::recursive_directory_iterator(kvl::kit::ConsoleRidesFolder(Data())))
+    if (entry.path().filename() == "Twister.md2") model = entry.path();
+  ASSERT_FALSE(model.empty());
+  kvl::kit::Mesh mesh("Twister");
+  const uint16_t paint = mesh.Texture({"paint.tga"}), top = mesh.Texture({"top.tga"}), base = mesh.Texture({"base.tga"});
+  mesh.Node("Twister").Node("body", "Twister").Box("body", {0, 0, 0}, {30, 3, 30}, 30, paint);
+  mesh.Node("top", "Twister", {6, 3, 15}).Box("top", {-4, 0, -4}, {4, 2, 4}, 8, top);
+  mesh.Node("slab", "Twister").Box("slab", {0, 3, 0}, {30, 3.2f, 30}, 30, base);
+  kvl::kit::Terrain cells;
+  cells.quadSize = 10;
+  cells.across = cells.down = 3;
+  cells.quadFlags.assign(9, 0x80);
+  cells.quadTextures.assign(9, base);
+  mesh.Land(cells, false).HeaderFlags(0x8 | 0x40000000);
+  const std::vector<uint8_t> bytes = mesh.Bytes();
+  std::ofstream(model, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::vector<uint8_t> clear = kvl::kit::Tga(8, 8, 32, true, std::vector<kvl::kit::Rgba>(64, {232, 24, 24, 0}));
+  fs::create_directories(model.parent_path() / "textures");
+  std::ofstream(model.parent_path() / "textures" / "base.tga", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(clear.data()), static_cast<std::streamsize>(clear.size()));
+
+  std::vector<std::string> input = BuildAndSave();
+  input.resize(input.size() - 8);  // up to the tool put down; no save
+  const kvl::test::ChildResult r = Play(kExitPathBegun + 12, input, "base");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("debug: ride Twister: blended base made over 9 cells"), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("Ride Twister has an invalid base"), std::string::npos) << log_;
+  // The roof west of the top, as the view from the gates shows the placed ride at (41,20): the
+  // landscape's flat blue (no red, well more blue than green) in nearly all of it.
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "base");
+  ASSERT_FALSE(frames.empty());
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(shot.w, 640) << frames.back();
+  int roof = 0, ground = 0;
+  for (int y = 105; y < 175; ++y)
+    for (int x = 30; x < 70; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      ++roof;
+      ground += p[0] < 10 && p[2] > 60 && p[2] > p[1] * 3 / 2;
+    }
+  RecordProperty("blended_roof_pixels", ground);
+  EXPECT_GT(ground * 10, roof * 9) << frames.back() << ": " << ground << " of " << roof;
 }
 
 }  // namespace

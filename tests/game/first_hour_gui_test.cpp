@@ -1057,6 +1057,23 @@ TEST_F(FirstHour, AClickOnTheHandymanBringsUpHisPanel) {
   const fs::path last = kvl::test::DumpedFrames(dir_ / "pointed").back();
   const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; };
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(last), u"Handyman 20", 200, 50, 400, 80, yellow).size(), 1u) << last;
+
+  // The walkers' scripts took their blocks from the arena, each drawn walker keeps its sprite's
+  // record with its script, and the click found him by that record.
+  unsigned taken = 0, outside = 1, traced = 0;
+  int hosts = 0;
+  ASSERT_EQ(std::sscanf(After(log_, "debug: sprite-script blocks: ").c_str(),
+                        "%u taken from the arena, %u outside it; %d host sprites, %u traced", &taken, &outside, &hosts,
+                        &traced),
+            4)
+      << log_;
+  RecordProperty("script_blocks_taken", static_cast<int>(taken));
+  RecordProperty("host_sprites", hosts);
+  RecordProperty("walkers_traced_by_host_sprite", static_cast<int>(traced));
+  EXPECT_GT(taken, 0u);
+  EXPECT_EQ(outside, 0u);
+  EXPECT_GT(hosts, 0);
+  EXPECT_GT(traced, 0u);
 }
 
 // The handyman's patrol area, drawn as a player does: a click on him brings up his panel, its patrol
@@ -1482,6 +1499,15 @@ TEST_F(FirstHour, TheEntertainersSecondActPlaysOnlyWithItsModOn) {
       EXPECT_GE(secondAct, 3) << log_;
     else
       EXPECT_EQ(secondAct, 0) << log_;
+
+    // The commands of his act's program (the custom animation the act starts) ran: the test on its
+    // opening frame and its end, the loop, the copy of the opening frame and the sprite of the frame
+    // that variable names, the act's frames above; beside them those of the walkers' own programs:
+    // a variable set, the action set and the sprite of a frame given.
+    const std::string commands = " " + After(log_, "debug: sprite-script commands run:") + " ";
+    RecordProperty(std::string(c.frames) + "_commands", commands);
+    for (const char* command : {" 1x", " 2x", " 10x", " 27x", " 32x", " 16x", " 31x", " 33x"})
+      EXPECT_NE(commands.find(command), std::string::npos) << command << " in" << commands;
     fs::remove_all(dir_ / c.frames);
   }
 }

@@ -21,6 +21,7 @@
 #include "tests/kit/park_items.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/sign_files.h"
+#include "tests/kit/sprite_files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
@@ -189,6 +190,52 @@ TEST(ParkTextures, WaveletFilesTheNotFoundPictureAndARidesSignAreDrawn) {
   EXPECT_GT(shared, 0);
   EXPECT_GT(missing, 0);
   EXPECT_GT(queued, 0);
+}
+
+// A walker drawn from wavelet sprite frames: the handyman's sprite file, rewritten in the version
+// that keeps every frame as a wavelet picture (the same twenty frames of five facings, in a colour
+// no other picture of the park wears). Hired and put on the gate path, he shows in that colour;
+// none of it is on the screen before he is hired.
+TEST(ParkTextures, AWalkerIsDrawnFromWaveletSpriteFrames) {
+  constexpr Rgba kWaveletHandyman{232, 24, 232, 255};
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  const fs::path sprites = Under(data / "assets" / "eur" / "Korvo Data", {"data", "esprites", "generic", "handymen"});
+  ASSERT_TRUE(fs::exists(Child(sprites, "SPR_H0.tpc"))) << sprites;
+  kvl::kit::WaveletSpriteFrame frame;
+  frame.width = 12;
+  frame.height = 28;
+  frame.pixels.assign(12 * 28, kWaveletHandyman);
+  Write(Child(sprites, "SPR_H0.tpc"), kvl::kit::SpriteFileV2(std::vector<kvl::kit::WaveletSpriteFrame>(20, frame)));
+
+  using namespace kvl::test::first_hour;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  constexpr int kHire = 146, kEnd = 166;
+  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",       "--frames",
+                                   std::to_string(kEnd), "--renderer", "opengl", "--resolution", "640x480",
+                                   "--windowed", "--dump-frames", (dir / "frames").string(), "--dump-every", "2"};
+  args.insert(args.end(), input.begin(), input.end());
+  fs::create_directories(dir / "home");
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"KVL_FIXED_CLOCK", "100000"},
+                                                        {"SDL_AUDIO_DRIVER", "dummy"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""}},
+                                                       180);
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  const fs::path before = kvl::test::FrameBefore(log, dir / "frames", kHire);
+  const fs::path after = kvl::test::DumpedFrames(dir / "frames").back();
+  ASSERT_FALSE(before.empty()) << log;
+  EXPECT_EQ(CountOfHue(kvl::test::LoadFrameShot(before), 0, 0, 640, 300, kWaveletHandyman), 0) << before;
+  const int drawn = CountOfHue(kvl::test::LoadFrameShot(after), 0, 0, 640, 300, kWaveletHandyman);
+  RecordProperty("wavelet_walker_pixels", drawn);
+  EXPECT_GT(drawn, 50) << after;
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
   const kvl::test::ChildResult r = Play(124, postcard, false);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::string log = Log();
+  const std::string postcardLog = log;
   ASSERT_NE(log.find("interface: postcard panel up"), std::string::npos) << log;
   // Mail 0 waits in the outbox with the typed address and the card as a 640 x 240 JPEG.
   ASSERT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat")) << log;
@@ -140,6 +141,11 @@ TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
   for (const char* row : {"1006\t309\t", "1006\t310\t", "1007\t391\t", "1007\t394\t", "1007\t397\t",
                           "1007\t398\t", "1007\t399\t", "1007\t400\t"})
     EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
+
+  // The postcard, outbox and news panels each read their layout script up to its end marker and
+  // no further.
+  for (const std::string& run : {postcardLog, log})
+    EXPECT_EQ(run.find("ran past its end"), std::string::npos) << run;
 }
 
 // The login (slot 20, lobby menu 40 and 46, name, Tab, password and Return), the news panel's OK
