@@ -2084,6 +2084,7 @@ TEST_F(FirstHour, ResearchUpgradesServicingAndTicketsAsAPlayerMeetsThem) {
   const kvl::test::ChildResult r = Play(kLabEnd, TheLabAndTheMechanicsJobs(), "lab", "opengl", "500000", 300);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
+  ExpectWordsOnly(log_);
 
   // The lab: the project completes while the panel is up, and the panel's upgrades tank moves from
   // the first level's price to the second's.
