@@ -2010,15 +2010,17 @@ namespace {
 // The lab, the mechanic's two other jobs and the golden tickets, in a park of its own: the Twister's
 // first upgrade must be researched before it can be ordered, and the Zoomer costs golden tickets
 // (the ride list shows it first, so the Twister is its fourth row here). The park is laid out; with
-// the cheat keys on, a mechanic is put on the gate path (Shift+7), three tickets are won (Alt+G,
-// Alt+keypad 1 and 2) and a researcher is put on the path (Shift+6); the research panel (R) comes
-// up at once and stays up while the park runs at its top speed. Then a click on the Twister brings
-// up its panel, its upgrade button the upgrade panel, whose first row orders the upgrade, and
-// Escape puts the ride's panel away; the Zoomer is bought from the ride list (B, its first row)
-// and put beside the avenue; the park is opened (Ctrl+O), and once its riders have worn the
-// upgraded Twister down, its panel's maintenance button asks for the mechanic.
-constexpr int kLabCheats = 180, kLabPanel = 226, kLabPanelDown = 330, kLabRidePanel = 340, kLabUpgradePanel = 350,
-              kLabOrder = 360, kLabBuy = 420, kLabOpen = 450, kLabWornPanel = 640, kLabMaintenance = 650, kLabEnd = 750;
+// the cheat keys on, three tickets are won (Alt+G, Alt+keypad 1 and 2); the Zoomer is bought from
+// the ride list (B, its first row) and put beside the avenue, and the park is opened (Ctrl+O). A
+// mechanic and then a researcher are hired from the hire panel and put on the gate path, and the
+// research panel (R) comes up at once and stays up while the park runs at its top speed. Then a
+// click on the Twister brings up its panel, its upgrade button the upgrade panel, whose first row
+// orders the upgrade, and Escape puts the ride's panel away. Once the riders have worn the upgraded
+// Twister down (a single load takes it below the worn look's 20; the next would break it down), its
+// panel's maintenance button asks for the mechanic.
+constexpr int kLabCheats = 180, kLabBuy = 214, kLabOpen = 244, kLabPanel = 306, kLabPanelDown = 410,
+              kLabRidePanel = 420, kLabUpgradePanel = 430, kLabOrder = 440, kLabWornPanel = 550, kLabMaintenance = 560,
+              kLabEnd = 660;
 const std::string kLabUpgradeButton = "421,274", kLabMaintenanceButton = "372,274", kLabFirstUpgrade = "270,142",
                   kLabZoomerRow = "340,139", kLabZoomerAt = "490,75";
 std::vector<std::string> TheLabAndTheMechanicsJobs() {
@@ -2038,11 +2040,26 @@ std::vector<std::string> TheLabAndTheMechanicsJobs() {
     pass += 8;
   };
   cheat("sca", "c", "300,300");
-  cheat("s", "7", "320,90");  // the mechanic on (47,22)
   cheat("a", "g", "300,300");
   cheat("a", "Keypad 1", "300,300");
   cheat("a", "Keypad 2", "300,300");
-  cheat("s", "6", "320,140");  // the researcher on (47,20)
+  input.insert(input.end(), {"--key", At("b", kLabBuy + 2), "--move", At(kLabZoomerRow.c_str(), kLabBuy + 6), "--click",
+                             At(kLabZoomerRow.c_str(), kLabBuy + 10), "--move", At(kLabZoomerAt.c_str(), kLabBuy + 13),
+                             "--click", At(kLabZoomerAt.c_str(), kLabBuy + 16), "--move", At("300,300", kLabBuy + 19)});
+  input.insert(input.end(), {"--move", At("320,300", kLabOpen - 4), "--hold",
+                             "ctrl@" + std::to_string(kLabOpen - 2) + "-" + std::to_string(kLabOpen + 4), "--key",
+                             At("o", kLabOpen)});
+  // Hiring from the hire panel (H): the kind's button, the first candidate's row, the place.
+  const auto hire = [&](const char* kind, const char* where) {
+    input.insert(input.end(),
+                 {"--key", At("h", pass), "--move", At(kind, pass + 2), "--click", At(kind, pass + 6), "--move",
+                  At("340,143", pass + 10), "--click", At("340,143", pass + 14), "--move", At(where, pass + 17),
+                  "--click", At(where, pass + 20), "--move", At("300,300", pass + 22)});
+    pass += 26;
+  };
+  pass = kLabOpen + 8;
+  hire("417,77", "320,90");   // a mechanic on (47,22)
+  hire("528,77", "320,140");  // a researcher on (47,20)
   input.insert(input.end(), {"--key", At("r", kLabPanel)});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kLabPanel + 4 + 2 * step)});
   input.insert(input.end(), {"--key", At("esc", kLabPanelDown)});
@@ -2054,15 +2071,9 @@ std::vector<std::string> TheLabAndTheMechanicsJobs() {
   click(kLabUpgradeButton, kLabUpgradePanel);
   click(kLabFirstUpgrade, kLabOrder);
   input.insert(input.end(), {"--key", At("esc", kLabOrder + 6)});
-  input.insert(input.end(), {"--key", At("b", kLabBuy + 2), "--move", At(kLabZoomerRow.c_str(), kLabBuy + 6), "--click",
-                             At(kLabZoomerRow.c_str(), kLabBuy + 10), "--move", At(kLabZoomerAt.c_str(), kLabBuy + 13),
-                             "--click", At(kLabZoomerAt.c_str(), kLabBuy + 16), "--move", At("300,300", kLabBuy + 19)});
-  input.insert(input.end(), {"--move", At("320,300", kLabOpen - 4), "--hold",
-                             "ctrl@" + std::to_string(kLabOpen - 2) + "-" + std::to_string(kLabOpen + 4), "--key",
-                             At("o", kLabOpen)});
   click("80,140", kLabWornPanel);
   click(kLabMaintenanceButton, kLabMaintenance);
-  input.insert(input.end(), {"--dump-every", "4", "--dump-limit", "130"});
+  input.insert(input.end(), {"--dump-every", "4", "--dump-limit", "170"});
   return input;
 }
 
@@ -2127,7 +2138,7 @@ TEST_F(FirstHour, ResearchUpgradesServicingAndTicketsAsAPlayerMeetsThem) {
     EXPECT_NE(std::string(work), "repaired") << line;
   }
   EXPECT_GT(upgradePass, kLabOrder) << log_;
-  EXPECT_LT(upgradePass, kLabBuy) << log_;
+  EXPECT_LT(upgradePass, kLabWornPanel) << log_;
   StaffWork work;
   ASSERT_TRUE(ReadStaffWork(log_, &work)) << log_;
   EXPECT_EQ(work.upgraded, 1u);
