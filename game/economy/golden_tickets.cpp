@@ -141,7 +141,10 @@ bool CGoldenTicketControl::SpendTicketOn(ObjectId type) {
   if (gGameType == kGameTypeOnline) return true;
   const int32_t cost = TicketCost(type);
   if (MasterSave()->SpendingPower() < cost) return false;
-  return MasterSave()->SpendTicketOn(type, cost) != 0;
+  if (MasterSave()->SpendTicketOn(type, cost) == 0) return false;
+  KellsUtilities::UDebug("golden tickets spent on ride type %u: %d, %d left to spend\n", static_cast<unsigned>(type),
+                         static_cast<int>(cost), static_cast<int>(MasterSave()->SpendingPower()));
+  return true;
 }
 
 bool CGoldenTicketControl::HasBeenBought(ObjectId type) { return MasterSave()->HasBeenBought(type); }

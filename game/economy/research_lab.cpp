@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/log.h"
 #include "game/economy/advisor.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/park_analyser.h"
@@ -311,6 +312,10 @@ void CResearchLab::ReceiveMessage(CMsg* msg) {
 }
 
 void CResearchLab::ResearchCompleted(ObjectId type, int32_t category) {
+  const ObjectControl* control = ControlOf(type);
+  KellsUtilities::UDebug("research completed: ride type %u in category %d, upgrade level %d researched\n",
+                         static_cast<unsigned>(type), static_cast<int>(category),
+                         control ? static_cast<int>(control->mUpgradeLevel) : -1);
   if (const RideInfo* info = ResearchRideInfo(type))
     if (mNumProjects < kMaxProjects && mProjects[mNumProjects].SetupStatUpgrade(*info)) ++mNumProjects;
   UpdateHighestGroup(category);

@@ -2,6 +2,7 @@
 // or upgrade the attraction.
 #include <string>
 
+#include "base/log.h"
 #include "game/economy/advisor.h"
 #include "game/economy/mechanic_hq.h"
 #include "game/economy/object.h"
@@ -140,7 +141,12 @@ void CMechanic::ModelState() {
       ++(job->IsBrokenDown()       ? gStaffWorkDone.breakdownsRepaired
          : job->RequiresUpgrade() ? gStaffWorkDone.upgradesInstalled
                                   : gStaffWorkDone.ridesServiced);
+      const char* work = job->IsBrokenDown() ? "repaired" : job->RequiresUpgrade() ? "upgraded" : "serviced";
+      const float condition = job->mCondition;
       job->RepairFully(mId);
+      KellsUtilities::UDebug("mechanic %u %s attraction %u at condition %.2f: now %.2f, upgrade level %d\n",
+                             static_cast<unsigned>(mId), work, static_cast<unsigned>(job->GetThingId()), condition,
+                             job->mCondition, static_cast<int>(job->mUpgradeLevel));
       mObjectToRepair = 0;
       NextChoice();
       break;

@@ -2233,3 +2233,169 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
   std::printf("the toilet got dirty on turn %s and was cleaned on turn %s; %s\n", dirty.c_str(), cleaned.c_str(),
               work.c_str());
 }
+
+namespace {
+
+// The lab, the mechanic's two other jobs and the golden tickets, in a park of its own: the Twister's
+// first upgrade must be researched before it can be ordered, and the Zoomer costs golden tickets
+// (the ride list shows it first, so the Twister is its fourth row here). The park is laid out; with
+// the cheat keys on, three tickets are won (Alt+G, Alt+keypad 1 and 2); the Zoomer is bought from
+// the ride list (B, its first row) and put beside the avenue, and the park is opened (Ctrl+O). A
+// mechanic and then a researcher are hired from the hire panel and put on the gate path, and the
+// research panel (R) comes up at once and stays up while the park runs at its top speed. Then a
+// click on the Twister brings up its panel, its upgrade button the upgrade panel, whose first row
+// orders the upgrade, and Escape puts the ride's panel away. Once the riders have worn the upgraded
+// Twister down (a single load takes it below the worn look's 20; the next would break it down), its
+// panel's maintenance button asks for the mechanic.
+constexpr int kLabCheats = 180, kLabBuy = 214, kLabOpen = 244, kLabPanel = 306, kLabPanelDown = 410,
+              kLabRidePanel = 420, kLabUpgradePanel = 430, kLabOrder = 440, kLabWornPanel = 550, kLabMaintenance = 560,
+              kLabEnd = 660;
+const std::string kLabUpgradeButton = "421,274", kLabMaintenanceButton = "372,274", kLabFirstUpgrade = "270,142",
+                  kLabZoomerRow = "340,139", kLabZoomerAt = "490,75";
+std::vector<std::string> TheLabAndTheMechanicsJobs() {
+  std::vector<std::string> input = IntoThePark();
+  for (std::string arg : LayOutThePark())
+    input.push_back(arg.rfind("340,166@", 0) == 0 ? "340,181" + arg.substr(7) : arg);
+  JoinTheRidesExit(input);
+  int pass = kLabCheats;
+  const auto cheat = [&](const char* keys, const char* key, const char* where) {
+    input.insert(input.end(), {"--move", At(where, pass)});
+    for (const char* held = keys; *held; ++held) {
+      const char* name = *held == 's' ? "shift" : *held == 'c' ? "ctrl" : "alt";
+      input.insert(input.end(),
+                   {"--hold", std::string(name) + "@" + std::to_string(pass + 2) + "-" + std::to_string(pass + 6)});
+    }
+    input.insert(input.end(), {"--key", At(key, pass + 4)});
+    pass += 8;
+  };
+  cheat("sca", "c", "300,300");
+  cheat("a", "g", "300,300");
+  cheat("a", "Keypad 1", "300,300");
+  cheat("a", "Keypad 2", "300,300");
+  input.insert(input.end(), {"--key", At("b", kLabBuy + 2), "--move", At(kLabZoomerRow.c_str(), kLabBuy + 6), "--click",
+                             At(kLabZoomerRow.c_str(), kLabBuy + 10), "--move", At(kLabZoomerAt.c_str(), kLabBuy + 13),
+                             "--click", At(kLabZoomerAt.c_str(), kLabBuy + 16), "--move", At("300,300", kLabBuy + 19)});
+  input.insert(input.end(), {"--move", At("320,300", kLabOpen - 4), "--hold",
+                             "ctrl@" + std::to_string(kLabOpen - 2) + "-" + std::to_string(kLabOpen + 4), "--key",
+                             At("o", kLabOpen)});
+  // Hiring from the hire panel (H): the kind's button, the first candidate's row, the place.
+  const auto hire = [&](const char* kind, const char* where) {
+    input.insert(input.end(),
+                 {"--key", At("h", pass), "--move", At(kind, pass + 2), "--click", At(kind, pass + 6), "--move",
+                  At("340,143", pass + 10), "--click", At("340,143", pass + 14), "--move", At(where, pass + 17),
+                  "--click", At(where, pass + 20), "--move", At("300,300", pass + 22)});
+    pass += 26;
+  };
+  pass = kLabOpen + 8;
+  hire("417,77", "320,90");   // a mechanic on (47,22)
+  hire("528,77", "320,140");  // a researcher on (47,20)
+  input.insert(input.end(), {"--key", At("r", kLabPanel)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kLabPanel + 4 + 2 * step)});
+  input.insert(input.end(), {"--key", At("esc", kLabPanelDown)});
+  const auto click = [&](const std::string& where, int at) {
+    input.insert(input.end(), {"--move", At(where.c_str(), at - 3), "--click", At(where.c_str(), at), "--move",
+                               At("300,300", at + 2)});
+  };
+  click("80,140", kLabRidePanel);
+  click(kLabUpgradeButton, kLabUpgradePanel);
+  click(kLabFirstUpgrade, kLabOrder);
+  input.insert(input.end(), {"--key", At("esc", kLabOrder + 6)});
+  click("80,140", kLabWornPanel);
+  click(kLabMaintenanceButton, kLabMaintenance);
+  input.insert(input.end(), {"--dump-every", "4", "--dump-limit", "170"});
+  return input;
+}
+
+}  // namespace
+
+// The researcher's points complete the Twister's first upgrade while the research panel is up: its
+// upgrades tank names the project with its price, then, told of the completion, the next level's.
+// The upgrade so made available is ordered from the ride's upgrade panel, and the mechanic installs
+// it. The Zoomer is paid for with two golden tickets, not money. The upgraded Twister wears out
+// under its riders; the maintenance button sends the mechanic, who services it back to condition
+// 100.
+TEST_F(FirstHour, ResearchUpgradesServicingAndTicketsAsAPlayerMeetsThem) {
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkResearch(kit);
+  kvl::kit::AddParkZoomer(kit);
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  const kvl::test::ChildResult r = Play(kLabEnd, TheLabAndTheMechanicsJobs(), "lab", "opengl", "500000", 300);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
+  ExpectWordsOnly(log_);
+
+  // The lab: the project completes while the panel is up, and the panel's upgrades tank moves from
+  // the first level's price to the second's.
+  const int researched = PassOfLine(log_, "debug: research completed: ride type 3001 in category 4, upgrade level 1");
+  EXPECT_GT(researched, kLabPanel + 8) << log_;
+  EXPECT_LT(researched, kLabPanelDown - 8) << log_;
+  const auto rose = [](const uint8_t* p) { return p[0] > 200 && p[1] < 110 && p[2] < 110; };
+  const auto tank = [&](const fs::path& frame, int level) {
+    const std::u16string text = u"Twister $" + Digits(kvl::kit::kTwisterUpgradeCost[level]);
+    return TextAt(kvl::test::LoadFrameShot(frame), text, 340, 100, 480, 145, rose).size() == 1;
+  };
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "lab", kLabPanel + 6, researched);
+  const std::vector<fs::path> after = FramesBetween(log_, dir_ / "lab", researched + 2, kLabPanelDown);
+  ASSERT_FALSE(before.empty()) << log_;
+  ASSERT_FALSE(after.empty()) << log_;
+  for (const fs::path& frame : before) EXPECT_TRUE(tank(frame, 1) && !tank(frame, 2)) << frame;
+  for (const fs::path& frame : after) EXPECT_TRUE(tank(frame, 2) && !tank(frame, 1)) << frame;
+
+  // The upgrade ordered from the ride's upgrade panel: the mechanic installs it.
+  const std::string upgraded = "debug: mechanic ";
+  int upgradePass = -1, servicePass = -1;
+  float serviced = -1;
+  for (size_t at = log_.find(upgraded); at != std::string::npos; at = log_.find(upgraded, at + 1)) {
+    const std::string line = log_.substr(at, log_.find('\n', at) - at);
+    const size_t pass = log_.rfind("(pass ", at);
+    const int when = pass == std::string::npos ? -1 : std::atoi(log_.c_str() + pass + 6);
+    unsigned mechanic = 0, attraction = 0;
+    char work[16] = {};
+    float from = 0, now = 0;
+    int level = -1;
+    ASSERT_EQ(
+        std::sscanf(line.c_str(), "debug: mechanic %u %15s attraction %u at condition %f: now %f, upgrade level %d",
+                    &mechanic, work, &attraction, &from, &now, &level),
+        6)
+        << line;
+    EXPECT_EQ(level, 1) << line;
+    EXPECT_EQ(now, 100.0f) << line;
+    if (std::string(work) == "upgraded") upgradePass = when;
+    if (std::string(work) == "serviced") servicePass = when, serviced = from;
+    EXPECT_NE(std::string(work), "repaired") << line;
+  }
+  EXPECT_GT(upgradePass, kLabOrder) << log_;
+  EXPECT_LT(upgradePass, kLabWornPanel) << log_;
+  StaffWork work;
+  ASSERT_TRUE(ReadStaffWork(log_, &work)) << log_;
+  EXPECT_EQ(work.upgraded, 1u);
+  EXPECT_EQ(work.serviced, 1u);
+  EXPECT_EQ(work.repaired, 0u);
+
+  // The Zoomer, bought with two of the player's tickets: the bank's cash stays as it was.
+  const std::string spent = After(log_, "debug: golden tickets spent on ride type 3011: ");
+  int tickets = 0, left = -1;
+  ASSERT_EQ(std::sscanf(spent.c_str(), "%d, %d left to spend", &tickets, &left), 2) << log_;
+  EXPECT_EQ(tickets, kvl::kit::kZoomerTickets);
+  const int bought = PassOfLine(log_, "debug: golden tickets spent on ride type 3011: ");
+  EXPECT_GT(bought, kLabBuy + 14) << log_;
+  EXPECT_LT(bought, kLabBuy + 20) << log_;
+  const fs::path cashBefore = FrameBefore(log_, dir_ / "lab", kLabBuy + 2),
+                 cashAfter = FrameBefore(log_, dir_ / "lab", kLabOpen - 4);
+  ASSERT_FALSE(cashBefore.empty()) << log_;
+  ASSERT_NE(cashBefore, cashAfter) << log_;
+  const long long cash = NumberAt(kvl::test::LoadFrameShot(cashBefore), 60, 30, 200, 70);
+  EXPECT_GT(cash, 0) << cashBefore;
+  EXPECT_EQ(NumberAt(kvl::test::LoadFrameShot(cashAfter), 60, 30, 200, 70), cash) << cashAfter;
+  int held = 0, toSpend = 0;
+  ASSERT_EQ(std::sscanf(After(log_, "debug: golden tickets held: ").c_str(), "%d, %d to spend", &held, &toSpend), 2);
+  EXPECT_EQ(toSpend, held - kvl::kit::kZoomerTickets);
+  EXPECT_NE(log_.find("debug: attraction 3011's wear: "), std::string::npos) << log_;
+
+  // Maintenance: asked for on a ride its riders wore below the worn look's 20, and carried out.
+  EXPECT_GT(servicePass, kLabMaintenance) << log_;
+  EXPECT_GT(serviced, 0.0f);
+  EXPECT_LT(serviced, 20.0f);
+}

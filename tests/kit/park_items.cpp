@@ -16,6 +16,7 @@
 #include "tests/kit/ride_items.h"
 #include "tests/kit/rse_assembler.h"
 #include "tests/kit/sound_maps.h"
+#include "tests/kit/staff_sam.h"
 #include "tests/kit/track_ride_items.h"
 #include "tests/kit/visitor_sam.h"
 
@@ -658,6 +659,25 @@ void AddParkWheel(GameData& data) {
   wheel.extra = {{"AddOn.UpgradesId", kParkFlatRide}, {"AddOn.UpgradeType", 2}};
   wheel.cost = 800;
   Add(data, wheel);
+}
+
+void AddParkResearch(GameData& data) {
+  ResearchBalanceSam(data.Sam("data:levels:jungle:Standard.sam"));
+  SamText& twister = data.Sam("data:levels:jungle:Rides:Twister:Twister.sam");
+  for (uint32_t level = 1; level < 3; ++level)
+    twister.Row("Upgrades", level, {{"CostOfUpgrade", std::to_string(kTwisterUpgradeCost[level])}});
+  twister.Row("Upgrades", 1,
+              {{"CostOfResearch", std::to_string(kTwisterUpgradeResearch)},
+               {"DurationOfUpgrade", "1"},
+               {"WearRate", std::to_string(kTwisterUpgradedWear)}});
+  twister.Row("Upgrades", 2, {{"CostOfResearch", "100000"}});
+}
+
+void AddParkZoomer(GameData& data) {
+  Attraction zoomer{"Rides", "Zoomer", kParkZoomer, RideTypeSam{{{"WhichUIType", "0"}}, {}, {}, {}}, PlacedShop()};
+  zoomer.extra = {{"UsageInfo.GoldenTicketCost", kZoomerTickets}};
+  zoomer.cost = kZoomerCost;
+  Add(data, zoomer);
 }
 
 }  // namespace kvl::kit

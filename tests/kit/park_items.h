@@ -28,7 +28,8 @@ enum ParkType : uint16_t {
   kParkSideshow = 3007,  // "Coconuts": a sideshow
   kParkStaffRoom = 3008,  // "StaffRoom": where staff rest
   kParkFountain = 3009,   // "Fountain": a plain feature
-  kParkWheel = 3010       // "Wheel": an upgrade of the Twister placed on its own ground
+  kParkWheel = 3010,      // "Wheel": an upgrade of the Twister placed on its own ground
+  kParkZoomer = 3011      // "Zoomer": a ride bought with golden tickets
 };
 
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
@@ -88,5 +89,19 @@ void AddParkItems(GameData& data);
 // bought from the rides. Only the runs that ask for it have it: in the kit's own park it would change
 // what the other runs see.
 void AddParkWheel(GameData& data);
+
+// The lab's work for one run's park, with the lab's and the researchers' balance: the Twister's
+// first upgrade must be researched (kTwisterUpgradeResearch points) before it can be ordered, and
+// its second after it (so dear that the park never finishes it, and never wins by research). Each
+// level has its own price; the first level wears the ride kTwisterUpgradedWear times as fast as
+// the plain ride, so that a few loads of riders wear it out.
+inline constexpr int32_t kTwisterUpgradeResearch = 10, kTwisterUpgradeCost[3] = {2000, 1500, 2500},
+                         kTwisterUpgradedWear = 130;
+void AddParkResearch(GameData& data);
+
+// The Zoomer (kParkZoomer), bought from the rides with kZoomerTickets golden tickets the first
+// time and with kZoomerCost after.
+inline constexpr int32_t kZoomerTickets = 2, kZoomerCost = 700;
+void AddParkZoomer(GameData& data);
 
 }  // namespace kvl::kit

@@ -29,6 +29,19 @@ void HandymanWorkSam(SamText& s) {
     s.Row("HandymanConstsPerGrade", g, {{"WorkDuration", N(kHandymanWork[g])}, {"DetectionRange", N(kHandymanRange[g])}});
 }
 
+void ResearchBalanceSam(SamText& s) {
+  const int32_t work[5] = {10, 20, 30, 40, 50}, ability[5] = {2, 3, 4, 5, 6}, training[5] = {8, 12, 15, 18, 0};
+  for (uint32_t g = 0; g < 5; ++g)
+    s.Row(
+        "ResearcherConstsPerGrade", g,
+        {{"WorkDuration", N(work[g])}, {"ResearchAbility", N(ability[g])}, {"PoundsPerTrainingPoint", N(training[g])}});
+  const int32_t tech[5] = {0, 0, 80, 85, 85};
+  for (uint32_t g = 0; g < 5; ++g) s.Row("ResearchTech", g, {{"PercentageForThisTech", N(tech[g])}});
+  const int32_t effort[5] = {100, 15, 30, 15, 10};
+  for (uint32_t c = 0; c < 5; ++c) s.Row("ResearchCategories", c, {{"Effort", N(effort[c])}});
+  s.Line("Research", {}, {{"StartingWorkLoad", "85"}});
+}
+
 void StaffBalanceSam(SamText& s, const StaffPoolValues& pool, const StrikeArea& strike) {
   s.Line("AllStaffConstants", {}, {{"RestLevel", "1"}, {"HappyHitCosNoRestArea", "2"}});
   const int32_t idle[5] = {40, 30, 20, 10, 5};
@@ -39,10 +52,9 @@ void StaffBalanceSam(SamText& s, const StaffPoolValues& pool, const StrikeArea& 
           {{"BaseWage", N(kWage[g])}, {"IdleDuration", N(idle[g])}, {"RecuperationRate", recuperation[g]},
            {"HappinessRecuperationRate", happiness[g]}});
   for (uint32_t t = 0; t < 5; ++t) s.Row("PerTypeStaffConsts", t, {{"PayMultiplier", N(kMultiplier[t])}});
-  const int32_t training[5] = {5, 8, 12, 15, 0}, researcherTraining[5] = {8, 12, 15, 18, 0};
+  const int32_t training[5] = {5, 8, 12, 15, 0};
   const int32_t mechanicWork[5] = {80, 60, 40, 30, 20};
   const int32_t showWork[5] = {10, 20, 30, 50, 75}, activation[5] = {3, 3, 4, 4, 5};
-  const int32_t researchWork[5] = {10, 20, 30, 40, 50}, ability[5] = {2, 3, 4, 5, 6};
   for (uint32_t g = 0; g < 5; ++g) {
     s.Row("HandymanConstsPerGrade", g,
           {{"WorkDuration", N(kHandymanWork[g])}, {"DetectionRange", N(kHandymanRange[g])},
@@ -52,9 +64,6 @@ void StaffBalanceSam(SamText& s, const StaffPoolValues& pool, const StrikeArea& 
           {{"WorkDuration", N(showWork[g])}, {"ActivationDistance", N(activation[g])},
            {"PoundsPerTrainingPoint", N(training[g])}});
     s.Row("GuardConstsPerGrade", g, {{"WorkDuration", N(showWork[g])}, {"PoundsPerTrainingPoint", N(training[g])}});
-    s.Row("ResearcherConstsPerGrade", g,
-          {{"WorkDuration", N(researchWork[g])}, {"ResearchAbility", N(ability[g])},
-           {"PoundsPerTrainingPoint", N(researcherTraining[g])}});
   }
   F grades, beginning, maxima, minima, inPark;
   for (int k = 0; k < 5; ++k) {
@@ -69,11 +78,7 @@ void StaffBalanceSam(SamText& s, const StaffPoolValues& pool, const StrikeArea& 
   s.Line("StaffPoolInfo", {},
          {{"TimeBetweenStaffUpdates", N(pool.timeBetweenUpdates)}, {"MaxNumberOfStaffPerUpdate", N(pool.maxPerUpdate)},
           {"StaffTimeoutTime", N(pool.timeout)}});
-  const int32_t tech[5] = {0, 0, 80, 85, 85};
-  for (uint32_t g = 0; g < 5; ++g) s.Row("ResearchTech", g, {{"PercentageForThisTech", N(tech[g])}});
-  const int32_t effort[5] = {100, 15, 30, 15, 10};
-  for (uint32_t c = 0; c < 5; ++c) s.Row("ResearchCategories", c, {{"Effort", N(effort[c])}});
-  s.Line("Research", {}, {{"StartingWorkLoad", "85"}});
+  ResearchBalanceSam(s);
   s.Line("FixedItemInfo", {},
          {{"StrikeAreaStartX", N(strike.startX)}, {"StrikeAreaStartY", N(strike.startY)},
           {"StrikeAreaSizeX", N(strike.sizeX)}, {"StrikeAreaSizeY", N(strike.sizeY)}});

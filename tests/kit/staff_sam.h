@@ -31,6 +31,9 @@ void StaffBalanceSam(SamText& s, const StaffPoolValues& pool = StaffPoolValues()
 
 // Only the staff's wages of that balance: each grade's base wage and each kind's pay multiplier.
 void StaffWagesSam(SamText& s);
+// The researchers' grades (work, ability, training), the lab's technology thresholds, the
+// categories' efforts and its starting work load, as the shipped standard balance gives them.
+void ResearchBalanceSam(SamText& s);
 
 // Only the handymen's table of that balance: each grade's time a cleaning takes and how far off
 // litter and dirty toilets are seen.
