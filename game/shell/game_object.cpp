@@ -212,6 +212,29 @@ void LogParkFigures() {
       a->NumberOfStaff(), a->HowBusyIsPark());
   KellsUtilities::UDebug("park rating %d, value %d, %d attraction points\n", a->GetOverallParkRating(),
                          a->GetParkValue(0), a->GetTotalParkAttractionPoints());
+  // The staff's and cameras' reach, and what the searches around the park's entrance find there.
+  const MapId gates = gWorld ? gWorld->mMap.GetParkEntrancePos(0) : 0;
+  const MapId litter = a->GetNearbyLitteredCell(0, gates, 5);
+  // The share is of the whole map's land, so a camera or two is also counted in cells.
+  int secured = 0;
+  if (gWorldMap)
+    for (int y = 0; y < kMapEdge; ++y)
+      for (int x = 0; x < kMapEdge; ++x) {
+        const CMapCell* c = gWorldMap->GetMapCell(x, y);
+        const CRegionEffectCell* fx = gWorldMap->GetRegionalEffectCell(CMap::IdOf(x, y));
+        secured += c && fx && !c->IsWater() && !c->IsFreeform() && !c->IsLake() &&
+                   fx->mpEffect[CRegionEffectCell::SECURITY] > 0;
+      }
+  KellsUtilities::UDebug(
+      "park's coverage: paths patrolled %d%% by handymen and %d%% by guards, land secured %d%% (%d cells); near the "
+      "entrance "
+      "(%d,%d): %d visitors within 4 cells, a guard within 3: %s, unclaimed litter within 5 at (%d,%d)\n",
+      a->PercentageOfAreaPatrolledBy(CThing::MODEL_HANDYMAN, CParkAnalyser::AREA_PATHS),
+      a->PercentageOfAreaPatrolledBy(CThing::MODEL_GUARD, CParkAnalyser::AREA_PATHS), a->PercentageOfParkCoveredByCameras(),
+      secured, CMap::XOf(gates), CMap::YOf(gates), a->CountNeighboursOfType(CThing::MODEL_PERSON, gates, 4, 0),
+      a->IsNearbyThingOfType(CThing::MODEL_GUARD, gates, 3) ? "yes" : "no", litter ? CMap::XOf(litter) : -1,
+      litter ? CMap::YOf(litter) : -1);
+  a->ClearMapData();
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
     if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;
     const auto* object = static_cast<const CObject*>(e->thing);
