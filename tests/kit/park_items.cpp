@@ -660,4 +660,13 @@ void AddParkWheel(GameData& data) {
   Add(data, wheel);
 }
 
+void AddParkCamera(GameData& data) {
+  Attraction camera{"Features", "Camera", kParkCamera,
+                    RideTypeSam{{{"IsChoosable", "1"}, {"WhichUIType", "3"}}, {{"ProvidesSecurity", "1"}}, {}, {"X"}},
+                    PlacedShop()};
+  camera.extra = {{"Research.Category", 3}};
+  camera.cost = 200;
+  Add(data, camera);
+}
+
 }  // namespace kvl::kit

@@ -28,7 +28,8 @@ enum ParkType : uint16_t {
   kParkSideshow = 3007,  // "Coconuts": a sideshow
   kParkStaffRoom = 3008,  // "StaffRoom": where staff rest
   kParkFountain = 3009,   // "Fountain": a plain feature
-  kParkWheel = 3010       // "Wheel": an upgrade of the Twister placed on its own ground
+  kParkWheel = 3010,      // "Wheel": an upgrade of the Twister placed on its own ground
+  kParkCamera = 3011      // "Camera": a feature that makes the cells round it secure
 };
 
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
@@ -88,5 +89,9 @@ void AddParkItems(GameData& data);
 // bought from the rides. Only the runs that ask for it have it: in the kit's own park it would change
 // what the other runs see.
 void AddParkWheel(GameData& data);
+
+// A security camera (kParkCamera): a feature that adds the camera's security round its cell, bought
+// from the features. Only the runs that ask for it have it, as the wheel.
+void AddParkCamera(GameData& data);
 
 }  // namespace kvl::kit
