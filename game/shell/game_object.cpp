@@ -26,6 +26,8 @@
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
 #include "game/media/sound_layer.h"
+#include "game/people/bkw_visitors.h"
+#include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/thoughts.h"
 #include "game/people/vehicle.h"
@@ -144,6 +146,19 @@ void LogParkLeft(CWorld& world) {
                          "%u rides serviced, %u upgrades installed, %u visitors caught, %u trainings paid\n",
                          w.litterSwept, w.toiletsCleaned, w.binsEmptied, w.breakdownsRepaired, w.ridesServiced,
                          w.upgradesInstalled, w.visitorsCaught, w.trainingsPaid);
+  // On a converted world, what each visitor took from its tables: look, type (and the cash it
+  // brought) and umbrella. The first twenty are enough to tell.
+  if (kvl::BkwConvertedWorld()) {
+    int listed = 0;
+    for (CThingArrayEntry* e = gUsedThingHead; e && listed < 20; e = e->nextUsed)
+      if (const CPerson* p = e->thing ? PERSON_Of(e->thing->mId) : nullptr) {
+        ++listed;
+        KellsUtilities::UDebug("converted world's visitor %u: look %d, type %d, %u cash, %s\n",
+                               static_cast<unsigned>(p->mId), kvl::BkwChooseLook(p->mId), kvl::BkwVisitorType(*p),
+                               static_cast<unsigned>(p->mCash),
+                               p->mRemainingBalloonLife == CPerson::kUmbrellaLife ? "an umbrella" : "no umbrella");
+      }
+  }
   KellsUtilities::UDebug("golden tickets held: %d, %d to spend\n", static_cast<int>(MasterSave()->HowManyTickets()),
                          static_cast<int>(MasterSave()->SpendingPower()));
   // Each attraction's use so far, as its panel counts it, with the name its sign wears.
