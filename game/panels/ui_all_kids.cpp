@@ -1,5 +1,6 @@
 #include "game/panels/ui_all_kids.h"
 
+#include "base/log.h"
 #include "game/economy/object.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceFont.h"
@@ -220,7 +221,10 @@ void AllKidsPanel_KidGone(uint16_t id) {
   const CThing* thing = GetThing(id);
   const int32_t word = thing ? UI_RowWordOf(thing) : gKidThings.WordOfId(id);
   const int32_t at = word ? list->FindData(word) : -1;
-  if (at >= 0) list->RemoveItem(at);
+  if (at >= 0) {
+    list->RemoveItem(at);
+    kvl::LogRawF("interface: visitor %u gone from the visitors' list", static_cast<unsigned>(id));
+  }
   if (word) gKidThings.Forget(word);
 }
 

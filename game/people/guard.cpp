@@ -1,5 +1,6 @@
 // Guards: patrol, make the cell they stand on secure, chase visitors who misbehave there, carry
 // them to a ticket booth and put them out of the park, then walk back.
+#include "base/log.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
 #include "game/people/person.h"
@@ -90,11 +91,17 @@ int CGuard::ProsecutePerp(ThingId visitor) {
   PlaySound(136, 0);
   mPerp = visitor;
   const CPerson* person = PERSON_Of(visitor);
-  if (person && SetDest(person->GetMapId())) SetState(Prosecuting);
+  if (person && SetDest(person->GetMapId())) {
+    SetState(Prosecuting);
+    KellsUtilities::UDebug("guard %u chases visitor %u from turn %u\n", static_cast<unsigned>(mId),
+                           static_cast<unsigned>(visitor), Tick());
+  }
   return 1;
 }
 
 void CGuard::LoseChase() {
+  KellsUtilities::UDebug("guard %u lost visitor %u on turn %u\n", static_cast<unsigned>(mId), static_cast<unsigned>(mPerp),
+                         Tick());
   if (CParkAnalyser* a = ParkAnalyser()) a->IveMisbehaved(0);
   mPurposeSpeed = 0;
   mPerp = 0;
@@ -130,6 +137,8 @@ void CGuard::ProcessProsecuting() {
   PlaySound(137, 0);
   perp->GetBagged();
   ++gStaffWorkDone.visitorsCaught;
+  KellsUtilities::UDebug("guard %u caught visitor %u on turn %u\n", static_cast<unsigned>(mId),
+                         static_cast<unsigned>(mPerp), Tick());
   const MapId booth = gWorld ? gWorld->mMap.GetTicketBoothPos(static_cast<int>(Tick() & 1)) : 0;
   if (!SetDest(booth)) {
     pilot.nav_mode = 1;
@@ -150,7 +159,15 @@ void CGuard::ModelState() {
     case WalkingToEntrance: {
       if (PeepWalks() == 1) break;
       mSpriteScript.SetSpriteScript(kPutDownScript);
-      if (CPerson* perp = PERSON_Of(mPerp)) perp->GetDebagged(GetMapId());
+      if (CPerson* perp = PERSON_Of(mPerp)) {
+        perp->GetDebagged(GetMapId());
+        // Put down where the guard stands; a visitor with no way out is gone at once.
+        const CPerson* out = PERSON_Of(mPerp);
+        KellsUtilities::UDebug("guard %u put visitor %u down at (%d,%d) %s on turn %u\n", static_cast<unsigned>(mId),
+                               static_cast<unsigned>(mPerp), CMap::XOf(GetMapId()), CMap::YOf(GetMapId()),
+                               !out ? "and he was gone" : out->IsInsidePark() ? "inside the park" : "outside the park",
+                               Tick());
+      }
       pilot.nav_mode = 0;
       const MapId entrance = gWorld ? gWorld->mMap.GetParkEntrancePos(static_cast<int>(Tick() & 1)) : 0;
       if (SetDest(entrance)) {

@@ -26,6 +26,8 @@
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
 #include "game/media/sound_layer.h"
+#include "game/people/bkw_visitors.h"
+#include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/thoughts.h"
 #include "game/people/vehicle.h"
@@ -145,6 +147,19 @@ void LogParkLeft(CWorld& world) {
                          "%u rides serviced, %u upgrades installed, %u visitors caught, %u trainings paid\n",
                          w.litterSwept, w.toiletsCleaned, w.binsEmptied, w.breakdownsRepaired, w.ridesServiced,
                          w.upgradesInstalled, w.visitorsCaught, w.trainingsPaid);
+  // On a converted world, what each visitor took from its tables: look, type (and the cash it
+  // brought) and umbrella. The first twenty are enough to tell.
+  if (kvl::BkwConvertedWorld()) {
+    int listed = 0;
+    for (CThingArrayEntry* e = gUsedThingHead; e && listed < 20; e = e->nextUsed)
+      if (const CPerson* p = e->thing ? PERSON_Of(e->thing->mId) : nullptr) {
+        ++listed;
+        KellsUtilities::UDebug("converted world's visitor %u: look %d, type %d, %u cash, %s\n",
+                               static_cast<unsigned>(p->mId), kvl::BkwChooseLook(p->mId), kvl::BkwVisitorType(*p),
+                               static_cast<unsigned>(p->mCash),
+                               p->mRemainingBalloonLife == CPerson::kUmbrellaLife ? "an umbrella" : "no umbrella");
+      }
+  }
   KellsUtilities::UDebug("golden tickets held: %d, %d to spend\n", static_cast<int>(MasterSave()->HowManyTickets()),
                          static_cast<int>(MasterSave()->SpendingPower()));
   // Each attraction's use so far, as its panel counts it, with the name its sign wears.
@@ -213,6 +228,29 @@ void LogParkFigures() {
       a->NumberOfStaff(), a->HowBusyIsPark());
   KellsUtilities::UDebug("park rating %d, value %d, %d attraction points\n", a->GetOverallParkRating(),
                          a->GetParkValue(0), a->GetTotalParkAttractionPoints());
+  // The staff's and cameras' reach, and what the searches around the park's entrance find there.
+  const MapId gates = gWorld ? gWorld->mMap.GetParkEntrancePos(0) : 0;
+  const MapId litter = a->GetNearbyLitteredCell(0, gates, 5);
+  // The share is of the whole map's land, so a camera or two is also counted in cells.
+  int secured = 0;
+  if (gWorldMap)
+    for (int y = 0; y < kMapEdge; ++y)
+      for (int x = 0; x < kMapEdge; ++x) {
+        const CMapCell* c = gWorldMap->GetMapCell(x, y);
+        const CRegionEffectCell* fx = gWorldMap->GetRegionalEffectCell(CMap::IdOf(x, y));
+        secured += c && fx && !c->IsWater() && !c->IsFreeform() && !c->IsLake() &&
+                   fx->mpEffect[CRegionEffectCell::SECURITY] > 0;
+      }
+  KellsUtilities::UDebug(
+      "park's coverage: paths patrolled %d%% by handymen and %d%% by guards, land secured %d%% (%d cells); near the "
+      "entrance "
+      "(%d,%d): %d visitors within 4 cells, a guard within 3: %s, unclaimed litter within 5 at (%d,%d)\n",
+      a->PercentageOfAreaPatrolledBy(CThing::MODEL_HANDYMAN, CParkAnalyser::AREA_PATHS),
+      a->PercentageOfAreaPatrolledBy(CThing::MODEL_GUARD, CParkAnalyser::AREA_PATHS), a->PercentageOfParkCoveredByCameras(),
+      secured, CMap::XOf(gates), CMap::YOf(gates), a->CountNeighboursOfType(CThing::MODEL_PERSON, gates, 4, 0),
+      a->IsNearbyThingOfType(CThing::MODEL_GUARD, gates, 3) ? "yes" : "no", litter ? CMap::XOf(litter) : -1,
+      litter ? CMap::YOf(litter) : -1);
+  a->ClearMapData();
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
     if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;
     const auto* object = static_cast<const CObject*>(e->thing);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "tests/kit/bkw_islands.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
+#include "tests/kit/park_items.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/ui_meshes.h"
@@ -72,9 +75,9 @@ class BkwWorldRun : public testing::Test {
     fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
     fs::create_directories(dir_ / "home");
   }
-  kvl::test::ChildResult Play(const std::vector<std::string>& input) {
+  kvl::test::ChildResult Play(const std::vector<std::string>& input, int passes = kLastPass) {
     std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play",     "eur",
-                                     "--frames",     std::to_string(kLastPass), "--renderer", "opengl",
+                                     "--frames",     std::to_string(passes), "--renderer", "opengl",
                                      "--resolution", "640x480",                "--windowed"};
     args.insert(args.end(), input.begin(), input.end());
     return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
@@ -149,6 +152,58 @@ TEST_F(BkwWorldRun, AWidenedSeaWithoutAHeightGridLeavesTheLobbyItsOwn) {
       }
     EXPECT_GT(lit, shot.w * shot.h / 4) << frames[i].filename();
   }
+}
+
+// Visitors made in the world take its looks and its visitor types. With the cheat keys on
+// (Shift+Ctrl+Alt+C), Shift+1 over the park opens it and then puts a visitor there, and Shift+Ctrl+1
+// five more; as the park is left, each visitor's look, type and cash are logged. The world's three
+// types bring 100, 200 and 300 and vary by no percent (its balance gives none); a visitor of the
+// kit's own rows would bring another sum.
+TEST_F(BkwWorldRun, VisitorsMadeInTheWorldTakeItsLooksAndTypes) {
+  const auto held = [](const char* key, int from, int to) {
+    return std::string(key) + "@" + std::to_string(from) + "-" + std::to_string(to);
+  };
+  // The world's gates run the kit park's gates script, which opens them when the park opens.
+  kvl::kit::GameData items;
+  kvl::kit::AddParkItems(items);
+  std::string gates;
+  for (const auto& [path, bytes] : items.Files())
+    if (path.size() >= 9 && path.compare(path.size() - 9, 9, "gates.rse") == 0) gates = bytes;
+  ASSERT_FALSE(gates.empty());
+  const fs::path folder = dir_ / "data" / "assets" / "bkw" / "data" / "levels" / "arabian" / "Features" / "gates";
+  fs::create_directories(folder);
+  std::ofstream(folder / "gates.rse", std::ios::binary) << gates;
+  // The park is up some fifty passes after the island is taken; the pointer is moved over it twice.
+  std::vector<std::string> input = kIntoTheWorld;
+  input.insert(input.end(), {"--move", "300,280@90", "--move", "320,300@92", "--hold", held("shift", 96, 102), "--hold",
+                             held("ctrl", 96, 102), "--hold", held("alt", 96, 102), "--key", "c@99"});
+  for (const int pass : {110, 120})
+    input.insert(input.end(), {"--hold", held("shift", pass - 2, pass + 2), "--key", "1@" + std::to_string(pass)});
+  input.insert(input.end(), {"--hold", held("shift", 128, 132), "--hold", held("ctrl", 128, 132), "--key", "1@130"});
+  const kvl::test::ChildResult r = Play(input, 170);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  std::set<int> looks, types;
+  int visitors = 0;
+  std::string lines;
+  const std::string head = "debug: converted world's visitor ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    unsigned id = 0, cash = 0;
+    int look = -2, type = -2;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + head.size(), "%u: look %d, type %d, %u cash", &id, &look, &type, &cash), 4)
+        << log.substr(at, 100);
+    ++visitors;
+    lines += log.substr(at, log.find('\n', at) - at) + "\n";
+    EXPECT_TRUE(look >= 0 && look < 3) << log.substr(at, 100);
+    EXPECT_TRUE(type >= 0 && type < 3) << log.substr(at, 100);
+    EXPECT_EQ(cash, 100u * static_cast<unsigned>(type + 1)) << log.substr(at, 100);
+    looks.insert(look);
+    types.insert(type);
+  }
+  EXPECT_EQ(visitors, 6) << log;
+  EXPECT_GE(looks.size(), 2u) << log;
+  std::printf("%s%d visitors: %zu of the world's looks, %zu of its types\n", lines.c_str(), visitors, looks.size(),
+              types.size());
 }
 
 }  // namespace

@@ -1083,6 +1083,7 @@ TEST_F(FirstHour, AClickOnTheHandymanBringsUpHisPanel) {
 // outside the fence (east of the gates' road, south of the fence's row 17) is refused.
 TEST_F(FirstHour, AHandymanTakesAPatrolAreaOnTheParkButNoneOutsideIt) {
   constexpr int kPanel = 166, kToggle = 184, kFirst = 192, kSecond = 198, kQuit = 206;
+  std::vector<int> patrolled;  // the share of the park's paths in handymen's areas as each run left the park
   const auto corners = [&](const char* from, const char* to) -> std::pair<int, int> {
     // Each drawing on a fresh data folder, so neither run sees the other's saves.
     fs::remove_all(Data());
@@ -1099,6 +1100,7 @@ TEST_F(FirstHour, AHandymanTakesAPatrolAreaOnTheParkButNoneOutsideIt) {
                                "--close", std::to_string(kQuit),     "--click", At(kBoxOk.c_str(), kQuit + 7)});
     const kvl::test::ChildResult r = Play(kQuit + 25, input);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    patrolled.push_back(std::atoi(After(log_, "debug: park's coverage: paths patrolled ").c_str()));
     const std::vector<uint8_t> stream = kvl::test::ReadSaveFile(Saves() / "autosave.KVLS").stream;
     std::string name;
     for (char16_t c : std::u16string(u"Handyman 20")) name += {static_cast<char>(c & 0xff), static_cast<char>(c >> 8)};
@@ -1119,6 +1121,13 @@ TEST_F(FirstHour, AHandymanTakesAPatrolAreaOnTheParkButNoneOutsideIt) {
   EXPECT_EQ(corners("320,140", "400,90"), std::make_pair(id(47, 20), id(49, 22))) << log_;
   // Cells (51,13) to (52,14), outside the fence.
   EXPECT_EQ(corners("530,400", "560,380"), std::make_pair(1, 16384)) << log_;
+  // His area holds three of the gate path's cells, a share of the park's paths; outside the fence
+  // he has none.
+  ASSERT_EQ(patrolled.size(), 2u);
+  EXPECT_GT(patrolled[0], 0) << log_;
+  EXPECT_LT(patrolled[0], 50) << log_;
+  EXPECT_EQ(patrolled[1], 0) << log_;
+  std::printf("paths patrolled: %d%% with his area on the park, %d%% with none\n", patrolled[0], patrolled[1]);
 }
 
 // The opened park on the Vulkan renderer: laid out and opened as for the month above, at the top
@@ -2308,6 +2317,38 @@ std::vector<std::string> TheLabAndTheMechanicsJobs() {
 
 }  // namespace
 
+namespace {
+
+// The staff at work as above, with a guard, a toilet and a camera besides. After the breakdown a
+// guard is put on the gate path (Shift+5 at (47,22)); a toilet is bought from the ride list's shops
+// (the second kind button, its third row) and put east of the gate path with its door on the
+// avenue; the camera, only this run's park has, from the features (the fourth kind button, its
+// first row after the land's two tools), beside it; then a click on the toilet brings up its panel,
+// whose cleaning button asks for it to be cleaned.
+constexpr int kGuardAt = 270, kToiletBought = 280, kCameraBought = 302, kToiletPanel = 330, kToiletCleaning = 349,
+              kVisitorsListUp = 560, kGuardEnd = 700;
+std::vector<std::string> AParkWithAGuardAToiletAndACamera() {
+  std::vector<std::string> input = AParkWithItsStaffAtWork();
+  input.insert(input.end(), {"--move", At("320,90", kGuardAt - 4), "--hold",
+                             "shift@" + std::to_string(kGuardAt - 2) + "-" + std::to_string(kGuardAt + 2), "--key",
+                             At("5", kGuardAt), "--move", At("300,300", kGuardAt + 4)});
+  const auto buy = [&](const char* kind, const char* row, const char* place, int from) {
+    input.insert(input.end(), {"--key", At("b", from), "--move", At(kind, from + 2), "--click", At(kind, from + 4),
+                               "--move", At(row, from + 6), "--click", At(row, from + 8), "--move", At(place, from + 11),
+                               "--click", At(place, from + 14), "--move", At("300,300", from + 17)});
+  };
+  buy("453,77", "340,166", "390,75", kToiletBought);
+  buy("528,77", "340,153", "490,75", kCameraBought);
+  input.insert(input.end(), {"--move", At("370,90", kToiletPanel - 3), "--click", At("370,90", kToiletPanel), "--move",
+                             At("300,300", kToiletPanel + 3)});
+  input.insert(input.end(), {"--move", At("396,241", kToiletCleaning - 3), "--click", At("396,241", kToiletCleaning),
+                             "--move", At("300,300", kToiletCleaning + 3), "--key", At("esc", kToiletCleaning + 6)});
+  input.insert(input.end(), {"--key", At("v", kVisitorsListUp), "--move", At("600,400", kVisitorsListUp + 2)});
+  return input;
+}
+
+}  // namespace
+
 // The researcher's points complete the Twister's first upgrade while the research panel is up: its
 // upgrades tank names the project with its price, then, told of the completion, the next level's.
 // The upgrade so made available is ordered from the ride's upgrade panel, and the mechanic installs
@@ -2398,4 +2439,93 @@ TEST_F(FirstHour, ResearchUpgradesServicingAndTicketsAsAPlayerMeetsThem) {
   EXPECT_GT(servicePass, kLabMaintenance) << log_;
   EXPECT_GT(serviced, 0.0f);
   EXPECT_LT(serviced, 20.0f);
+}
+
+TEST_F(FirstHour, AGuardCarriesAPrankstersOutAndAHandymanCleansTheToilet) {
+  // The kit's park with the camera, written afresh.
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkCamera(kit);
+  kvl::kit::SamText& balance = kit.Sam("data:levels:jungle:Standard.sam");
+  // Every visitor is a prankster, and one ride he cannot take leaves him glum enough to play his
+  // prank (from 50 to 14).
+  balance.Set("PeepInfo.PrankeryLikelihood", 100).Set("PeepInfo.StinkbombLikelihood", 100);
+  balance.Set("PeepInfo.SmallHappinessChange", 36);
+  // The guards' chases and the handymen's work last their turns, and handymen look round them for
+  // work (the kit's park leaves every grade's figures at 0).
+  const int chase[5] = {10, 20, 30, 50, 75}, sweep[5] = {40, 30, 20, 10, 5}, range[5] = {2, 3, 3, 4, 5};
+  for (uint32_t g = 0; g < 5; ++g) {
+    balance.Row("GuardConstsPerGrade", g, {{"WorkDuration", std::to_string(chase[g])}});
+    balance.Row("HandymanConstsPerGrade", g,
+                {{"WorkDuration", std::to_string(sweep[g])}, {"DetectionRange", std::to_string(range[g])}});
+  }
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  std::vector<std::string> input = AParkWithAGuardAToiletAndACamera();
+  const kvl::test::ChildResult r = Play(kGuardEnd, input, "", "opengl", "500000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string left = After(log_, "debug: park left on ");
+
+  // Pranks bring the guard running: a chase he wins ends with the prankster carried to a ticket
+  // booth, (47,13) or (48,13), and put down outside the park.
+  EXPECT_NE(log_.find("debug: guard "), std::string::npos) << log_;
+  unsigned carried = 0;
+  std::vector<unsigned> putOut;
+  for (size_t at = log_.find("debug: guard "); at != std::string::npos; at = log_.find("debug: guard ", at + 1)) {
+    unsigned guard = 0, visitor = 0, x = 0, y = 0;
+    char where[8] = {};
+    if (std::sscanf(log_.c_str() + at, "debug: guard %u put visitor %u down at (%u,%u) %7s", &guard, &visitor, &x, &y,
+                    where) != 5)
+      continue;
+    const std::string caught = "debug: guard " + std::to_string(guard) + " caught visitor " + std::to_string(visitor);
+    const size_t chase = log_.rfind("debug: guard " + std::to_string(guard) + " chases visitor " + std::to_string(visitor), at);
+    EXPECT_NE(chase, std::string::npos) << log_.substr(at, 80);
+    EXPECT_NE(log_.rfind(caught, at), std::string::npos) << log_.substr(at, 80);
+    EXPECT_TRUE((x == 47 || x == 48) && y == 13) << log_.substr(at, 80);
+    EXPECT_STREQ(where, "outside") << log_.substr(at, 80);
+    ++carried;
+    putOut.push_back(visitor);
+  }
+  EXPECT_GE(carried, 1u) << log_;
+  StaffWork work;
+  ASSERT_TRUE(ReadStaffWork(log_, &work)) << log_;
+  EXPECT_GE(work.caught, carried) << left;
+  // The toilet's cleaning, asked for from its panel, is done by the handyman.
+  EXPECT_GE(work.toilets, 1u) << left;
+
+  // Visitors leave, the carried-out among them, and the visitors' list (up from its pass on) loses
+  // their rows as they go.
+  const size_t listOpen = log_.find("scripted key: V down");
+  ASSERT_NE(listOpen, std::string::npos) << log_;
+  EXPECT_EQ(log_.rfind("interface: visitor ", listOpen), std::string::npos) << log_;
+  int gone = 0, carriedGone = 0;
+  for (size_t at = log_.find("interface: visitor ", listOpen); at != std::string::npos;
+       at = log_.find("interface: visitor ", at + 1)) {
+    unsigned visitor = 0;
+    if (std::sscanf(log_.c_str() + at, "interface: visitor %u gone from the visitors' list", &visitor) != 1) continue;
+    ++gone;
+    carriedGone += std::count(putOut.begin(), putOut.end(), visitor) > 0;
+  }
+  EXPECT_GE(gone, 1) << log_;
+  EXPECT_GE(carriedGone, 1) << log_;
+
+  // The park's coverage and the searches round its entrance. The guard alone secures at most the 49
+  // cells of his square; the camera adds its own 11 x 11.
+  int handymen = -1, guards = -1, share = -1, secured = -1, ex = 0, ey = 0, near = -1, lx = 0, ly = 0;
+  char guardNear[4] = {};
+  ASSERT_EQ(std::sscanf(After(log_, "debug: park's coverage: ").c_str(),
+                        "paths patrolled %d%% by handymen and %d%% by guards, land secured %d%% (%d cells); near the "
+                        "entrance (%d,%d): %d visitors within 4 cells, a guard within 3: %3[a-z], unclaimed litter "
+                        "within 5 at (%d,%d)",
+                        &handymen, &guards, &share, &secured, &ex, &ey, &near, guardNear, &lx, &ly),
+            10)
+      << log_;
+  EXPECT_GT(secured, 49) << left;
+  EXPECT_EQ(std::make_pair(ex, ey), std::make_pair(47, 17));
+  EXPECT_GE(near, 0);
+  // Litter is left about the pranksters' park; what the search finds lies within its reach.
+  EXPECT_TRUE(lx >= 0 && std::abs(lx - ex) <= 5 && std::abs(ly - ey) <= 5) << lx << "," << ly;
+  std::printf("%u carried out, %u caught, %u toilets cleaned; %d rows gone from the visitors' list (%d carried out); "
+              "%d cells secured; %d visitors near the entrance, litter at (%d,%d)\n",
+              carried, work.caught, work.toilets, gone, carriedGone, secured, near, lx, ly);
 }

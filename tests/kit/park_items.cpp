@@ -680,4 +680,13 @@ void AddParkZoomer(GameData& data) {
   Add(data, zoomer);
 }
 
+void AddParkCamera(GameData& data) {
+  Attraction camera{"Features", "Camera", kParkCamera,
+                    RideTypeSam{{{"IsChoosable", "1"}, {"WhichUIType", "3"}}, {{"ProvidesSecurity", "1"}}, {}, {"X"}},
+                    PlacedShop()};
+  camera.extra = {{"Research.Category", 3}};
+  camera.cost = 200;
+  Add(data, camera);
+}
+
 }  // namespace kvl::kit

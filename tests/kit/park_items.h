@@ -29,7 +29,8 @@ enum ParkType : uint16_t {
   kParkStaffRoom = 3008,  // "StaffRoom": where staff rest
   kParkFountain = 3009,   // "Fountain": a plain feature
   kParkWheel = 3010,      // "Wheel": an upgrade of the Twister placed on its own ground
-  kParkZoomer = 3011      // "Zoomer": a ride bought with golden tickets
+  kParkZoomer = 3011,     // "Zoomer": a ride bought with golden tickets
+  kParkCamera = 3012      // "Camera": a feature that makes the cells round it secure
 };
 
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
@@ -103,5 +104,9 @@ void AddParkResearch(GameData& data);
 // time and with kZoomerCost after.
 inline constexpr int32_t kZoomerTickets = 2, kZoomerCost = 700;
 void AddParkZoomer(GameData& data);
+
+// A security camera (kParkCamera): a feature that adds the camera's security round its cell, bought
+// from the features. Only the runs that ask for it have it, as the wheel.
+void AddParkCamera(GameData& data);
 
 }  // namespace kvl::kit
