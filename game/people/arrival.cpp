@@ -18,6 +18,16 @@ namespace {
 
 int32_t ArrivalValue(const char* field) { return EconomyBalanceValue("Arrival", field, -1); }
 
+// Visitors made at the stop from the current load, for the log's line as the vehicle leaves.
+int gGotOff = 0;
+
+// The kind of the current vehicle, for the log.
+const char* VehicleName(const CWorld& w) {
+  if (!w.mCurrentArrivalVehicle) return "no vehicle";
+  if (w.mCurrentArrivalVehicle == w.mArrivalVehicle_Size1) return "bus";
+  return w.mCurrentArrivalVehicle == w.mArrivalVehicle_Size2 ? "seaplane" : "ferry";
+}
+
 int32_t SaturateToInt(float v) {
   if (std::isnan(v) || v < -2147483648.0f) return static_cast<int32_t>(0x80000000u);
   if (v >= 2147483648.0f) return 0x7FFFFFFF;
@@ -46,7 +56,7 @@ int CArrival::CreatePerson() {
   if (!gWorld) return 0;
   int stop = gWorld->mMap.GetBusStopPos(1);
   if (gWorld->ArrivalVehicle_IsSeagoing()) stop -= 256;
-  if (stop >= 1 && stop <= 128 * 128) MakeThing<CPerson>(static_cast<MapId>(stop));
+  if (stop >= 1 && stop <= 128 * 128 && MakeThing<CPerson>(static_cast<MapId>(stop))) ++gGotOff;
   return 1;
 }
 
@@ -67,6 +77,10 @@ void CArrival::Update() {
     const int32_t status = w.ArrivalVehicle_GetStatus();
     if (status == 2) {
       if (mPeopleOnBus <= 0) {
+        // Each load's vehicle and what it brought, so a run's log tells how visitors came.
+        KellsUtilities::UDebug("arrival: %d visitors got off the %s on turn %u\n", gGotOff, VehicleName(w),
+                               static_cast<unsigned>(w.mGameTick));
+        gGotOff = 0;
         mOffloading = 0;
         mTimeSig = w.mGameTick;
         w.ArrivalVehicle_DoNextLeg(0);

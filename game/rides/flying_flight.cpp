@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/log.h"
 #include "game/media/sound_layer.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/rsse.h"
@@ -59,6 +60,12 @@ void FlyingAnim(const FLYBASE* base, FLYBOY* car) {
 
 bool LeavingEmpty(const FLYBOY* car) { return car->leaving && car->passengerCount == 0; }
 
+// A car's turn in its flight, for the log: the runs read where the cars of a ride went.
+void Tell(const FLYBASE* base, const FLYBOY* car, const char* what) {
+  KellsUtilities::UDebug("flying ride %d: car %d %s at (%d, %d, %d), %d aboard\n", car->base,
+                         static_cast<int>(car - base->cars), what, car->x, car->z, car->y, std::abs(car->passengerCount));
+}
+
 // ---- States ----
 
 void OnBase(FLYBASE* base, FLYBOY* car, int slot) {
@@ -73,6 +80,7 @@ void OnBase(FLYBASE* base, FLYBOY* car, int slot) {
   car->targetY = base->y + FlySin(h) * 20000 / 1024;
   const int32_t g = InZone(car->targetX, car->targetY) ? Ground(car->targetX, car->targetY) + 5000 : 5000;
   car->targetZ = std::max({base->z + 5000, gFlyTakeOffMinHeight, g});
+  Tell(base, car, "takes off");
 }
 
 void TakeOff(FLYBASE* base, FLYBOY* car) {
@@ -88,6 +96,7 @@ void TakeOff(FLYBASE* base, FLYBOY* car) {
   car->lastWaypointX = Cell(car->targetX) - kGrid;
   car->lastWaypointZ = car->targetZ;
   car->lastWaypointY = Cell(car->targetY);
+  Tell(base, car, "starts its tour");
 }
 
 void Tour(FLYBASE* base, FLYBOY* car) {
@@ -100,7 +109,9 @@ void Tour(FLYBASE* base, FLYBOY* car) {
     car->state = FLY_RETURNING;
     GetNextWaypoint(car);
     car->targetZ = 14000;
+    Tell(base, car, "ends its tour");
   } else if (Reached(car)) {
+    Tell(base, car, InZone(car->x, car->y) ? "reaches a waypoint over the park" : "reaches a waypoint beyond the park");
     GetNextWaypoint(car);
   }
 }
@@ -111,6 +122,7 @@ void Returning(FLYBASE* base, FLYBOY* car) {
   if (!LeavingEmpty(car)) {
     car->state = FLY_HOLDING;
     GetNextHoldingWaypoint(car);
+    Tell(base, car, "holds over its base");
     return;
   }
   car->state = FLY_LEAVING;
@@ -160,6 +172,7 @@ void Touchdown(FLYBASE* base, FLYBOY* car) {
   if (car->passengerCount > 0) car->passengerCount = -car->passengerCount;
   FlySetAnim(car, 3, 0);
   EngineParam(base, car, 80);
+  Tell(base, car, "lands");
 }
 
 void Holding(FLYBASE* base, FLYBOY* car) {
@@ -172,6 +185,7 @@ void Holding(FLYBASE* base, FLYBOY* car) {
   if (Reached(car)) GetNextHoldingWaypoint(car);
   if (base->landingClaimed) return;
   base->landingClaimed = 1;
+  Tell(base, car, "comes in to land");
   if (base->useRunway) {
     car->state = FLY_RUNWAY_APPROACH;
     car->landingHeading = base->heading;

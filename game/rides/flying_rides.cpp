@@ -32,6 +32,7 @@ int32_t gFlyInitialised = 0;
 FLYBASE* gFlyBases[kFlyMaxBases] = {};
 int32_t* gFlySinTable = nullptr;
 uint32_t gFlySteps = 0;
+uint32_t gFlyPosesDrawn = 0, gFlyPosesBetween = 0;
 int32_t gFlyZoneA = 140000, gFlyZoneB = 70000, gFlyZoneC = 30000, gFlyZoneD = 190000;
 int32_t gFlyTakeOffMinHeight = 14000, gFlyTurnMinHeight = 14000, gFlyApproachMinHeight = 14000, gFlyHoldMax = 14000,
         gFlyMinHeight = 12000;
@@ -136,6 +137,8 @@ void DrawCar(FLYBOY* car, float fraction) {
   }
   tag_sMesh* mesh = CarMesh(car);
   if (!mesh || !mesh->model->p_Root) return;
+  ++gFlyPosesDrawn;
+  if (fraction > 0 && fraction < 1) ++gFlyPosesBetween;
   sMatrix& m = V3E2At<tag_sNode>(mesh->model->p_Root)->s_Matrix;
   SetLMatrixIdentityNoTrans(&m);
   m.m[12] = car->drawX, m.m[13] = car->drawZ, m.m[14] = car->drawY;
@@ -215,13 +218,14 @@ void FLY_Init() {
   if (!gFlySinTable) return;
   for (int i = 0; i < 4096; ++i)
     gFlySinTable[i] = static_cast<int32_t>(std::sin(i * 2 * 3.14159 / 4096) * 1024 + 0.5);
-  gFlySteps = 0;
+  gFlySteps = gFlyPosesDrawn = gFlyPosesBetween = 0;
   gFlyInitialised = 1;
 }
 
 void FLY_Close() {
   if (!gFlyInitialised) return;
-  KellsUtilities::UDebug("port: flying rides closed after %u flight steps", gFlySteps);
+  KellsUtilities::UDebug("port: flying rides closed after %u flight steps, %u car poses drawn, %u between steps",
+                         gFlySteps, gFlyPosesDrawn, gFlyPosesBetween);
   for (int i = 1; i < kFlyMaxBases; ++i) FLY_RemoveBase(i);
   QdMem_Free(gFlySinTable);
   gFlySinTable = nullptr;

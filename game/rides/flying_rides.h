@@ -84,6 +84,9 @@ extern int32_t* gFlySinTable;  // 4096 entries, sine × 1024
 // D east (largest x), A largest y.
 extern int32_t gFlyZoneA, gFlyZoneB, gFlyZoneC, gFlyZoneD;
 extern uint32_t gFlySteps;  // flight steps since the module started (logged when it closes)
+// Car poses drawn since the module started, and those of them drawn part way between two flight
+// steps (logged when it closes).
+extern uint32_t gFlyPosesDrawn, gFlyPosesBetween;
 extern int32_t gFlyTakeOffMinHeight, gFlyTurnMinHeight, gFlyApproachMinHeight, gFlyHoldMax, gFlyMinHeight;
 
 // The world's random numbers (magnitudes) and the ground height in world units at a map column and

@@ -373,9 +373,11 @@ int LoadRideAnimSet(const char* fileName, uint32_t setFlags, tag_sRideAnimSet** 
       model->c_LastColumn = static_cast<int8_t>(field->across ? field->across - 1 : 0);
       model->c_LastRow = static_cast<int8_t>(field->down ? field->down - 1 : 0);
     }
-    KVInitialiseEmbeddedData(mesh);
     set->master = set;
   }
+  // Every set's data nodes, animated or not: a ride's script finds where its nodes stand (a tour's
+  // landing point, an effect's or a sound's node) through them.
+  KVInitialiseEmbeddedData(mesh);
   if (out) *out = set;
   return 1;
 }

@@ -2529,3 +2529,196 @@ TEST_F(FirstHour, AGuardCarriesAPrankstersOutAndAHandymanCleansTheToilet) {
               "%d cells secured; %d visitors near the entrance, litter at (%d,%d)\n",
               carried, work.caught, work.toilets, gone, carriedGone, secured, near, lx, ly);
 }
+
+namespace {
+
+// A park of its own where the Twister is a flying ride, the level's visitors come by seaplane and
+// ferry as well as by bus, and the theme's music, the crowd's chatter and the rain have sounds of
+// their own. The ride is bought, placed and joined to the avenue as the Twister is; the park is
+// opened and sped up to its top speed on a 500 ms clock.
+constexpr int kFlyOpen = 180, kFlyEnd = 520;
+
+// One line of the log's flying-ride lines: the car, what it did, where, with how many aboard, and
+// the pass it came in.
+struct FlightLine {
+  int car = -1;
+  std::string what;
+  int x = 0, z = 0, y = 0, aboard = 0, pass = -1;
+};
+std::vector<FlightLine> FlightLines(const std::string& log) {
+  std::vector<FlightLine> lines;
+  const std::string head = "debug: flying ride 1: car ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const std::string line = log.substr(at + head.size(), log.find('\n', at) - at - head.size());
+    FlightLine f;
+    const size_t where = line.find(" at (");
+    if (where == std::string::npos) continue;
+    f.car = std::atoi(line.c_str());
+    f.what = line.substr(line.find(' ') + 1, where - line.find(' ') - 1);
+    if (std::sscanf(line.c_str() + where, " at (%d, %d, %d), %d aboard", &f.x, &f.z, &f.y, &f.aboard) != 4) continue;
+    const size_t mark = log.rfind("(pass ", at);
+    f.pass = mark == std::string::npos ? -1 : std::atoi(log.c_str() + mark + 6);
+    lines.push_back(f);
+  }
+  return lines;
+}
+
+// The passes in which the sound device pulled chunks of the sample: a chunk is of it when its first
+// bytes (up to 64) stand somewhere in the sample (a loop's chunks start anywhere in it).
+std::vector<int> PassesPlaying(const fs::path& capture, const std::vector<uint8_t>& sample) {
+  const std::string wave(sample.begin(), sample.end()), raw = kvl::test::ReadFile(capture);
+  std::vector<int> passes;
+  size_t offset = 0;
+  for (const auto& [pass, line] : ChunksByPass(fs::path(capture.string() + ".log"))) {
+    const size_t bytes = std::strtoul(line.c_str() + line.rfind(' ') + 1, nullptr, 10);
+    if (bytes == 0 || offset + bytes > raw.size()) break;
+    if (wave.find(raw.substr(offset, std::min<size_t>(bytes, 64))) != std::string::npos) passes.push_back(pass);
+    offset += bytes;
+  }
+  return passes;
+}
+
+TEST_F(FirstHour, AFlyingRideToursTheParkAndSeaVehiclesBringVisitors) {
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkFlyingTwister(kit);
+  kvl::kit::AddParkSeaArrivals(kit);
+  kvl::kit::AddParkLoops(kit);
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  // Loads large enough for the sea: over 60 people (the ferry) in the dry, 36 to 60 (the seaplane)
+  // in the rain.
+  const fs::path balance = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Standard.sam";
+  ASSERT_TRUE(fs::exists(balance));
+  std::ofstream(balance, std::ios::binary | std::ios::app) << "Arrival.NewParkBonus\t550\n";
+
+  std::vector<std::string> input = IntoThePark();
+  std::vector<std::string> build = LayOutThePark();
+  // The ferry's row comes first in the ride list (its name's capital sorts first), so the Twister's
+  // is one row lower than in the kit's own park.
+  for (std::string& arg : build)
+    if (arg.rfind("340,166@", 0) == 0) arg = "340,180" + arg.substr(7);
+  input.insert(input.end(), build.begin(), build.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kFlyOpen - 2) + "-" + std::to_string(kFlyOpen + 4),
+                             "--key", At("o", kFlyOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kFlyOpen + 6 + 2 * step)});
+  input.insert(input.end(), {"--dump-every", "4", "--dump-limit", "400"});
+  capture_ = dir_ / "capture";
+  const kvl::test::ChildResult r = Play(kFlyEnd, input, "fly", "opengl", "500000");
+  capture_.clear();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // The flying ride's base stands on the ride: its car stands on the landing point over the ride's
+  // footprint (3 x 3 cells from (41,20)) and takes off from there.
+  const std::vector<FlightLine> flights = FlightLines(log_);
+  ASSERT_FALSE(flights.empty()) << log_;
+  const FlightLine& first = flights.front();
+  EXPECT_EQ(first.what, "takes off");
+  EXPECT_GE(first.x, 41 * 3000);
+  EXPECT_LT(first.x, 44 * 3000);
+  EXPECT_GE(first.y, 20 * 3000);
+  EXPECT_LT(first.y, 23 * 3000);
+  // Each flight in order: riders aboard as it takes off, up to the tour's height, waypoints over the
+  // park, back to hold over the base, in to land and down on the base with the same riders, who then
+  // get off (the ride's customers).
+  const std::vector<std::string> tour = {"takes off", "starts its tour", "ends its tour", "holds over its base",
+                                         "comes in to land", "lands"};
+  std::vector<std::pair<int, int>> flown;  // each whole flight's passes, from its take-off to its landing
+  int overThePark = 0, riders = 0;
+  for (size_t i = 0; i < flights.size(); ++i) {
+    if (flights[i].what != "takes off") continue;
+    size_t step = 0, j = i;
+    for (; j < flights.size() && step < tour.size(); ++j) {
+      if (flights[j].what == tour[step]) {
+        ++step;
+        if (flights[j].what == "starts its tour") EXPECT_GE(flights[j].z, 14000) << flights[j].pass;
+      } else if (flights[j].what == "reaches a waypoint over the park") {
+        ++overThePark;
+      } else if (flights[j].what != "reaches a waypoint beyond the park") {
+        break;
+      }
+    }
+    if (step < tour.size()) continue;  // the run ended mid-flight
+    const FlightLine& landed = flights[j - 1];
+    flown.push_back({flights[i].pass, landed.pass});
+    EXPECT_GE(flights[i].aboard, 1) << flights[i].pass;
+    EXPECT_EQ(landed.aboard, flights[i].aboard) << landed.pass;
+    EXPECT_EQ(landed.z, first.z) << landed.pass;
+    riders += landed.aboard;
+  }
+  EXPECT_GE(flown.size(), 3u) << log_;
+  EXPECT_GE(overThePark, 2) << log_;
+  unsigned customers = 0;
+  EXPECT_EQ(std::sscanf(After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkFlatRide) + ": ").c_str(),
+                        "%u customers", &customers),
+            1)
+      << log_;
+  EXPECT_GE(customers, static_cast<unsigned>(riders));
+
+  // Its car is drawn each frame, mostly between two flight steps: on the pad before it first takes
+  // off, and away from it in the frames of a flight.
+  unsigned steps = 0, poses = 0, between = 0;
+  ASSERT_EQ(std::sscanf(After(log_, "debug: port: flying rides closed after ").c_str(),
+                        "%u flight steps, %u car poses drawn, %u between steps", &steps, &poses, &between),
+            3)
+      << log_;
+  EXPECT_GT(poses, 100u);
+  EXPECT_GT(between, poses / 4);
+  struct Seen {
+    int pixels = 0;
+    double x = 0, y = 0;
+  };
+  const auto car = [&](const fs::path& frame) {
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    Seen seen;
+    for (int y = 0; y < shot.h; ++y)
+      for (int x = 0; x < shot.w; ++x)
+        if (Near(shot.At(x, y), kvl::kit::kFlyingCarColour)) ++seen.pixels, seen.x += x, seen.y += y;
+    if (seen.pixels) seen.x /= seen.pixels, seen.y /= seen.pixels;
+    return seen;
+  };
+  const std::vector<fs::path> standing = FramesBetween(log_, dir_ / "fly", kFlyOpen, first.pass);
+  ASSERT_FALSE(standing.empty()) << log_;
+  const Seen pad = car(standing.back());
+  EXPECT_GT(pad.pixels, 5) << standing.back();
+  int away = 0;
+  for (const auto& [off, down] : flown)
+    for (const fs::path& frame : FramesBetween(log_, dir_ / "fly", off + 1, down)) {
+      const Seen seen = car(frame);
+      away += seen.pixels > 5 && std::hypot(seen.x - pad.x, seen.y - pad.y) > 40;
+    }
+  EXPECT_GE(away, 3) << log_;
+
+  // The loads came by the vehicle their size calls for: the first, counted in the dry, over 60 by
+  // the ferry; the next ones, in the rain, 36 to 60 by the seaplane. Each brought its visitors off.
+  const std::vector<std::pair<int, bool>> loads = BusLoads(log_);
+  ASSERT_GE(loads.size(), 2u) << log_;
+  EXPECT_GT(loads[0].first, 60);
+  EXPECT_FALSE(loads[0].second);
+  EXPECT_GE(loads[1].first, 36);
+  EXPECT_LE(loads[1].first, 60);
+  EXPECT_TRUE(loads[1].second);
+  const std::string offFerry = After(log_, "debug: arrival: "), offSeaplane = After(log_.substr(log_.find(offFerry)), "debug: arrival: ");
+  EXPECT_EQ(offFerry.rfind(std::to_string(loads[0].first) + " visitors got off the ferry", 0), 0u) << offFerry;
+  EXPECT_EQ(offSeaplane.rfind(std::to_string(loads[1].first) + " visitors got off the seaplane", 0), 0u) << offSeaplane;
+
+  // The park's loops: its music from the park's start to the end; the crowd's chatter once
+  // visitors are about, not before the first vehicle was sent for; the rain once it rains, not
+  // while the first load was counted in the dry.
+  const fs::path capture = dir_ / "capture";
+  const std::vector<int> music = PassesPlaying(capture, kvl::kit::ParkMusicSample().data),
+                         chatter = PassesPlaying(capture, kvl::kit::ChatterSample().data),
+                         rain = PassesPlaying(capture, kvl::kit::RainSample().data);
+  const int firstLoad = PassOfLine(log_, "debug: bus of ");
+  ASSERT_GT(firstLoad, 0) << log_;
+  ASSERT_FALSE(music.empty());
+  EXPECT_LT(music.front(), kFlyOpen);
+  EXPECT_GT(music.back(), kFlyEnd - 20);
+  ASSERT_FALSE(chatter.empty());
+  EXPECT_GT(chatter.front(), firstLoad);
+  ASSERT_FALSE(rain.empty());
+  EXPECT_GT(rain.front(), firstLoad);
+}
+
+}  // namespace

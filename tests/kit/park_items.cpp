@@ -17,6 +17,7 @@
 #include "tests/kit/rse_assembler.h"
 #include "tests/kit/sound_maps.h"
 #include "tests/kit/staff_sam.h"
+#include "tests/kit/tour_ride_items.h"
 #include "tests/kit/track_ride_items.h"
 #include "tests/kit/visitor_sam.h"
 
@@ -687,6 +688,158 @@ void AddParkCamera(GameData& data) {
   camera.extra = {{"Research.Category", 3}};
   camera.cost = 200;
   Add(data, camera);
+}
+
+namespace {
+
+// A tour ride: it makes its base (a long runway) when built; while its car waits on the pad it lets
+// the riders of the last flight off one at a time, seats the admitted ones and launches the car once
+// it is full or after twelve slices. Variables as the game shares them: 0 admission, 1 exit, 2
+// capacity, 3 duration (seconds: the base's tour time), 5 on board, 9 running; 10 counts slices
+// waited, 12 and 13 are scratch.
+const char* const kTourScript = R"(.vars 16
+.limbo 32
+  TOUR 1, 0
+top:
+  TOUR 10, 0
+  BRANCH_NZ @landed
+  COPY v9, 1
+  BRANCH @slice
+landed:
+  COPY v9, 0
+unload:
+  TOUR 4, v12
+  BRANCH_Z @board
+  UNLIMBO v13
+  COPY v1, v13
+  SUB v5, v5, 1
+off:
+  ENDSLICE
+  TEST v1
+  BRANCH_NZ @off
+  BRANCH @unload
+board:
+  TEST v0
+  BRANCH_Z @waiting
+  LIMBO v0, 0
+  TOUR 3, v0
+  COPY v0, 0
+  ADD v5, 1
+waiting:
+  TEST v5
+  BRANCH_Z @slice
+  CMP v5, v2
+  BRANCH_PV @launch
+  BRANCH_Z @launch
+  ADD v10, 1
+  CMP v10, 12
+  BRANCH_NV @slice
+launch:
+  TOUR 11, 0
+  COPY v10, 0
+slice:
+  ENDSLICE
+  BRANCH @top
+)";
+
+// Half a second of a 16-bit wave of `period` samples a period, shaped by `at` (0 to period - 1).
+template <typename Shape>
+BankSample Wave(uint32_t period, Shape at) {
+  BankSample sample;
+  for (uint32_t i = 0; i < 11025; ++i) {
+    const auto v = static_cast<int16_t>(at(i % period));
+    sample.data.push_back(static_cast<uint8_t>(v & 0xFF));
+    sample.data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  return sample;
+}
+
+// A looping event of one sample of the bank, heard where the listener is (flag 0x200), as the
+// park's music, its crowd and its rain are.
+MapEvent Loop(uint32_t event, uint32_t sample) {
+  MapSound sound;
+  sound.samples = {{sample, 65535, 500, 1}};
+  return {event, 10, 0x208, 0, {sound}};
+}
+
+}  // namespace
+
+void AddParkFlyingTwister(GameData& data) {
+  Attraction flying{"Rides", "Twister", kParkFlatRide, QueuedRide2x2(), PlacedRide(3, 3)};
+  VisitorUsage ride;
+  ride.happiness = 10, ride.vomit = 5, ride.fatigue = 5, ride.costOfGoods = 6;
+  ride.minCapacity = 1, ride.maxCapacity = 4, ride.minDuration = 1, ride.maxDuration = 60;
+  Usage(flying.type, ride);
+  flying.extra = {{"Info.AttractionValue", 100}};
+  flying.supplemental = "TwisterCar";
+  flying.cost = 2000, flying.capacity = 4, flying.duration = kFlyingTourSeconds;
+  flying.model = TourBaseMesh("Twister", {15, 1, 15}, {30, 1, 30});
+  flying.script = kTourScript;
+  // The Twister's balance file written afresh: every line of the flat ride's goes.
+  data.Sam("data:levels:jungle:Rides:Twister:Twister.sam") = SamText();
+  Add(data, flying);
+  // The car, four times the plain tour car's size so that it shows from the park's camera.
+  data.Model("data:levels:jungle:Rides:Twister:TwisterCar.md2", TourCarMesh("TwisterCar", 4, 4));
+  data.Put("data:levels:jungle:Rides:Twister:textures:wings.tga",
+           Tga(4, 4, 24, true, std::vector<Rgba>(16, kFlyingCarColour)));
+}
+
+void AddParkSeaArrivals(GameData& data) {
+  const KitFeature sea[] = {{"seaplane", 1604, u"seaplane", u"Sea", u"Plane"}, {"Ferry", 1605, u"Ferry", u"Park", u"Ferry"}};
+  for (const KitFeature& f : sea) {
+    RideItem feature{f.entry};
+    feature.sam = [id = f.id](SamText& s) { s.Set("Info.Id", id); };
+    feature.text = KitFeatureText(f);
+    feature.files[std::string(f.entry) + ".rse"] = Script(kBusScript);
+    AddRideItem(data, "data:levels:jungle:Features", feature);
+  }
+}
+
+BankSample ParkMusicSample() {
+  // A saw tooth of 90 samples falling from 13,000 in steps of 290.
+  return Wave(90, [](uint32_t k) { return 13000 - static_cast<int>(k) * 290; });
+}
+
+BankSample ChatterSample() {
+  // A square wave of 51 samples a period, 9,000 for 20 of them and -9,000 for the rest.
+  return Wave(51, [](uint32_t k) { return k < 20 ? 9000 : -9000; });
+}
+
+BankSample RainSample() {
+  // Steps of 17 samples through four levels, -11,000 to 10,000.
+  return Wave(68, [](uint32_t k) { return -11000 + static_cast<int>(k / 17) * 7000; });
+}
+
+void AddParkLoops(GameData& data) {
+  SoundBank music;
+  music.Add(ParkMusicSample());
+  SfxMap musicMap;
+  musicMap.records.push_back({0, {Loop(2, 1)}});
+  data.Put("data:levels:jungle:music:cat_musicBANK.map", BankMapBytes({{"music\\park"}}));
+  data.Put("data:levels:jungle:music:cat_musicSFX.map", musicMap.Bytes());
+  data.Put("data:levels:jungle:music:parkHD.sdt", music.Bytes());
+
+  // The visitors' category again, its screams with the chatter beside them.
+  SoundBank kids;
+  kids.Add(ScreamSample());
+  kids.Add(ChatterSample());
+  MapSound scream;
+  scream.samples = {{1, 65535, 500, 1}};
+  MapRecord record;
+  for (uint32_t event = 71; event <= 90; ++event) record.events.push_back({event, 10, event <= 74 ? uint16_t{0x8} : uint16_t{0}, 0, {scream}});
+  record.events.push_back(Loop(91, 2));
+  SfxMap kidsMap;
+  kidsMap.records.push_back(record);
+  data.Put("data:global:sound:cat_kidsSFX.map", kidsMap.Bytes());
+  data.Put("data:global:sound:screamsHD.sdt", kids.Bytes());
+
+  SoundBank ambient;
+  ambient.Add(RainSample());
+  SfxMap ambientMap;
+  ambientMap.records.push_back({0, {Loop(33, 1)}});
+  data.Put("data:global:sound:cat_ambientBANK.map", BankMapBytes({{"sound\\ambient"}}));
+  data.Put("data:global:sound:cat_ambientSFX.map", ambientMap.Bytes());
+  data.Put("data:global:sound:ambientHD.sdt", ambient.Bytes());
 }
 
 }  // namespace kvl::kit

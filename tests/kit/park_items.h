@@ -109,4 +109,28 @@ void AddParkZoomer(GameData& data);
 // from the features. Only the runs that ask for it have it, as the wheel.
 void AddParkCamera(GameData& data);
 
+// The Twister made a flying ride, for the runs that fly one: the same name, footprint, queue and
+// price, so it is bought and laid out as the Twister is, but its model is a pad whose landing point
+// (walk node 99) stands over its middle, its car ("TwisterCar.md2", of four seats, painted
+// kFlyingCarColour) its first supplemental mesh, and its script a tour's: a car waits on the pad
+// while riders board, takes off once it is full or after a short wait, flies its tour for the
+// ride's duration (kFlyingTourSeconds) and lets its riders off after landing. Only the runs that
+// ask for it have it: in the kit's own park it would change what the other runs see.
+inline constexpr Rgba kFlyingCarColour{230, 0, 90, 255};
+inline constexpr int32_t kFlyingTourSeconds = 12;
+void AddParkFlyingTwister(GameData& data);
+
+// The level's other arrival vehicles beside the bus, for the runs that ask for them: the features
+// "seaplane" and "Ferry", driven by the bus's script.
+void AddParkSeaArrivals(GameData& data);
+
+// The park's long sounds, for the runs that listen for them: the theme's music (event 2 of
+// "cat_music"), the crowd's chatter (event 91 of the global "cat_kids", beside the screams) and the
+// rain (event 33 of the global "cat_ambient"), each a loop of its own sample that no other sound of
+// the park plays.
+BankSample ParkMusicSample();
+BankSample ChatterSample();
+BankSample RainSample();
+void AddParkLoops(GameData& data);
+
 }  // namespace kvl::kit

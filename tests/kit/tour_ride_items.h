@@ -13,10 +13,12 @@
 
 namespace kvl::kit {
 
-// A ride model: a pad box with the landing point (walk node 99) at `landing` above the pad.
-Mesh TourBaseMesh(const std::string& name, Vec3 landing);
-// A car: a fuselage box with seat nodes 1 to `seats` along it and particle node 1 at its tail.
-Mesh TourCarMesh(const std::string& name, uint32_t seats);
+// A ride model: a pad box of the given size with the landing point (walk node 99) at `landing`
+// above the pad.
+Mesh TourBaseMesh(const std::string& name, Vec3 landing, Vec3 pad = {6, 0.5f, 6});
+// A car: a fuselage box with seat nodes 1 to `seats` along it and particle node 1 at its tail, all
+// `scale` times the plain car's size.
+Mesh TourCarMesh(const std::string& name, uint32_t seats, float scale = 1);
 
 // A ride item of the type id with the base model and the car mesh "<name>Car.md2" as its first
 // supplemental mesh.

@@ -4,6 +4,7 @@
 #include "engine/core/system.h"
 #include "game/file_names.h"
 #include "tests/game/rides/ride_support.h"
+#include "tests/kit/tour_ride_items.h"
 
 namespace kvl::test {
 namespace {
@@ -50,6 +51,20 @@ TEST_F(RideAnim, AFileNameKeepsItsExtension) {
   sets_.push_back(set);
   EXPECT_STREQ(path, "odd.bin");
   EXPECT_EQ(LoadRideAnimSet("missing", 0x200, &set, path, 1), 0);
+}
+
+TEST_F(RideAnim, EverySetHasItsDataNodesAnimatedOrNot) {
+  // A park ride is loaded without the animation flags, yet its script asks where its data nodes
+  // stand: the tour base's landing point (walk node 99) keeps a world matrix either way.
+  for (const uint32_t setFlags : {0x200u, 0x202u}) {
+    SCOPED_TRACE(setFlags);
+    const std::string name = "pad" + std::to_string(setFlags);
+    tag_sRideAnimSet* set = Load(name, {}, 1, setFlags, kit::TourBaseMesh(name, {2, 1, 3}));
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->mesh->dataNodes, nullptr);
+    EXPECT_NE(set->mesh->dataNodes->entries[0].world, nullptr);
+    EXPECT_EQ(set->master == set, setFlags == 0x202u) << "only an animated set is bound at load";
+  }
 }
 
 TEST_F(RideAnim, LengthsAndRemainingTimeIgnoreSpeed) {
