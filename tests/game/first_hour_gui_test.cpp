@@ -734,11 +734,11 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
 
   // The park's statistics as the month left it. January's end pushed the analyser's monthly series:
   // the month's spending on building, the buses' arrivals, the admissions booked and the visitors
-  // then in the park. Its answers as the park is left agree with what the park holds: five rides (the
-  // flat ride, the coaster, and the level's gates, lights and bus, which the kit's features leave at
-  // the rides' interface type), no shop, no toilet, one staff member. The rating sums them as its
-  // parts say, both at the month's end and as the park is left: a point for every fifty visitors in
-  // the park, seven for the five rides, one for the handyman. The coaster, its trains running on with
+  // then in the park. Its answers as the park is left agree with what the park holds: two rides (the
+  // flat ride and the coaster; the level's gates, lights and bus are fixed items, not rides), no shop,
+  // no toilet, one staff member. The rating sums them as its parts say, both at the month's end and as
+  // the park is left: a point for every fifty visitors in the park, three for the two rides, one for
+  // the handyman. The coaster, its trains running on with
   // riders, wore with use, and the park's value fell with it since January's end. The walkers planned
   // their ways again as queues and paths changed under them, and thoughts came up over their heads.
   // The loaded month, saved again, kept its series.
@@ -762,7 +762,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_GE(income, admission) << series;
   EXPECT_GT(monthVisitors, 0) << series;
   EXPECT_GT(value, 0) << series;
-  EXPECT_EQ(monthRating, monthVisitors * 20 / 1000 + 7 + 1) << series;
+  EXPECT_EQ(monthRating, monthVisitors * 20 / 1000 + 3 + 1) << series;
   EXPECT_EQ(After(log_, "debug: park analyser's months: "), series) << log_;
   int inPark = 0, rides = -1, shops = -1, toilets = -1, staff = -1, busy = -1;
   const std::string answers = After(monthLog, "debug: park analyser's answers: ");
@@ -771,7 +771,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
             6)
       << monthLog;
   EXPECT_EQ(inPark, visitors) << answers;  // as the park's last line counted them
-  EXPECT_EQ(rides, 5) << answers;
+  EXPECT_EQ(rides, 2) << answers;
   EXPECT_EQ(shops, 0) << answers;
   EXPECT_EQ(toilets, 0) << answers;
   EXPECT_EQ(staff, 1) << answers;
@@ -779,7 +779,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   int rating = -1, worth = -1, points = -1;
   const std::string rated = After(monthLog, "debug: park rating ");
   ASSERT_EQ(std::sscanf(rated.c_str(), "%d, value %d, %d attraction points", &rating, &worth, &points), 3) << monthLog;
-  EXPECT_EQ(rating, inPark * 20 / 1000 + 7 + 1) << rated;
+  EXPECT_EQ(rating, inPark * 20 / 1000 + 3 + 1) << rated;
   EXPECT_GT(worth, 0) << rated;
   EXPECT_LT(worth, value) << rated << " | " << series;
   EXPECT_GT(points, 0) << rated;
