@@ -2004,3 +2004,69 @@ TEST_F(FirstHour, TheCoasterEditorsPanelSlidesOut) {
     for (int x = left * 640 / 2048; x < right * 640 / 2048; ++x) grey += Grey(shot.At(x, y));
   EXPECT_GT(grey, 5000) << rested.back();
 }
+
+// The coaster built as the month builds it up to its hill, then edited with the panel's move and
+// run-delete tools (the panel rests where the month's run logs it, so its buttons sit at fixed
+// places: move at (230,382), delete a run at (347,382)). The loop's second pylon (40,31), pressed at
+// its head and dragged down the screen, is put down where the button comes up (40,29); the loop's
+// third (43,34), picked as both ends of a run, is deleted, which breaks the track open. The layout is
+// saved (Ctrl+F6) and a fresh start replays it (Ctrl+F9): the move and the deleted run come back with
+// it, and the same broken coaster stands there, as long and as high.
+TEST_F(FirstHour, AMovedPylonAndADeletedRunReplayToTheSameCoaster) {
+  constexpr int kMove = 352, kDelete = 376, kSaved = 408;
+  constexpr unsigned kStationBraces = 3;
+  const std::string moveButton = "230,382", deleteButton = "347,382";
+  // Where the two pylons' black footings lie in the walked view.
+  struct Area {
+    int x0, y0, x1, y1;
+  };
+  constexpr Area kMovedFooting{40, 104, 86, 131}, kDeletedFooting{170, 37, 207, 58};
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, 346);  // the track closed and its hill lifted
+  input.insert(input.end(),
+               {"--move", At(moveButton.c_str(), kMove - 2), "--click", At(moveButton.c_str(), kMove), "--move",
+                At("60,116", kMove + 2), "--drag", "60,116-60,165@" + std::to_string(kMove + 4), "--move",
+                At("300,300", kDelete - 4), "--move", At(deleteButton.c_str(), kDelete - 2), "--click",
+                At(deleteButton.c_str(), kDelete), "--move", At("187,45", kDelete + 4), "--click",
+                At("187,45", kDelete + 6), "--click", At("187,45", kDelete + 12), "--move", At("100,250", kDelete + 16),
+                "--key", At("esc", kDelete + 20), "--key", At("home", kDelete + 24), "--move",
+                At("300,300", kDelete + 26)});
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kSaved - 2) + "-" + std::to_string(kSaved + 4), "--key",
+                             At("F6", kSaved), "--close", std::to_string(kSaved + 8), "--click",
+                             kBoxOk + "@" + std::to_string(kSaved + 15)});
+  input.insert(input.end(), {"--dump-every", "2"});
+  ASSERT_EQ(Play(kSaved + 40, input, "edited", "opengl", "250000", 200).exitCode, 0) << log_;
+  const std::string editedLog = log_;
+  EXPECT_EQ(Count(editedLog, "stopping after"), 0) << editedLog;
+  const auto most = [&](const Area& a, int from, int to) {
+    int n = 0;
+    for (const fs::path& frame : FramesBetween(editedLog, dir_ / "edited", from, to))
+      n = std::max(n, Black(kvl::test::LoadFrameShot(frame), a.x0, a.y0, a.x1, a.y1));
+    return n;
+  };
+  // The second pylon stood on its cell until the drag moved it; the third until the run was deleted.
+  EXPECT_GT(most(kMovedFooting, kMove - 6, kMove), 100) << editedLog;
+  EXPECT_EQ(most(kMovedFooting, kMove + 18, kDelete), 0) << editedLog;
+  EXPECT_GT(most(kDeletedFooting, kMove + 18, kDelete), 50) << editedLog;
+  EXPECT_EQ(most(kDeletedFooting, kDelete + 16, kSaved), 0) << editedLog;
+  const CoasterTrack edited = TrackOf(editedLog);
+  ASSERT_EQ(edited.read, 5) << editedLog;
+  EXPECT_STREQ(edited.state, "broken open") << edited.line;
+  EXPECT_EQ(edited.braces, kStationBraces + std::size(kLoop) - 1) << edited.line;
+  const std::string figures = CoasterLine(editedLog, ": ");
+  ASSERT_FALSE(figures.empty()) << editedLog;
+
+  // A fresh start without the quit box's save replays the layout's file.
+  for (const auto& e : fs::directory_iterator(Saves()))
+    if (e.path().extension() == ".KVLS") fs::remove(e.path());
+  std::vector<std::string> replay = IntoThePark();
+  replay.insert(replay.end(), {"--move", "320,300@82", "--hold", "ctrl@84-90", "--key", "F9@86", "--close", "96",
+                               "--click", kBoxOk + "@103"});
+  ASSERT_EQ(Play(130, replay, "").exitCode, 0) << log_;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
+  EXPECT_EQ(CoasterLine(log_, "'s track: "), edited.line) << log_;
+  EXPECT_EQ(CoasterLine(log_, ": "), figures) << log_;
+}
