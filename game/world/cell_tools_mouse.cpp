@@ -658,6 +658,20 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
   return gTool.pointerOnAnchor;
 }
 
+namespace {
+
+// The pylon picked up by the move tool is put down on the cell.
+void PutDownMovedPylon(int x, int y) {
+  LLCC_SystemAddToClickStack(x, y);
+  for (int32_t step : std::initializer_list<int32_t>{OP_CLEAR, CELL_PYLON, OP_PARENT, OP_TILE}) Line(step, x, y, x, y);
+  const uint32_t mesh = DoMovePylon(x, y);
+  if (CTrackCell* twin = Map() ? Map()->GetTrackCell(x, y) : nullptr) twin->mMeshInstance = mesh;
+  LLCC_ResetPylonMove();
+  gModifyPylonIndex = -1;
+}
+
+}  // namespace
+
 int LLCM_LeftMouseButtonDown(int x, int y, uint16_t modifiers, bool live) {
   gTool.buttonHeld = 1;
   if (Replaying()) {
@@ -675,17 +689,8 @@ int LLCM_LeftMouseButtonDown(int x, int y, uint16_t modifiers, bool live) {
   if (gTool.illegal || LLCC_SystemGetMode() == 0) return 1;
   if (LLCC_SystemGetMode() == EDIT_PYLON_MOVE) {
     LLCM_SetCurrentObject(false);
-    if (!LLCC_PylonMoveInProgress()) {
-      CoasterAcceptLeftMouseClick(1);
-    } else {
-      // The picked pylon is put down here.
-      LLCC_SystemAddToClickStack(x, y);
-      for (int32_t step : std::initializer_list<int32_t>{OP_CLEAR, CELL_PYLON, OP_PARENT, OP_TILE}) Line(step, x, y, x, y);
-      const uint32_t mesh = DoMovePylon(x, y);
-      if (CTrackCell* twin = Map() ? Map()->GetTrackCell(x, y) : nullptr) twin->mMeshInstance = mesh;
-      LLCC_ResetPylonMove();
-      gModifyPylonIndex = -1;
-    }
+    if (!LLCC_PylonMoveInProgress()) CoasterAcceptLeftMouseClick(1);
+    else PutDownMovedPylon(x, y);
   }
   return 1;
 }
@@ -793,7 +798,9 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       PylonTool(x, y);
       break;
     case EDIT_PYLON_MOVE:
-      CoasterAcceptLeftMouseClick(0);
+      // A drag from the picked pylon puts it down where the button comes up, as a second press would.
+      if (LLCC_PylonMoveInProgress()) PutDownMovedPylon(x, y);
+      else CoasterAcceptLeftMouseClick(0);
       break;
     case EDIT_KART_EDIT:
     case EDIT_WATER_EDIT:

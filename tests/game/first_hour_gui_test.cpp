@@ -735,11 +735,11 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
 
   // The park's statistics as the month left it. January's end pushed the analyser's monthly series:
   // the month's spending on building, the buses' arrivals, the admissions booked and the visitors
-  // then in the park. Its answers as the park is left agree with what the park holds: five rides (the
-  // flat ride, the coaster, and the level's gates, lights and bus, which the kit's features leave at
-  // the rides' interface type), no shop, no toilet, one staff member. The rating sums them as its
-  // parts say, both at the month's end and as the park is left: a point for every fifty visitors in
-  // the park, seven for the five rides, one for the handyman. The coaster, its trains running on with
+  // then in the park. Its answers as the park is left agree with what the park holds: two rides (the
+  // flat ride and the coaster; the level's gates, lights and bus are fixed items, not rides), no shop,
+  // no toilet, one staff member. The rating sums them as its parts say, both at the month's end and as
+  // the park is left: a point for every fifty visitors in the park, three for the two rides, one for
+  // the handyman. The coaster, its trains running on with
   // riders, wore with use, and the park's value fell with it since January's end. The walkers planned
   // their ways again as queues and paths changed under them, and thoughts came up over their heads.
   // The loaded month, saved again, kept its series.
@@ -763,7 +763,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_GE(income, admission) << series;
   EXPECT_GT(monthVisitors, 0) << series;
   EXPECT_GT(value, 0) << series;
-  EXPECT_EQ(monthRating, monthVisitors * 20 / 1000 + 7 + 1) << series;
+  EXPECT_EQ(monthRating, monthVisitors * 20 / 1000 + 3 + 1) << series;
   EXPECT_EQ(After(log_, "debug: park analyser's months: "), series) << log_;
   int inPark = 0, rides = -1, shops = -1, toilets = -1, staff = -1, busy = -1;
   const std::string answers = After(monthLog, "debug: park analyser's answers: ");
@@ -772,7 +772,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
             6)
       << monthLog;
   EXPECT_EQ(inPark, visitors) << answers;  // as the park's last line counted them
-  EXPECT_EQ(rides, 5) << answers;
+  EXPECT_EQ(rides, 2) << answers;
   EXPECT_EQ(shops, 0) << answers;
   EXPECT_EQ(toilets, 0) << answers;
   EXPECT_EQ(staff, 1) << answers;
@@ -780,7 +780,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   int rating = -1, worth = -1, points = -1;
   const std::string rated = After(monthLog, "debug: park rating ");
   ASSERT_EQ(std::sscanf(rated.c_str(), "%d, value %d, %d attraction points", &rating, &worth, &points), 3) << monthLog;
-  EXPECT_EQ(rating, inPark * 20 / 1000 + 7 + 1) << rated;
+  EXPECT_EQ(rating, inPark * 20 / 1000 + 3 + 1) << rated;
   EXPECT_GT(worth, 0) << rated;
   EXPECT_LT(worth, value) << rated << " | " << series;
   EXPECT_GT(points, 0) << rated;
@@ -2722,3 +2722,69 @@ TEST_F(FirstHour, AFlyingRideToursTheParkAndSeaVehiclesBringVisitors) {
 }
 
 }  // namespace
+
+// The coaster built as the month builds it up to its hill, then edited with the panel's move and
+// run-delete tools (the panel rests where the month's run logs it, so its buttons sit at fixed
+// places: move at (230,382), delete a run at (347,382)). The loop's second pylon (40,31), pressed at
+// its head and dragged down the screen, is put down where the button comes up (40,29); the loop's
+// third (43,34), picked as both ends of a run, is deleted, which breaks the track open. The layout is
+// saved (Ctrl+F6) and a fresh start replays it (Ctrl+F9): the move and the deleted run come back with
+// it, and the same broken coaster stands there, as long and as high.
+TEST_F(FirstHour, AMovedPylonAndADeletedRunReplayToTheSameCoaster) {
+  constexpr int kMove = 352, kDelete = 376, kSaved = 408;
+  constexpr unsigned kStationBraces = 3;
+  const std::string moveButton = "230,382", deleteButton = "347,382";
+  // Where the two pylons' black footings lie in the walked view.
+  struct Area {
+    int x0, y0, x1, y1;
+  };
+  constexpr Area kMovedFooting{40, 104, 86, 131}, kDeletedFooting{170, 37, 207, 58};
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, 346);  // the track closed and its hill lifted
+  input.insert(input.end(),
+               {"--move", At(moveButton.c_str(), kMove - 2), "--click", At(moveButton.c_str(), kMove), "--move",
+                At("60,116", kMove + 2), "--drag", "60,116-60,165@" + std::to_string(kMove + 4), "--move",
+                At("300,300", kDelete - 4), "--move", At(deleteButton.c_str(), kDelete - 2), "--click",
+                At(deleteButton.c_str(), kDelete), "--move", At("187,45", kDelete + 4), "--click",
+                At("187,45", kDelete + 6), "--click", At("187,45", kDelete + 12), "--move", At("100,250", kDelete + 16),
+                "--key", At("esc", kDelete + 20), "--key", At("home", kDelete + 24), "--move",
+                At("300,300", kDelete + 26)});
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kSaved - 2) + "-" + std::to_string(kSaved + 4), "--key",
+                             At("F6", kSaved), "--close", std::to_string(kSaved + 8), "--click",
+                             kBoxOk + "@" + std::to_string(kSaved + 15)});
+  input.insert(input.end(), {"--dump-every", "2"});
+  ASSERT_EQ(Play(kSaved + 40, input, "edited", "opengl", "250000", 200).exitCode, 0) << log_;
+  const std::string editedLog = log_;
+  EXPECT_EQ(Count(editedLog, "stopping after"), 0) << editedLog;
+  const auto most = [&](const Area& a, int from, int to) {
+    int n = 0;
+    for (const fs::path& frame : FramesBetween(editedLog, dir_ / "edited", from, to))
+      n = std::max(n, Black(kvl::test::LoadFrameShot(frame), a.x0, a.y0, a.x1, a.y1));
+    return n;
+  };
+  // The second pylon stood on its cell until the drag moved it; the third until the run was deleted.
+  EXPECT_GT(most(kMovedFooting, kMove - 6, kMove), 100) << editedLog;
+  EXPECT_EQ(most(kMovedFooting, kMove + 18, kDelete), 0) << editedLog;
+  EXPECT_GT(most(kDeletedFooting, kMove + 18, kDelete), 50) << editedLog;
+  EXPECT_EQ(most(kDeletedFooting, kDelete + 16, kSaved), 0) << editedLog;
+  const CoasterTrack edited = TrackOf(editedLog);
+  ASSERT_EQ(edited.read, 5) << editedLog;
+  EXPECT_STREQ(edited.state, "broken open") << edited.line;
+  EXPECT_EQ(edited.braces, kStationBraces + std::size(kLoop) - 1) << edited.line;
+  const std::string figures = CoasterLine(editedLog, ": ");
+  ASSERT_FALSE(figures.empty()) << editedLog;
+
+  // A fresh start without the quit box's save replays the layout's file.
+  for (const auto& e : fs::directory_iterator(Saves()))
+    if (e.path().extension() == ".KVLS") fs::remove(e.path());
+  std::vector<std::string> replay = IntoThePark();
+  replay.insert(replay.end(), {"--move", "320,300@82", "--hold", "ctrl@84-90", "--key", "F9@86", "--close", "96",
+                               "--click", kBoxOk + "@103"});
+  ASSERT_EQ(Play(130, replay, "").exitCode, 0) << log_;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
+  EXPECT_EQ(CoasterLine(log_, "'s track: "), edited.line) << log_;
+  EXPECT_EQ(CoasterLine(log_, ": "), figures) << log_;
+}

@@ -37,7 +37,10 @@ void WriteBkwSceneryWorld(const std::filesystem::path& root, const std::vector<B
   for (const KitFeature& f : kKitFeatures) {
     RideItem feature;
     feature.entry = f.entry;
-    feature.sam = [id = f.id](SamText& s) { s.Set("Info.Id", id); };
+    feature.sam = [id = f.id](SamText& s) {
+      s.Set("Info.Id", id);
+      s.Set("Info.WhichUIType", 4);
+    };
     feature.text = KitFeatureText(f);
     AddRideItem(level, folder + ":Features", feature);
   }

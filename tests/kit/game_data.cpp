@@ -402,10 +402,14 @@ GameData Minimal() {
   data.Put("data:levels:jungle:Terrain:Base.map", AttributeMap(128, 128));
   for (const char* folder : {"Rides", "Shops", "Features"}) data.Folder(std::string("data:levels:jungle:") + folder);
   // The park's own features, found in the ride database by their names: the gates, the traffic
-  // lights and the bus the level's arrivals come by.
+  // lights and the bus the level's arrivals come by. Their interface type is the fixed items' (4),
+  // so that no list or count takes them for rides.
   for (const KitFeature& f : kKitFeatures) {
     RideItem feature{f.entry};
-    feature.sam = [id = f.id](SamText& s) { s.Set("Info.Id", id); };
+    feature.sam = [id = f.id](SamText& s) {
+      s.Set("Info.Id", id);
+      s.Set("Info.WhichUIType", 4);
+    };
     feature.text = KitFeatureText(f);
     AddRideItem(data, "data:levels:jungle:Features", feature);
   }
