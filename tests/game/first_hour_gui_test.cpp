@@ -2151,3 +2151,39 @@ TEST_F(FirstHour, TheCoasterEditorsToolsMoveDeleteAndRejoin) {
   EXPECT_STREQ(track.state, "closed") << track.line;
   EXPECT_EQ(track.collisions, 0u) << track.line;
 }
+
+// A path and a queue show their preview before they are laid. The park is laid out as the first
+// hour lays it, but the pointer rests a while on the gate path's far end (47,24) before the click
+// that lays it, and on the avenue's cell (40,24) before the click that lays the flat ride's queue:
+// meanwhile the cells of the line from the tool's start to the pointer show the tools' preview
+// squares, in the kit's texture for a legal placement ("blue.tga", of a colour of its own), where
+// before the line was begun there were none; once the path is laid its cells show its tiles.
+// (The kit's park is flat, so no preview wall stands between cells of different heights.)
+TEST_F(FirstHour, PathsAndQueuesShowTheirPreviewBeforeTheyAreLaid) {
+  constexpr int kWait = 12, kPathStart = 94, kPathLaid = 98 + kWait, kQueueStart = 120 + kWait,
+                kQueueLaid = 126 + 2 * kWait, kEnd = 170;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = Shifted(Shifted(LayOutThePark(), 98, kWait), 126 + kWait, kWait);
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--dump-every", "2"});
+  ASSERT_EQ(Play(kEnd, input, "preview", "opengl").exitCode, 0) << log_;
+  const kvl::kit::Rgba legal = kvl::kit::DynamicTextureColour("blue.tga");
+  // The most pixels of the preview's colour in the area, over the frames of the passes.
+  auto squares = [&](int from, int to, int x0, int y0, int x1, int y1) {
+    int most = 0;
+    const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "preview", from, to);
+    EXPECT_FALSE(frames.empty()) << from << "-" << to << "\n" << log_;
+    for (const fs::path& frame : frames)
+      most = std::max(most, CountNear(kvl::test::LoadFrameShot(frame), x0, y0, x1, y1, legal));
+    return most;
+  };
+  // The gate path's column (its left half, clear of the gates' model) from the gates (row 18,
+  // height 205) up to the avenue's row (24, height 50), below the far cell the pointer stands on.
+  EXPECT_EQ(squares(86, kPathStart, 300, 60, 332, 200), 0);
+  EXPECT_GT(squares(kPathStart + 4, kPathLaid - 1, 300, 60, 332, 200), 2000);
+  EXPECT_EQ(squares(kPathLaid + 4, kPathLaid + 10, 300, 60, 332, 200), 0);
+  // The queue's cells from the ride's entrance (41,22) up to the avenue, left of the cash: none
+  // while the ride is being placed, the queue's squares while the pointer rests on the avenue.
+  EXPECT_EQ(squares(kQueueStart - 6, kQueueStart + 3, 76, 40, 110, 92), 0);
+  EXPECT_GT(squares(kQueueStart + 5, kQueueLaid - 1, 76, 40, 110, 92), 400);
+}
