@@ -16,6 +16,7 @@
 #include "tests/kit/level_ground.h"
 #include "tests/kit/park_items.h"
 #include "tests/kit/pictures.h"
+#include "tests/kit/playable_park.h"
 #include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -206,6 +207,33 @@ TEST_F(KartRoad, TheTrackLineShowsItsPreviewBeforeItIsLaid) {
   EXPECT_EQ(squares(kTrackStarted - 6, kTrackStarted), 0);
   EXPECT_GT(squares(kTrackStarted + 8, kLineLaid), 1500);
   EXPECT_EQ(squares(kLineLaid + 1, kLineLaid + 3), 0);
+}
+
+// A water track laid through the same interface: on a park whose ride list holds boats (written
+// afresh with them; sorted by name, they are its first row, where the karts stand in the kit's own
+// park), the same clicks take the boats up, place them and lay their track round the same loop, from
+// its end block through the corners and back. The track's far side shows in the water track
+// pieces' colour where there was only grass, none of it the kart track's.
+TEST_F(KartRoad, AWaterTrackIsLaidAlongTheSameLines) {
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkBoats(kit);
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  const kvl::test::ChildResult r = Play(kTrackEnded + 20, BuildTheKarts());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("taken (The Boats)"), std::string::npos) << log_;
+  fs::path before, after;
+  for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
+    if (pass < kTrackStarted) before = frame;
+    if (pass > kTrackEnded && after.empty()) after = frame;
+  }
+  ASSERT_FALSE(before.empty()) << log_;
+  ASSERT_FALSE(after.empty()) << log_;
+  const kvl::test::FrameShot built = kvl::test::LoadFrameShot(after);
+  EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(before), 200, 45, 500, 85, kvl::kit::BoatTrackColour()), 0) << before;
+  EXPECT_GT(OfColour(built, 200, 45, 500, 85, kvl::kit::BoatTrackColour()), 300 * 40 * 7 / 10) << after;
+  EXPECT_EQ(OfColour(built, 200, 45, 500, 85, kvl::kit::KartTrackColour()), 0) << after;
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ enum ParkType : uint16_t {
   kParkSideshow = 3007,  // "Coconuts": a sideshow
   kParkStaffRoom = 3008,  // "StaffRoom": where staff rest
   kParkFountain = 3009,   // "Fountain": a plain feature
-  kParkWheel = 3010       // "Wheel": an upgrade of the Twister placed on its own ground
+  kParkWheel = 3010,      // "Wheel": an upgrade of the Twister placed on its own ground
+  kParkBoats = 3011       // "Boats": a water track ride laid out as the karts are
 };
 
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
@@ -88,5 +89,11 @@ void AddParkItems(GameData& data);
 // bought from the rides. Only the runs that ask for it have it: in the kit's own park it would change
 // what the other runs see.
 void AddParkWheel(GameData& data);
+
+// The boats (kParkBoats): a water track ride placed and laid out as the karts are, with boats of one
+// seat and water track pieces in a colour of their own (BoatTrackColour). Only the runs that ask for
+// them have them: listed before the karts, they would move every other run's clicks.
+void AddParkBoats(GameData& data);
+Rgba BoatTrackColour();
 
 }  // namespace kvl::kit
