@@ -592,14 +592,22 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
       break;
     case EDIT_KART:
     case EDIT_WATER:
-    case EDIT_FENCE:
+    case EDIT_FENCE: {
       gLLCCDE0B8 = 3;
+      // The preview prices the line afresh on every move; a running total would soon pass the
+      // bank balance and show every line refused.
+      LLCC_SystemSetSessionCost(0);
+      int ax = x, ay = y;
       if (HasAnchor()) {
         Snap(&x, &y);
         gTool.hoverX = x;
         gTool.hoverY = y;
+        LLCC_SystemGetAnchor(&ax, &ay);
       }
+      int ex = x, ey = y;
+      LLCC_DrawTrackLine(mode | OP_PREVIEW, ax, ay, &ex, &ey);
       break;
+    }
     case EDIT_BUY_LAND:
       ClampToFenceGrid(&x, &y);
       gTool.hoverX = x;

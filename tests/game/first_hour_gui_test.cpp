@@ -2788,3 +2788,186 @@ TEST_F(FirstHour, AMovedPylonAndADeletedRunReplayToTheSameCoaster) {
   EXPECT_EQ(CoasterLine(log_, "'s track: "), edited.line) << log_;
   EXPECT_EQ(CoasterLine(log_, ": "), figures) << log_;
 }
+
+// The coaster editor's tools, each taken up from its own button on the editor's panel, as the
+// month's coaster stands once its loop is closed (pass 324; the editor is left on its loft tool).
+// The panel rests at (486,1145) of the 2048 x 1536 units; each button's middle on the 640 x 480
+// picture follows from its place on the panel.
+struct CoasterButtonPlace {
+  int window;
+  int left, top, right, bottom;  // on the panel's layout, which starts at (859,916)
+};
+constexpr CoasterButtonPlace kCoasterButtonPlaces[] = {
+    {25, 1170, 1065, 1272, 1168}, {26, 1170, 944, 1272, 1046}, {27, 1057, 944, 1159, 1046},
+    {28, 1057, 1065, 1159, 1168}, {29, 1282, 1065, 1385, 1168}, {30, 1282, 944, 1385, 1046},
+    {31, 877, 944, 979, 1046},    {33, 1432, 944, 1534, 1046}};
+constexpr int kCoasterPanelLeft = 486, kCoasterPanelTop = 1145;
+std::pair<int, int> CoasterButtonMiddle(int window) {
+  for (const CoasterButtonPlace& b : kCoasterButtonPlaces)
+    if (b.window == window)
+      return {((b.left + b.right) / 2 - 859 + kCoasterPanelLeft) * 640 / 2048,
+              ((b.top + b.bottom) / 2 - 916 + kCoasterPanelTop) * 480 / 1536};
+  return {-1, -1};
+}
+std::string CoasterButton(int window) {
+  const auto [x, y] = CoasterButtonMiddle(window);
+  return std::to_string(x) + "," + std::to_string(y);
+}
+// How a button looks in a frame: the frame of its kit model (up, disabled, down) most of its
+// middle shows, -1 for none (the panel's grey showing through, as with no model at all).
+int CoasterButtonFrame(const kvl::test::FrameShot& f, int window) {
+  uint32_t hash = 0;
+  for (const kvl::kit::CoasterButtonLook& l : kvl::kit::kCoasterButtonLooks)
+    if (l.window == window) hash = l.hash;
+  const auto [x, y] = CoasterButtonMiddle(window);
+  const int area = 16 * 16;
+  // Down first: a pressed button's lighter colour may pass for its own hue.
+  for (const int frame : {kvl::kit::kCoasterButtonDownFrame, kvl::kit::kCoasterButtonUpFrame}) {
+    if (CountNear(f, x - 8, y - 8, x + 8, y + 8, kvl::kit::UiModelColour(hash, frame)) > area * 9 / 10) return frame;
+  }
+  int dark = 0;
+  for (int v = y - 8; v < y + 8; ++v)
+    for (int u = x - 8; u < x + 8; ++u) dark += Dark(f.At(u, v));
+  return dark > area * 9 / 10 ? kvl::kit::kCoasterButtonDisabledFrame : -1;
+}
+
+// The coaster's tools from their buttons, on the closed loop. The move tool (its button) picks the
+// loop's second pylon (40,31) by its post and puts it down a cell on at (41,30). The multi-delete
+// tool (its button) takes the loop's first pylon (42,28) as one end; the camera walks on (keypad 8)
+// and the third pylon (43,34) is the other: the run between them, the moved pylon, goes and the
+// track lies broken open, the editor on its pylon-placing tool. That tool's button, then a click
+// on the third pylon's cell, rejoins the track there: it is closed again with one pylon fewer.
+TEST_F(FirstHour, TheCoasterEditorsToolsMoveDeleteAndRejoin) {
+  constexpr int kLoopClosed = 330, kMoveTool = 338, kPicked = 346, kPutDown = 354, kMultiTool = 366, kFirstEnd = 374,
+                kSecondEnd = 388, kPlaceTool = 396, kRejoined = 404, kEnd = 460;
+  constexpr int kMoveButton = 27, kLoftButton = 26, kPlaceButton = 31, kMultiButton = 33;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, kLoopClosed);
+  auto click = [&input](const std::string& at, int pass) {
+    input.insert(input.end(), {"--move", At(at.c_str(), pass - 3), "--click", At(at.c_str(), pass)});
+  };
+  input.insert(input.end(), {"--move", At("320,300", kLoopClosed + 2)});
+  click(CoasterButton(kMoveButton), kMoveTool);
+  click("61,114", kPicked);  // the second pylon's post
+  input.insert(input.end(), {"--move", At("95,159", kPutDown - 4)});
+  click("95,159", kPutDown);  // (41,30)
+  input.insert(input.end(), {"--move", At("320,300", kPutDown + 4)});
+  click(CoasterButton(kMultiButton), kMultiTool);
+  click("66,205", kFirstEnd);  // the first pylon's post
+  input.insert(input.end(), {"--move", At("320,300", kFirstEnd + 2), "--hold",
+                             "Keypad 8@" + std::to_string(kFirstEnd + 4) + "-" + std::to_string(kFirstEnd + 7)});
+  click("154,197", kSecondEnd);  // the third pylon's post, in the view walked on
+  input.insert(input.end(), {"--move", At("320,250", kSecondEnd + 3)});
+  click(CoasterButton(kPlaceButton), kPlaceTool);
+  click("154,197", kRejoined);
+  input.insert(input.end(), {"--move", At("320,250", kRejoined + 3), "--dump-every", "2", "--dump-limit", "250"});
+  ASSERT_EQ(Play(kEnd, input, "tools", "opengl", "250000", 200).exitCode, 0) << log_;
+  ASSERT_EQ(After(log_, "interface: coaster panel out at "), "(486,1145)-(1161,1419)") << log_;
+  const fs::path frames = dir_ / "tools";
+  auto shots = [&](int from, int to) {
+    std::vector<kvl::test::FrameShot> list;
+    for (const fs::path& frame : FramesBetween(log_, frames, from, to)) list.push_back(kvl::test::LoadFrameShot(frame));
+    EXPECT_FALSE(list.empty()) << from << "-" << to << "\n" << log_;
+    return list;
+  };
+  auto frameOf = [&](int from, int to, int window) {
+    const std::vector<kvl::test::FrameShot> list = shots(from, to);
+    return list.empty() ? -2 : CoasterButtonFrame(list.back(), window);
+  };
+  using kvl::kit::kCoasterButtonDisabledFrame, kvl::kit::kCoasterButtonDownFrame, kvl::kit::kCoasterButtonUpFrame;
+
+  // Every button shows its model: on the closed loop the loft tool is down, pylon placing cannot be
+  // taken up, and the rest are up.
+  for (const CoasterButtonPlace& b : kCoasterButtonPlaces) {
+    const int want = b.window == kLoftButton    ? kCoasterButtonDownFrame
+                     : b.window == kPlaceButton ? kCoasterButtonDisabledFrame
+                                                : kCoasterButtonUpFrame;
+    EXPECT_EQ(frameOf(kLoopClosed, kMoveTool - 4, b.window), want) << "button " << b.window;
+  }
+
+  // The move: the button stays down while the pylon is carried; the pylon's black footing leaves (40,31) for (41,30).
+  EXPECT_EQ(frameOf(kPicked + 2, kPutDown - 1, kMoveButton), kCoasterButtonDownFrame);
+  int before = 0, left = 0, arrived = 0;
+  for (const kvl::test::FrameShot& f : shots(kLoopClosed, kMoveTool - 4))
+    before = std::max(before, Black(f, 48, 106, 78, 127));
+  for (const kvl::test::FrameShot& f : shots(kPutDown + 6, kMultiTool - 4)) {
+    left = std::max(left, Black(f, 48, 106, 78, 127));
+    arrived = std::max(arrived, Black(f, 75, 135, 105, 157));
+  }
+  EXPECT_GT(before, 100);
+  EXPECT_EQ(left, 0);
+  EXPECT_GT(arrived, 100);
+
+  // The run deleted: the multi-delete button stays down while the first end is held; once both ends
+  // are picked the track is open, so pylon placing is the tool and multi-delete cannot be taken up,
+  // and the train stands. Rejoined, the track is closed again: placing cannot be taken up,
+  // multi-delete can, the editor is back on its loft tool, and the empty train runs again, through
+  // the rejoined stretch from the first pylon to the third (its cars' grey, in the walked view).
+  EXPECT_EQ(frameOf(kFirstEnd + 3, kFirstEnd + 5, kMultiButton), kCoasterButtonDownFrame);
+  EXPECT_EQ(frameOf(kSecondEnd + 4, kPlaceTool - 2, kPlaceButton), kCoasterButtonDownFrame);
+  EXPECT_EQ(frameOf(kSecondEnd + 4, kPlaceTool - 2, kMultiButton), kCoasterButtonDisabledFrame);
+  EXPECT_EQ(frameOf(kRejoined + 3, kEnd, kPlaceButton), kCoasterButtonDisabledFrame);
+  EXPECT_EQ(frameOf(kRejoined + 3, kEnd, kMultiButton), kCoasterButtonUpFrame);
+  EXPECT_EQ(frameOf(kRejoined + 3, kEnd, kLoftButton), kCoasterButtonDownFrame);
+  auto cars = [](const kvl::test::FrameShot& f) {
+    int n = 0;
+    for (int y = 185; y < 230; ++y)
+      for (int x = 95; x < 135; ++x) {
+        const uint8_t* p = f.At(x, y);
+        n += p[0] > 80 && std::abs(p[0] - p[1]) < 8 && std::abs(p[0] - p[2]) < 8;
+      }
+    return n;
+  };
+  int open = 0, rejoined = 0;
+  for (const kvl::test::FrameShot& f : shots(kSecondEnd + 4, kRejoined - 3)) open = std::max(open, cars(f));
+  for (const kvl::test::FrameShot& f : shots(kRejoined + 3, kEnd)) rejoined = std::max(rejoined, cars(f));
+  EXPECT_EQ(open, 0);
+  EXPECT_GT(rejoined, 100);
+
+  // The loop closed with its ten braces on ten pylons before; now nine of each, closed, whole.
+  const CoasterTrack track = TrackOf(log_);
+  ASSERT_EQ(track.read, 5) << log_;
+  EXPECT_EQ(track.braces, 9u) << track.line;
+  EXPECT_EQ(track.pylons, 9u) << track.line;
+  EXPECT_STREQ(track.state, "closed") << track.line;
+  EXPECT_EQ(track.collisions, 0u) << track.line;
+}
+
+// A path and a queue show their preview before they are laid. The park is laid out as the first
+// hour lays it, but the pointer rests a while on the gate path's far end (47,24) before the click
+// that lays it, and on the avenue's cell (40,24) before the click that lays the flat ride's queue:
+// meanwhile the cells of the line from the tool's start to the pointer show the tools' preview
+// squares, in the kit's texture for a legal placement ("blue.tga", of a colour of its own), where
+// before the line was begun there were none; once the path is laid its cells show its tiles.
+// (The kit's park is flat, so no preview wall stands between cells of different heights.)
+TEST_F(FirstHour, PathsAndQueuesShowTheirPreviewBeforeTheyAreLaid) {
+  constexpr int kWait = 12, kPathStart = 94, kPathLaid = 98 + kWait, kQueueStart = 120 + kWait,
+                kQueueLaid = 126 + 2 * kWait, kEnd = 170;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = Shifted(Shifted(LayOutThePark(), 98, kWait), 126 + kWait, kWait);
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--dump-every", "2"});
+  ASSERT_EQ(Play(kEnd, input, "preview", "opengl").exitCode, 0) << log_;
+  const kvl::kit::Rgba legal = kvl::kit::DynamicTextureColour("blue.tga");
+  // The most pixels of the preview's colour in the area, over the frames of the passes.
+  auto squares = [&](int from, int to, int x0, int y0, int x1, int y1) {
+    int most = 0;
+    const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "preview", from, to);
+    EXPECT_FALSE(frames.empty()) << from << "-" << to << "\n" << log_;
+    for (const fs::path& frame : frames)
+      most = std::max(most, CountNear(kvl::test::LoadFrameShot(frame), x0, y0, x1, y1, legal));
+    return most;
+  };
+  // The gate path's column (its left half, clear of the gates' model) from the gates (row 18,
+  // height 205) up to the avenue's row (24, height 50), below the far cell the pointer stands on.
+  EXPECT_EQ(squares(86, kPathStart, 300, 60, 332, 200), 0);
+  EXPECT_GT(squares(kPathStart + 4, kPathLaid - 1, 300, 60, 332, 200), 2000);
+  EXPECT_EQ(squares(kPathLaid + 4, kPathLaid + 10, 300, 60, 332, 200), 0);
+  // The queue's cells from the ride's entrance (41,22) up to the avenue, left of the cash: none
+  // while the ride is being placed, the queue's squares while the pointer rests on the avenue.
+  EXPECT_EQ(squares(kQueueStart - 6, kQueueStart + 3, 76, 40, 110, 92), 0);
+  EXPECT_GT(squares(kQueueStart + 5, kQueueLaid - 1, 76, 40, 110, 92), 400);
+}

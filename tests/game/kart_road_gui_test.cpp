@@ -15,6 +15,8 @@
 #include "tests/kit/kart_looks.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/park_items.h"
+#include "tests/kit/pictures.h"
+#include "tests/kit/playable_park.h"
 #include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -166,6 +168,72 @@ TEST_F(KartRoad, TheTrackIsLaidThroughTheInterfaceAndVisitorsRaceOnIt) {
 
   // Visitors on the karts' queue, between the ride and the avenue, at the end.
   EXPECT_GT(OfColour(kvl::test::LoadFrameShot(last), 520, 200, 600, 320, kvl::kit::VisitorSpriteColour(0)), 100) << last;
+}
+
+// The track line shows its preview before it is laid. The karts are built as above, but the pointer
+// rests on the track's first corner (36,28) a while before the click that lays the line from the
+// end block to it: meanwhile that line's pieces show the tools' preview squares (the kit's texture
+// for a legal placement, "blue.tga", of a colour of its own) along row 28, where there were none
+// before the track tool was taken up, and none once the line is laid (the tool goes on from the
+// corner, where the pointer still stands).
+TEST_F(KartRoad, TheTrackLineShowsItsPreviewBeforeItIsLaid) {
+  constexpr int kWait = 12, kLineLaid = 170 + kWait, kEnd = kLineLaid + 6;
+  std::vector<std::string> input;
+  const std::vector<std::string> karts = BuildTheKarts();
+  for (size_t i = 0; i + 1 < karts.size(); i += 2) {
+    std::string value = karts[i + 1];
+    const size_t at = value.rfind('@');
+    const int pass = std::atoi(value.c_str() + at + 1);
+    if (pass > kTrackEnded) continue;  // the park is not opened
+    if (pass >= 170) value = value.substr(0, at + 1) + std::to_string(pass + kWait);
+    input.insert(input.end(), {karts[i], value});
+  }
+  input.insert(input.end(), {"--dump-every", "2", "--dump-limit", "200"});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto dumps = Dumps(log_, dir_ / "frames");
+  const kvl::kit::Rgba legal = kvl::kit::DynamicTextureColour("blue.tga");
+  // The most pixels of the preview's colour on row 28 between the corner and the end block.
+  auto squares = [&](int from, int to) {
+    int most = 0, frames = 0;
+    for (const auto& [pass, frame] : dumps)
+      if (pass >= from && pass < to) {
+        most = std::max(most, OfColour(kvl::test::LoadFrameShot(frame), 200, 175, 520, 205, legal));
+        ++frames;
+      }
+    EXPECT_GT(frames, 0) << from << "-" << to << "\n" << log_;
+    return most;
+  };
+  EXPECT_EQ(squares(kTrackStarted - 6, kTrackStarted), 0);
+  EXPECT_GT(squares(kTrackStarted + 8, kLineLaid), 1500);
+  EXPECT_EQ(squares(kLineLaid + 1, kLineLaid + 3), 0);
+}
+
+// A water track laid through the same interface: on a park whose ride list holds boats (written
+// afresh with them; sorted by name, they are its first row, where the karts stand in the kit's own
+// park), the same clicks take the boats up, place them and lay their track round the same loop, from
+// its end block through the corners and back. The track's far side shows in the water track
+// pieces' colour where there was only grass, none of it the kart track's.
+TEST_F(KartRoad, AWaterTrackIsLaidAlongTheSameLines) {
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkBoats(kit);
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  const kvl::test::ChildResult r = Play(kTrackEnded + 20, BuildTheKarts());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("taken (The Boats)"), std::string::npos) << log_;
+  fs::path before, after;
+  for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
+    if (pass < kTrackStarted) before = frame;
+    if (pass > kTrackEnded && after.empty()) after = frame;
+  }
+  ASSERT_FALSE(before.empty()) << log_;
+  ASSERT_FALSE(after.empty()) << log_;
+  const kvl::test::FrameShot built = kvl::test::LoadFrameShot(after);
+  EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(before), 200, 45, 500, 85, kvl::kit::BoatTrackColour()), 0) << before;
+  EXPECT_GT(OfColour(built, 200, 45, 500, 85, kvl::kit::BoatTrackColour()), 300 * 40 * 7 / 10) << after;
+  EXPECT_EQ(OfColour(built, 200, 45, 500, 85, kvl::kit::KartTrackColour()), 0) << after;
 }
 
 }  // namespace

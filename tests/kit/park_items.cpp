@@ -842,4 +842,32 @@ void AddParkLoops(GameData& data) {
   data.Put("data:global:sound:ambientHD.sdt", ambient.Bytes());
 }
 
+Rgba BoatTrackColour() { return {230, 120, 30, 255}; }
+
+void AddParkBoats(GameData& data) {
+  Attraction boats{"Rides", "Boats", kParkBoats, QueuedRide2x2(), PlacedKartRide()};
+  boats.place.whichTrackType = 2;
+  for (int& adjust : boats.place.adjust) adjust = 1;
+  VisitorUsage ride;
+  ride.happiness = 10, ride.vomit = 5, ride.fatigue = 5, ride.costOfGoods = 6;
+  ride.minCapacity = 1, ride.maxCapacity = 20, ride.minDuration = 1, ride.maxDuration = 60;
+  Usage(boats.type, ride);
+  boats.extra = {{"Info.AttractionValue", 80}, {"UsageInfo.ExcitementLevel", 30}, {"Bumper.BumperType", -5}};
+  boats.supplemental = "BoatsCar";
+  boats.cost = 3000, boats.capacity = 3, boats.duration = 30;
+  boats.script = kKartScript;
+  Add(data, boats);
+  data.Model("data:levels:jungle:Rides:Boats:BoatsCar.md2", TrackCarMesh("BoatsCar", 1));
+  // The water track's pieces: flat slabs over a block, as the kart track's.
+  const std::string folder = "data:levels:jungle:rides:wateride:";
+  for (const char* name : {"wr_trckQ", "wr_trckS", "wr_trckB", "wr_trckX", "wr_trckH", "wr_trckH_U", "wr_trckH_D",
+                           "wr_trckH_A", "wr_trckB2", "wr_trckX2"}) {
+    Mesh piece(name);
+    const uint16_t water = piece.Texture({"track.tga"});
+    piece.Node(name).Box(name, {0, 0, 0}, {20, 0.3f, 20}, 20, water);
+    data.Model(folder + name + ".md2", piece);
+  }
+  data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, BoatTrackColour())));
+}
+
 }  // namespace kvl::kit

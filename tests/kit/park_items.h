@@ -30,7 +30,8 @@ enum ParkType : uint16_t {
   kParkFountain = 3009,   // "Fountain": a plain feature
   kParkWheel = 3010,      // "Wheel": an upgrade of the Twister placed on its own ground
   kParkZoomer = 3011,     // "Zoomer": a ride bought with golden tickets
-  kParkCamera = 3012      // "Camera": a feature that makes the cells round it secure
+  kParkCamera = 3012,     // "Camera": a feature that makes the cells round it secure
+  kParkBoats = 3013       // "Boats": a water track ride laid out as the karts are
 };
 
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
@@ -132,5 +133,11 @@ BankSample ParkMusicSample();
 BankSample ChatterSample();
 BankSample RainSample();
 void AddParkLoops(GameData& data);
+
+// The boats (kParkBoats): a water track ride placed and laid out as the karts are, with boats of one
+// seat and water track pieces in a colour of their own (BoatTrackColour). Only the runs that ask for
+// them have them: listed before the karts, they would move every other run's clicks.
+void AddParkBoats(GameData& data);
+Rgba BoatTrackColour();
 
 }  // namespace kvl::kit

@@ -56,8 +56,40 @@ const std::vector<UiModel>& RideListModels() {
   return models;
 }
 
+const std::vector<UiModel>& CoasterPanelModels() {
+  static const std::vector<UiModel> models = [] {
+    // The names were searched for the looks' hashes, as the main panel's were; each button in a hue
+    // of its own, darker up and lighter down, and a dark grey when it cannot be pressed.
+    struct Look {
+      const char* name;
+      uint32_t hash;
+      Rgba up, down;
+    };
+    static const Look looks[] = {
+        {"wtlv05j4", kCoasterButtonLooks[0].hash, {150, 40, 40, 255}, {250, 110, 110, 255}},
+        {"4atn04l0", kCoasterButtonLooks[1].hash, {40, 140, 40, 255}, {120, 250, 120, 255}},
+        {"agpl0non", kCoasterButtonLooks[2].hash, {40, 60, 170, 255}, {120, 140, 255, 255}},
+        {"wrhy0621", kCoasterButtonLooks[3].hash, {160, 140, 20, 255}, {250, 230, 90, 255}},
+        {"c14d00lc", kCoasterButtonLooks[4].hash, {140, 40, 140, 255}, {250, 120, 250, 255}},
+        {"avlm04p8", kCoasterButtonLooks[5].hash, {30, 140, 140, 255}, {110, 250, 250, 255}},
+        {"074900js", kCoasterButtonLooks[6].hash, {170, 90, 20, 255}, {255, 170, 80, 255}},
+        {"lsjr016u", kCoasterButtonLooks[7].hash, {90, 30, 160, 255}, {180, 120, 255, 255}},
+        {"cb_loop", kSpecialPylonLooks[0], {20, 90, 60, 255}, {80, 220, 150, 255}},
+        {"cb_trough", kSpecialPylonLooks[1], {110, 70, 40, 255}, {220, 160, 110, 255}},
+    };
+    std::vector<UiModel> list;
+    for (const Look& l : looks) {
+      const Rgba hover{static_cast<uint8_t>((l.up.r + l.down.r) / 2), static_cast<uint8_t>((l.up.g + l.down.g) / 2),
+                       static_cast<uint8_t>((l.up.b + l.down.b) / 2), 255};
+      list.push_back({l.name, l.hash, {l.up, {60, 60, 60, 255}, hover, hover, l.down, l.down}});
+    }
+    return list;
+  }();
+  return models;
+}
+
 Rgba UiModelColour(uint32_t hash, int frame) {
-  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels()})
+  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels()})
     for (const UiModel& m : *models)
       if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
   return Rgba{0, 0, 0, 0};
@@ -114,7 +146,7 @@ void AddTextFonts(GameData& data) {
 
 void AddParkScreenMeshes(GameData& data) {
   data.Put("data:ui:here2000.txt", std::string("ui\r\n"));
-  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels()})
+  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels()})
     for (const UiModel& m : *models) {
       data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
       for (size_t f = 0; f < m.frames.size(); ++f)

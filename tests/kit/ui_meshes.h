@@ -38,6 +38,21 @@ inline constexpr int kOpenButtonOpenFrame = 0, kOpenButtonClosedFrame = 5;
 const std::vector<UiModel>& RideListModels();
 inline constexpr uint32_t kRideKindButtonHash[4] = {0x3893543eu, 0x3a09e1c0u, 0x3a09e309u, 0x819678f6u};
 inline constexpr int kKindButtonUpFrame = 0, kKindButtonDownFrame = 5;
+// The coaster editor's tool buttons, in the open button's frames, each in a hue of its own: the
+// eight whose looks the panel's layout script names by hash (bank, loft, move, rotate, swap down,
+// swap up, normal pylon, multi-delete, by window id 25 to 31 and 33), and the special pylon's two
+// looks the panel picks by name for a coaster with an upgrade ("cb_loop", "cb_trough").
+const std::vector<UiModel>& CoasterPanelModels();
+struct CoasterButtonLook {
+  int32_t window;
+  uint32_t hash;
+};
+inline constexpr CoasterButtonLook kCoasterButtonLooks[] = {
+    {25, 0x2cf51c98u}, {26, 0x0db11681u}, {27, 0x0ec901b7u}, {28, 0xed39aad5u}, {29, 0x5242cd6du},
+    {30, 0xc9394d6cu}, {31, 0xf157fab9u}, {33, 0x23cfd597u}};
+// The hashes of "cb_loop" and "cb_trough".
+inline constexpr uint32_t kSpecialPylonLooks[2] = {0x0db163ccu, 0x4e5633abu};
+inline constexpr int kCoasterButtonUpFrame = 0, kCoasterButtonDisabledFrame = 1, kCoasterButtonDownFrame = 5;
 // The colour of a model's frame (0 when it has no such frame, or no such model).
 Rgba UiModelColour(uint32_t hash, int frame = 0);
 
@@ -55,7 +70,7 @@ void AddDigitFonts(GameData& data);
 // (text_fonts.h), so panels show words.
 void AddTextFonts(GameData& data);
 
-// Every model above, the frames "!frame", "!f_plain", "!cbut" and "!slider" (grey), their textures
+// Every model above (the coaster panel's too), the frames "!frame", "!f_plain", "!cbut" and "!slider" (grey), their textures
 // and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);
 

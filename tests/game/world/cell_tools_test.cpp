@@ -2,6 +2,7 @@
 
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "tests/game/world/tools_fixture.h"
 
 namespace kvl::test {
@@ -281,6 +282,24 @@ TEST_F(PathTool, TrackLinesStepTwoCellsAndAReleaseOnTheAnchorFinishes) {
   EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 2);
   LLCM_LeftMouseButtonUp(26, 20, 0, false);
   EXPECT_EQ(LLCC_SystemGetMode(), 0);
+}
+
+// While a track line is drawn, the pointer's moves preview it: one square a piece from the anchor
+// to the snapped pointer, nothing laid, and the line priced afresh on each move rather than added
+// up (a growing total would soon read as more than the bank holds).
+TEST_F(PathTool, TheTrackLineIsPreviewedPieceByPieceAndPricedAfreshOnEachMove) {
+  LLCC_SystemSetMode(EDIT_KART, false);
+  LLCM_LeftMouseButtonUp(20, 20, 0, false);
+  LLCM_MouseMoved(27, 21, 0);
+  EXPECT_EQ(gDynamicCellFBDBC, 4);  // pieces 20, 22, 24 and 26 of row 20, on flat land
+  const int cost = LLCC_SystemGetSessionCost();
+  EXPECT_GT(cost, 0);
+  for (int i = 0; i < 3; ++i) LLCM_MouseMoved(27, 21, 0);
+  EXPECT_EQ(gDynamicCellFBDBC, 4);
+  EXPECT_EQ(LLCC_SystemGetSessionCost(), cost);
+  for (int x = 22; x <= 26; x += 2) EXPECT_EQ(world_->mMap.GetTrackCell(x, 20)->mType, 0) << x;
+  LLCM_MouseMoved(21, 24, 0);  // snapped to column 20: pieces 20, 22 and 24 of it
+  EXPECT_EQ(gDynamicCellFBDBC, 3);
 }
 
 TEST_F(PathTool, APylonClickPlacesAPylon) {
