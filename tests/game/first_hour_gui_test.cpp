@@ -296,6 +296,12 @@ class FirstHour : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   fs::path Data() const { return dir_ / "data"; }
+  // The data folder written afresh from `kit` (the kit's park with what one run adds to it).
+  void WriteThePark(const kvl::kit::GameData& kit) const {
+    fs::remove_all(Data());
+    kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+    kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  }
   // Every text row the runs of one test looked up, each once (see FillInsLookedUp).
   fs::path Texts() const { return dir_ / "texts.tsv"; }
   // No run of the test looked up a row that does not read as words, nor logged a ride without a name.
@@ -1799,11 +1805,9 @@ std::vector<std::string> TheParksEvents() {
 
 TEST_F(FirstHour, TheParksEventsReachItsPanels) {
   // The kit's park with the Twister's wheel, written afresh.
-  fs::remove_all(Data());
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::AddParkWheel(kit);
-  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
-  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  WriteThePark(kit);
   // Staff rest once their energy is below 98%, and rest for good.
   const fs::path balance = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Standard.sam";
   ASSERT_TRUE(fs::exists(balance));
@@ -2204,11 +2208,9 @@ TEST_F(FirstHour, TiredStaffAreWarnedStrikeAndGoBackToWork) {
 // it they see nothing beyond their own cell.
 TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
   constexpr int kToilet = 196, kOpen = 222, kHire = 700, kEnd = 860;
-  fs::remove_all(Data());
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::HandymanWorkSam(kit.Sam("data:levels:jungle:Standard.sam"));
-  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
-  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  WriteThePark(kit);
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = LayOutThePark();
   input.insert(input.end(), build.begin(), build.end());
@@ -2356,12 +2358,10 @@ std::vector<std::string> AParkWithAGuardAToiletAndACamera() {
 // under its riders; the maintenance button sends the mechanic, who services it back to condition
 // 100.
 TEST_F(FirstHour, ResearchUpgradesServicingAndTicketsAsAPlayerMeetsThem) {
-  fs::remove_all(Data());
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::AddParkResearch(kit);
   kvl::kit::AddParkZoomer(kit);
-  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
-  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  WriteThePark(kit);
   const kvl::test::ChildResult r = Play(kLabEnd, TheLabAndTheMechanicsJobs(), "lab", "opengl", "500000", 300);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
@@ -2443,7 +2443,6 @@ TEST_F(FirstHour, ResearchUpgradesServicingAndTicketsAsAPlayerMeetsThem) {
 
 TEST_F(FirstHour, AGuardCarriesAPrankstersOutAndAHandymanCleansTheToilet) {
   // The kit's park with the camera, written afresh.
-  fs::remove_all(Data());
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::AddParkCamera(kit);
   kvl::kit::SamText& balance = kit.Sam("data:levels:jungle:Standard.sam");
@@ -2453,14 +2452,10 @@ TEST_F(FirstHour, AGuardCarriesAPrankstersOutAndAHandymanCleansTheToilet) {
   balance.Set("PeepInfo.SmallHappinessChange", 36);
   // The guards' chases and the handymen's work last their turns, and handymen look round them for
   // work (the kit's park leaves every grade's figures at 0).
-  const int chase[5] = {10, 20, 30, 50, 75}, sweep[5] = {40, 30, 20, 10, 5}, range[5] = {2, 3, 3, 4, 5};
-  for (uint32_t g = 0; g < 5; ++g) {
-    balance.Row("GuardConstsPerGrade", g, {{"WorkDuration", std::to_string(chase[g])}});
-    balance.Row("HandymanConstsPerGrade", g,
-                {{"WorkDuration", std::to_string(sweep[g])}, {"DetectionRange", std::to_string(range[g])}});
-  }
-  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
-  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  const int chase[5] = {10, 20, 30, 50, 75};
+  for (uint32_t g = 0; g < 5; ++g) balance.Row("GuardConstsPerGrade", g, {{"WorkDuration", std::to_string(chase[g])}});
+  kvl::kit::HandymanWorkSam(balance);
+  WriteThePark(kit);
   std::vector<std::string> input = AParkWithAGuardAToiletAndACamera();
   const kvl::test::ChildResult r = Play(kGuardEnd, input, "", "opengl", "500000");
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -2579,13 +2574,11 @@ std::vector<int> PassesPlaying(const fs::path& capture, const std::vector<uint8_
 }
 
 TEST_F(FirstHour, AFlyingRideToursTheParkAndSeaVehiclesBringVisitors) {
-  fs::remove_all(Data());
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::AddParkFlyingTwister(kit);
   kvl::kit::AddParkSeaArrivals(kit);
   kvl::kit::AddParkLoops(kit);
-  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
-  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  WriteThePark(kit);
   // Loads large enough for the sea: over 60 people (the ferry) in the dry, 36 to 60 (the seaplane)
   // in the rain.
   const fs::path balance = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Standard.sam";

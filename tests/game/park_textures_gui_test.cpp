@@ -69,6 +69,24 @@ void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The kit's park played from `data` on the fixed clock for `end` passes of `input`, every second
+// frame dumped under dir/frames.
+kvl::test::ChildResult PlayTheKitPark(const fs::path& data, const fs::path& dir, int end,
+                                      const std::vector<std::string>& input) {
+  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",       "--frames",
+                                   std::to_string(end), "--renderer", "opengl", "--resolution", "640x480",
+                                   "--windowed", "--dump-frames", (dir / "frames").string(), "--dump-every", "2"};
+  args.insert(args.end(), input.begin(), input.end());
+  fs::create_directories(dir / "home");
+  return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                             {{"KVL_FIXED_CLOCK", "100000"},
+                              {"SDL_AUDIO_DRIVER", "dummy"},
+                              {"HOME", (dir / "home").string()},
+                              {"XDG_DATA_HOME", (dir / "xdg").string()},
+                              {"KVL_GAME_DIR", ""}},
+                             180);
+}
+
 TEST(ParkTextures, WaveletFilesTheNotFoundPictureAndARidesSignAreDrawn) {
   kvl::test::TempDir dir;
   const fs::path data = dir / "data";
@@ -114,18 +132,7 @@ TEST(ParkTextures, WaveletFilesTheNotFoundPictureAndARidesSignAreDrawn) {
   const std::vector<std::string> build = LayOutThePark();
   input.insert(input.end(), build.begin(), build.end());
   constexpr int kEnd = kParkBuilt + 4;
-  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",       "--frames",
-                                   std::to_string(kEnd), "--renderer", "opengl", "--resolution", "640x480",
-                                   "--windowed", "--dump-frames", (dir / "frames").string(), "--dump-every", "2"};
-  args.insert(args.end(), input.begin(), input.end());
-  fs::create_directories(dir / "home");
-  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                       {{"KVL_FIXED_CLOCK", "100000"},
-                                                        {"SDL_AUDIO_DRIVER", "dummy"},
-                                                        {"HOME", (dir / "home").string()},
-                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                        {"KVL_GAME_DIR", ""}},
-                                                       180);
+  const kvl::test::ChildResult r = PlayTheKitPark(data, dir, kEnd, input);
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   ASSERT_EQ(r.exitCode, 0) << r.err << log;
 
@@ -215,18 +222,7 @@ TEST(ParkTextures, AWalkerIsDrawnFromWaveletSpriteFrames) {
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
   constexpr int kHire = 146, kEnd = 166;
-  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",       "--frames",
-                                   std::to_string(kEnd), "--renderer", "opengl", "--resolution", "640x480",
-                                   "--windowed", "--dump-frames", (dir / "frames").string(), "--dump-every", "2"};
-  args.insert(args.end(), input.begin(), input.end());
-  fs::create_directories(dir / "home");
-  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                       {{"KVL_FIXED_CLOCK", "100000"},
-                                                        {"SDL_AUDIO_DRIVER", "dummy"},
-                                                        {"HOME", (dir / "home").string()},
-                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                        {"KVL_GAME_DIR", ""}},
-                                                       180);
+  const kvl::test::ChildResult r = PlayTheKitPark(data, dir, kEnd, input);
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   ASSERT_EQ(r.exitCode, 0) << r.err << log;
   const fs::path before = kvl::test::FrameBefore(log, dir / "frames", kHire);

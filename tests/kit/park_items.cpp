@@ -810,14 +810,25 @@ BankSample RainSample() {
   return Wave(68, [](uint32_t k) { return -11000 + static_cast<int>(k / 17) * 7000; });
 }
 
+namespace {
+
+// A sound category of one looping event (`event`) over a bank of one sample: its bank's map (the
+// bank `bank`), its event map and its sample file (`sdt`), all in `folder`.
+void PutLoopCategory(GameData& data, const std::string& folder, const std::string& category, const std::string& bank,
+                     const std::string& sdt, const BankSample& sample, uint32_t event) {
+  SoundBank sounds;
+  sounds.Add(sample);
+  SfxMap map;
+  map.records.push_back({0, {Loop(event, 1)}});
+  data.Put(folder + category + "BANK.map", BankMapBytes({{bank}}));
+  data.Put(folder + category + "SFX.map", map.Bytes());
+  data.Put(folder + sdt, sounds.Bytes());
+}
+
+}  // namespace
+
 void AddParkLoops(GameData& data) {
-  SoundBank music;
-  music.Add(ParkMusicSample());
-  SfxMap musicMap;
-  musicMap.records.push_back({0, {Loop(2, 1)}});
-  data.Put("data:levels:jungle:music:cat_musicBANK.map", BankMapBytes({{"music\\park"}}));
-  data.Put("data:levels:jungle:music:cat_musicSFX.map", musicMap.Bytes());
-  data.Put("data:levels:jungle:music:parkHD.sdt", music.Bytes());
+  PutLoopCategory(data, "data:levels:jungle:music:", "cat_music", "music\\park", "parkHD.sdt", ParkMusicSample(), 2);
 
   // The visitors' category again, its screams with the chatter beside them.
   SoundBank kids;
@@ -833,13 +844,7 @@ void AddParkLoops(GameData& data) {
   data.Put("data:global:sound:cat_kidsSFX.map", kidsMap.Bytes());
   data.Put("data:global:sound:screamsHD.sdt", kids.Bytes());
 
-  SoundBank ambient;
-  ambient.Add(RainSample());
-  SfxMap ambientMap;
-  ambientMap.records.push_back({0, {Loop(33, 1)}});
-  data.Put("data:global:sound:cat_ambientBANK.map", BankMapBytes({{"sound\\ambient"}}));
-  data.Put("data:global:sound:cat_ambientSFX.map", ambientMap.Bytes());
-  data.Put("data:global:sound:ambientHD.sdt", ambient.Bytes());
+  PutLoopCategory(data, "data:global:sound:", "cat_ambient", "sound\\ambient", "ambientHD.sdt", RainSample(), 33);
 }
 
 Rgba BoatTrackColour() { return {230, 120, 30, 255}; }
