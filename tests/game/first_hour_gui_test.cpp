@@ -2824,8 +2824,8 @@ int CoasterButtonFrame(const kvl::test::FrameShot& f, int window) {
   return dark > area * 9 / 10 ? kvl::kit::kCoasterButtonDisabledFrame : -1;
 }
 
-// The coaster's tools from their buttons, on the closed loop. The move tool (its button) picks the
-// loop's second pylon (40,31) by its post and puts it down a cell on at (41,30). The multi-delete
+// The coaster's tools from their buttons, on the closed loop. With the move tool (its button) the
+// loop's second pylon (40,31) is dragged by its post and put down a cell on at (41,30). The multi-delete
 // tool (its button) takes the loop's first pylon (42,28) as one end; the camera walks on (keypad 8)
 // and the third pylon (43,34) is the other: the run between them, the moved pylon, goes and the
 // track lies broken open, the editor on its pylon-placing tool. That tool's button, then a click
@@ -2844,9 +2844,10 @@ TEST_F(FirstHour, TheCoasterEditorsToolsMoveDeleteAndRejoin) {
   };
   input.insert(input.end(), {"--move", At("320,300", kLoopClosed + 2)});
   click(CoasterButton(kMoveButton), kMoveTool);
-  click("61,114", kPicked);  // the second pylon's post
-  input.insert(input.end(), {"--move", At("95,159", kPutDown - 4)});
-  click("95,159", kPutDown);  // (41,30)
+  // The second pylon's post, dragged to (41,30): the button goes down on the post at kPicked and comes
+  // up over (41,30) at kPutDown, where the pylon is put down.
+  input.insert(input.end(), {"--move", At("61,114", kPicked - 3), "--drag",
+                             "61,114-95,159@" + std::to_string(kPicked - 2) + "/" + std::to_string(kPutDown - kPicked - 2)});
   input.insert(input.end(), {"--move", At("320,300", kPutDown + 4)});
   click(CoasterButton(kMultiButton), kMultiTool);
   click("66,205", kFirstEnd);  // the first pylon's post

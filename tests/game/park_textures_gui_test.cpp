@@ -132,7 +132,7 @@ TEST(ParkTextures, WaveletFilesTheNotFoundPictureAndARidesSignAreDrawn) {
   const std::vector<std::string> build = LayOutThePark();
   input.insert(input.end(), build.begin(), build.end());
   constexpr int kEnd = kParkBuilt + 4;
-  const kvl::test::ChildResult r = PlayTheKitPark(data, dir, kEnd, input);
+  const kvl::test::ChildResult r = PlayTheKitPark(data, dir.path(), kEnd, input);
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   ASSERT_EQ(r.exitCode, 0) << r.err << log;
 
@@ -222,7 +222,7 @@ TEST(ParkTextures, AWalkerIsDrawnFromWaveletSpriteFrames) {
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
   constexpr int kHire = 146, kEnd = 166;
-  const kvl::test::ChildResult r = PlayTheKitPark(data, dir, kEnd, input);
+  const kvl::test::ChildResult r = PlayTheKitPark(data, dir.path(), kEnd, input);
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   ASSERT_EQ(r.exitCode, 0) << r.err << log;
   const fs::path before = kvl::test::FrameBefore(log, dir / "frames", kHire);
