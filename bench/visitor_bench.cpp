@@ -2,9 +2,10 @@
 // database, with the park harness's park (a flat ride, a coaster closed through the editor, a kart
 // track, shops, drinks, a toilet and a sideshow, each with its ride script) grown to 200 attractions
 // along more avenues, 100 staff and 1,500 visitors (one in five by the gates, the coaster and the
-// karts), the fixed clock and seed. The frames that play 200 turns are timed after 300 turns of
-// warming up; one turn is reported against the 1 ms goal (a turn comes every 248 ms and at most three
-// run in one frame). It checks that the measured turns did the work a full park does: the park holds
+// karts), the fixed clock and seed. The frames that play 400 turns are timed after 300 turns of
+// warming up: long enough for the bus to bring a load of new visitors into the full park, which
+// has room for them only now and then. One turn is reported against the 1 ms goal (a turn comes
+// every 248 ms and at most three run in one frame). It checks that the measured turns did the work a full park does: the park holds
 // its visitors, staff and attractions, every kind of attraction had users (the coaster and the karts
 // riders aboard, the others uses paid for), and visitors arrived by bus and left on it.
 // Usage: visitor_bench. KVL_BENCH_QUICK=1 runs the same park and turns (a few seconds).
@@ -63,7 +64,7 @@ int main() {
   }
   for (int turn = 0; turn < 300; ++turn) kvl::kit::PlayParkTurn(run);
   const kvl::kit::ParkCensus before = kvl::kit::TakeParkCensus(run);
-  constexpr int kTurns = 200;
+  constexpr int kTurns = 400;
   const auto start = std::chrono::steady_clock::now();
   const double startCpu = ProcessorSeconds();
   for (int turn = 0; turn < kTurns; ++turn) kvl::kit::PlayParkTurn(run);
