@@ -5,9 +5,10 @@
 // karts), the fixed clock and seed. The frames that play 400 turns are timed after 300 turns of
 // warming up: long enough for the bus to bring a load of new visitors into the full park, which
 // has room for them only now and then. One turn is reported against the 1 ms goal (a turn comes
-// every 248 ms and at most three run in one frame). It checks that the measured turns did the work a full park does: the park holds
-// its visitors, staff and attractions, every kind of attraction had users (the coaster and the karts
-// riders aboard, the others uses paid for), and visitors arrived by bus and left on it.
+// every 248 ms and at most three run in one frame). It checks that the measured turns did the work
+// a full park does: the park holds its visitors, staff and attractions, every kind of attraction had
+// users (the coaster and the karts riders aboard, the others uses paid for), and visitors arrived by
+// bus and left on it.
 // Usage: visitor_bench. KVL_BENCH_QUICK=1 runs the same park and turns (a few seconds).
 #include <algorithm>
 #include <chrono>
