@@ -199,9 +199,15 @@ ThingId CStaffHQ::FindNearestAvailableGuard(MapId cell) const {
 void CStaffHQ::DispatchGuard(ThingId visitor) {
   const CPerson* person = PERSON_Of(visitor);
   const CRegionEffectCell* effect = person && gWorldMap ? gWorldMap->GetRegionalEffectCell(person->GetMapId()) : nullptr;
-  if (!effect || !(effect->mpEffect[CRegionEffectCell::SECURITY] > 0)) return;
-  if (CStaff* guard = STAFF_Of(FindNearestAvailableGuard(person->GetMapId())))
-    static_cast<CGuard*>(guard)->ProsecutePerp(visitor);
+  const int security = effect ? effect->mpEffect[CRegionEffectCell::SECURITY] : 0;
+  CStaff* guard = security > 0 ? STAFF_Of(FindNearestAvailableGuard(person->GetMapId())) : nullptr;
+  if (person) {
+    const MapId cell = person->GetMapId();
+    KellsUtilities::UDebug("staff headquarters: visitor %u misbehaved at (%d,%d), security %d: guard %u sent\n",
+                           static_cast<unsigned>(visitor), CMap::XOf(cell), CMap::YOf(cell), security,
+                           guard ? static_cast<unsigned>(guard->GetThingId()) : 0u);
+  }
+  if (guard) static_cast<CGuard*>(guard)->ProsecutePerp(visitor);
 }
 
 void CStaffHQ::ForceStrike(int32_t type) {

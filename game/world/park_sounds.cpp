@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "game/media/sound_layer.h"
 #include "game/resource_manager.h"
 #include "game/rides/rsse.h"
@@ -46,9 +47,12 @@ int32_t Register(const char* category, const std::string& resource) {
   return sounds ? static_cast<int32_t>(SOUND_RegisterCatagory(category, *sounds)) : 0;
 }
 
-void Free(int32_t& category) {
+// Answers 1 when there was a category to free, so the callers can say how many went.
+int Free(int32_t& category) {
+  const int freed = category != 0;
   if (category) SOUND_FreeCatagory(static_cast<uint32_t>(category));
   category = 0;
+  return freed;
 }
 
 void Fade(int32_t& handle) {
@@ -77,18 +81,27 @@ void SND_RegisterLocalParkSounds(const char* theme) {
   gSoundBanks[kSlotParkRides] = Register("cat_rides", sounds);
   gAdvisorThemeSoundBank = Register("cat_speech", Themed("LocalSpeech_", theme));
   gLocalParkMusicBank = Register("cat_music", Themed("LocalMusic_", theme));
+  KellsUtilities::UDebug("park's sound categories registered for %s: %d of 4\n", theme ? theme : "",
+                         (gSoundBanks[kSlotParkAmbient] != 0) + (gSoundBanks[kSlotParkRides] != 0) +
+                             (gAdvisorThemeSoundBank != 0) + (gLocalParkMusicBank != 0));
 }
 
 void SND_FreeLocalParkSounds() {
-  Free(gSoundBanks[kSlotParkAmbient]);
-  Free(gSoundBanks[kSlotParkRides]);
-  Free(gAdvisorThemeSoundBank);
-  Free(gLocalParkMusicBank);
+  int freed = Free(gSoundBanks[kSlotParkAmbient]);
+  freed += Free(gSoundBanks[kSlotParkRides]);
+  freed += Free(gAdvisorThemeSoundBank);
+  freed += Free(gLocalParkMusicBank);
+  KellsUtilities::UDebug("park's sound categories freed: %d\n", freed);
 }
 
-void SND_RegisterGlobalLobbySounds() { gLobbyThunderBank = Register("cat_globallobbysfx", "GlobalSounds"); }
+void SND_RegisterGlobalLobbySounds() {
+  gLobbyThunderBank = Register("cat_globallobbysfx", "GlobalSounds");
+  KellsUtilities::UDebug("lobby's sound category %s\n", gLobbyThunderBank ? "registered" : "not found");
+}
 
-void SND_FreeGlobalLobbySounds() { Free(gLobbyThunderBank); }
+void SND_FreeGlobalLobbySounds() {
+  KellsUtilities::UDebug("lobby's sound categories freed: %d\n", Free(gLobbyThunderBank));
+}
 
 int32_t SND_RegisterLocalLobbySounds(const char* island) {
   const std::string resource = Themed("LocalSounds_", island);
@@ -102,11 +115,15 @@ int32_t SND_RegisterLocalLobbySounds(const char* island) {
   gLobbyIslandSounds[2 * index] = Register("cat_locallobbysfx", resource);
   gLobbyIslandSounds[2 * index + 1] = Register("cat_locallobbymusic", resource);
   gLobbyIslandSoundCount = index + 1;
+  KellsUtilities::UDebug("island %s's sound categories registered: %d of 2\n", island ? island : "",
+                         (gLobbyIslandSounds[2 * index] != 0) + (gLobbyIslandSounds[2 * index + 1] != 0));
   return index;
 }
 
 void SND_FreeLocalLobbySounds() {
-  for (int32_t i = 0; i < 2 * gLobbyIslandSoundCount; ++i) Free(gLobbyIslandSounds[i]);
+  int freed = 0;
+  for (int32_t i = 0; i < 2 * gLobbyIslandSoundCount; ++i) freed += Free(gLobbyIslandSounds[i]);
+  KellsUtilities::UDebug("lobby islands' sound categories freed: %d\n", freed);
   SOUND_Free(gLobbyIslandSounds);
   gLobbyIslandSounds = nullptr;
   gLobbyIslandSoundCount = 0;

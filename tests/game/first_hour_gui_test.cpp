@@ -2523,6 +2523,43 @@ TEST_F(FirstHour, AGuardCarriesAPrankstersOutAndAHandymanCleansTheToilet) {
   std::printf("%u carried out, %u caught, %u toilets cleaned; %d rows gone from the visitors' list (%d carried out); "
               "%d cells secured; %d visitors near the entrance, litter at (%d,%d)\n",
               carried, work.caught, work.toilets, gone, carriedGone, secured, near, lx, ly);
+
+  // The staff headquarters sends the nearest guard after a visitor who misbehaves in a secured cell
+  // and nobody after one elsewhere; every chase is one it sent (guard 0: none sent).
+  const std::string misbehaved = "debug: staff headquarters: visitor ";
+  int sent = 0, unsecured = 0;
+  for (size_t at = log_.find(misbehaved); at != std::string::npos; at = log_.find(misbehaved, at + 1)) {
+    unsigned visitor = 0, guard = 0;
+    int x = 0, y = 0, security = 0;
+    ASSERT_EQ(std::sscanf(log_.c_str() + at, "debug: staff headquarters: visitor %u misbehaved at (%d,%d), security %d: "
+                                             "guard %u sent",
+                          &visitor, &x, &y, &security, &guard),
+              5)
+        << log_.substr(at, 120);
+    if (security <= 0) {
+      EXPECT_EQ(guard, 0u) << log_.substr(at, 120);
+      ++unsecured;
+    } else {
+      sent += guard != 0;
+    }
+  }
+  const std::string chases = "debug: guard ";
+  int chased = 0;
+  for (size_t at = log_.find(chases); at != std::string::npos; at = log_.find(chases, at + 1)) {
+    unsigned guard = 0, visitor = 0;
+    if (std::sscanf(log_.c_str() + at, "debug: guard %u chases visitor %u", &guard, &visitor) != 2) continue;
+    ++chased;
+    const size_t dispatch = log_.rfind(misbehaved, at);
+    ASSERT_NE(dispatch, std::string::npos) << log_.substr(at, 80);
+    const std::string line = log_.substr(dispatch, log_.find('\n', dispatch) - dispatch);
+    EXPECT_EQ(line.rfind(misbehaved + std::to_string(visitor) + " misbehaved", 0), 0u) << line;
+    EXPECT_NE(line.find(": guard " + std::to_string(guard) + " sent"), std::string::npos) << line;
+  }
+  EXPECT_GE(chased, 1) << log_;
+  EXPECT_GE(sent, chased) << log_;
+  EXPECT_GE(unsecured, 1) << log_;
+  std::printf("staff headquarters: %d guards sent, %d misbehaviours in unsecured cells; %d chases\n", sent, unsecured,
+              chased);
 }
 
 namespace {

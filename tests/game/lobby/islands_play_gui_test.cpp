@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/profiles.h"
+#include "tests/kit/sound_banks.h"
+#include "tests/kit/sound_maps.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,6 +31,18 @@ class IslandsPlay : public testing::Test {
     space.Island(1, "data\\lobby\\space", "space_isle", "space_gate", "Space", 0, 2).SkyColour(20, 40, 200);
     kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}, {"space", space}});
     kvl::kit::AddIslandSounds(kit, "jungle");
+    // The park's ambient and rides categories in the theme's resource, and the lobby's own effects
+    // in the global sounds, each made as the island's are, so each has categories to register and free.
+    const kvl::kit::MapBank bank{"lobbyisle"};
+    kvl::kit::SoundBank samples;
+    for (uint32_t i = 0; i < 4; ++i) samples.Add(kvl::kit::PcmSample(22050, 8, false, 100 + i));
+    for (const auto& [folder, category] : {std::pair{"data:levels:jungle:sound:", "cat_ambient"},
+                                           {"data:levels:jungle:sound:", "cat_rides"},
+                                           {"data:global:sound:", "cat_globallobbysfx"}}) {
+      kit.Put(std::string(folder) + kvl::kit::BankFileName(bank.text), samples.Bytes());
+      kit.Put(std::string(folder) + category + "BANK.map", kvl::kit::BankMapBytes({bank}));
+      kit.Put(std::string(folder) + category + "SFX.map", kvl::kit::EventKindsMap().Bytes());
+    }
     kvl::kit::GlobalParkValues free, dear;
     dear.costToEnter = 3;
     kit.Put("data:levels:jungle:global.sam", kvl::kit::GlobalSam(free));
@@ -70,6 +85,27 @@ TEST_F(IslandsPlay, ALoggedInPlayerChoosesTheJungleIslandAndItsParkRuns) {
   const std::string log = Play({"--click", "415,37@20", "--key", "return@30"}, 100);
   EXPECT_NE(log.find("scripted key: Return up (pass 31)"), std::string::npos) << log;
   EXPECT_GT(TurnsRun(log), 0) << log;
+
+  // The lobby's sound categories are registered while it shows and freed once the island is taken;
+  // the park's are registered at level start and freed at level end. The space island's theme
+  // resource holds no island categories.
+  const auto at = [&log](const std::string& line) { return log.find("debug: " + line); };
+  const size_t taken = log.find("scripted key: Return up"), lobbyUp = at("lobby's sound category registered"),
+               islandUp = at("island jungle's sound categories registered: 2 of 2"),
+               islandsDown = at("lobby islands' sound categories freed: 2"),
+               lobbyDown = at("lobby's sound categories freed: 1"),
+               parkUp = at("park's sound categories registered for jungle: 2 of 4"),
+               left = at("level left after "), parkDown = at("park's sound categories freed: 2");
+  EXPECT_NE(at("island space's sound categories registered: 0 of 2"), std::string::npos) << log;
+  for (const size_t line : {taken, lobbyUp, islandUp, islandsDown, lobbyDown, parkUp, left, parkDown})
+    ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_LT(lobbyUp, taken) << log;
+  EXPECT_LT(islandUp, taken) << log;
+  EXPECT_GT(islandsDown, taken) << log;
+  EXPECT_GT(lobbyDown, taken) << log;
+  EXPECT_LT(lobbyDown, parkUp) << log;
+  EXPECT_LT(parkUp, left) << log;
+  EXPECT_GT(parkDown, left) << log;
 }
 
 }  // namespace
