@@ -284,6 +284,18 @@ TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
   EXPECT_GT(OfColour(kvl::test::LoadFrameShot(before), 200, 45, 500, 85, kvl::kit::KartTrackColour()), 300 * 40 * 7 / 10)
       << before;
   EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(after), 200, 45, 500, 85, kvl::kit::KartTrackColour()), 0) << after;
+
+  // The park fence the level lays round the park at its start stands in the track layer beside
+  // them, every piece linked to its neighbours.
+  int fence = 0, meshes = 0, joined = 0;  // the kit's fence pieces wear no mesh of their own
+  const size_t at = log_.find("park fence: ");
+  ASSERT_NE(at, std::string::npos) << log_;
+  ASSERT_EQ(std::sscanf(log_.c_str() + at, "park fence: %d pieces in the track layer, %d with a mesh, %d linked", &fence,
+                        &meshes, &joined),
+            3)
+      << log_;
+  EXPECT_GT(fence, 0) << log_;
+  EXPECT_EQ(joined, fence) << log_;
 }
 
 }  // namespace
