@@ -239,13 +239,17 @@ CObject* ObjectOfCell(const CMapCell* cell) {
   return nullptr;
 }
 
-// The coaster a pylon cell belongs to: on the cell, or on the cell it links to.
-CObject* PylonObject(const CMapCell* cell) {
+// The object standing over a cell: on the cell, or on the cell it links to. A ride's object is
+// listed on its origin cell only; the rest of its footprint links there.
+CObject* StandingObject(const CMapCell* cell) {
   if (!cell) return nullptr;
   CObject* object = ObjectOfCell(cell);
   if (!object && cell->mParentID) object = ObjectOfCell(CCellBase::MapCellOf(cell->mParentID));
   return object;
 }
+
+// The coaster a pylon cell belongs to.
+CObject* PylonObject(const CMapCell* cell) { return StandingObject(cell); }
 
 int32_t Balance() {
   if (!gWorld) return 0;
@@ -904,7 +908,7 @@ void ContextMouse(int32_t flag) {
     }
     bool trackRule = type == CELL_KART_TRACK || type == CELL_WATER_TRACK || type == CELL_KART_BLOCK;
     if (trackRule && (cell->mType == CELL_RIDE || cell->mType == CELL_RIDE_ENTRANCE || cell->mType == CELL_RIDE_EXIT)) {
-      CObject* own = ObjectOfCell(cell);
+      CObject* own = StandingObject(cell);
       if (!own) return;
       if (own->UpgradesWhat() == 0) trackRule = false;
     }
@@ -942,7 +946,7 @@ void ContextMouse(int32_t flag) {
     case CELL_RIDE:
     case CELL_RIDE_ENTRANCE:
     case CELL_RIDE_EXIT: {
-      CObject* object = ObjectOfCell(cell);
+      CObject* object = StandingObject(cell);
       if (!object || (object->UpgradesWhat() != 0 && UIMain_ObjectUpgradeKind(object) != 2)) {
         SetGameCursor(0);
         return;

@@ -250,6 +250,20 @@ void LogParkFigures() {
       secured, CMap::XOf(gates), CMap::YOf(gates), a->CountNeighboursOfType(CThing::MODEL_PERSON, gates, 4, 0),
       a->IsNearbyThingOfType(CThing::MODEL_GUARD, gates, 3) ? "yes" : "no", litter ? CMap::XOf(litter) : -1,
       litter ? CMap::YOf(litter) : -1);
+  // The park fence laid round the park at the level's start: its 2 x 2 pieces in the track layer,
+  // those that wear a mesh, and those linked to a neighbour (as track or as fence).
+  int fence = 0, fenceMeshes = 0, fenceJoined = 0;
+  if (gWorldMap)
+    for (int y = 0; y < kMapEdge; ++y)
+      for (int x = 0; x < kMapEdge; ++x) {
+        const CTrackCell* t = gWorldMap->GetTrackCell(x, y);
+        if (!t || t->mType != CELL_HOARDING || t->Origin() != t) continue;
+        ++fence;
+        fenceMeshes += t->mMeshInstance != 0;
+        fenceJoined += t->GetNeighbours() != 0 || t->mHoardingNeighbours != 0;
+      }
+  KellsUtilities::UDebug("park fence: %d pieces in the track layer, %d with a mesh, %d linked\n",
+                         fence, fenceMeshes, fenceJoined);
   a->ClearMapData();
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
     if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;

@@ -526,9 +526,24 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
     }
     gLLCCQueueDeletion = 0;
     const int track = Key(info, "Bumper", "WhichTrackType");
-    if ((track == 1 || track == 2) && bank) {
-      const int32_t price = track == 1 ? LLCC_SystemGetKartTrackCost() : LLCC_SystemGetWaterTrackCost();
-      bank->MakeWithdrawal(static_cast<uint32_t>(price * 2 * static_cast<int32_t>(residual) / 100));
+    if (track == 1 || track == 2) {
+      // The track goes with the ride: it is undone line by line from its start block, then from its
+      // end block for whatever the first walk could not reach (a track left open).
+      for (const bool reverse : {false, true}) {
+        if (reverse)
+          LLCC_SystemConstructReverseTrackClickStack(ride);
+        else
+          LLCC_SystemConstructTrackClickStack(ride);
+        LLCC_SystemSetModeNR(track == 1 ? EDIT_KART : EDIT_WATER, false);
+        gLLCCTrackDeletion = 1;
+        while (LLCC_SystemBacktrack(ride, false)) {
+        }
+        gLLCCTrackDeletion = 0;
+      }
+      if (bank) {
+        const int32_t price = track == 1 ? LLCC_SystemGetKartTrackCost() : LLCC_SystemGetWaterTrackCost();
+        bank->MakeWithdrawal(static_cast<uint32_t>(price * 2 * static_cast<int32_t>(residual) / 100));
+      }
     }
   }
   if (!fromTrack) LLCC_SystemSetMode(lastMode, false);

@@ -236,4 +236,66 @@ TEST_F(KartRoad, AWaterTrackIsLaidAlongTheSameLines) {
   EXPECT_EQ(OfColour(built, 200, 45, 500, 85, kvl::kit::KartTrackColour()), 0) << after;
 }
 
+// The karts sold from their panel take their track with them, and the park is paid for both. The
+// karts are built as above and the park left shut; a click on their model, on a corner of their
+// footprint away from the cell that holds the ride, brings up their panel; its erase button asks
+// whether to remove them, and the box's OK does. The track's far side, laid in the track's colour,
+// is grass again, and the bank holds more than in a run that keeps them.
+TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
+  constexpr int kClicked = 202, kSold = 214, kEnd = kSold + 8;
+  std::vector<std::string> input;
+  const std::vector<std::string> karts = BuildTheKarts();
+  for (size_t i = 0; i + 1 < karts.size(); i += 2) {
+    const std::string& value = karts[i + 1];
+    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;  // the park is not opened
+    input.insert(input.end(), {karts[i], value});
+  }
+  // The park-left line's attractions and bank balance.
+  auto left = [&](int* attractions, int* cash) {
+    const size_t at = log_.find("park left on ");
+    int visitors = 0;
+    return at != std::string::npos &&
+           std::sscanf(log_.c_str() + log_.find(" with ", at), " with %d attractions, %d visitors and %d in the bank",
+                       attractions, &visitors, cash) == 3;
+  };
+  ASSERT_EQ(Play(kEnd, input).exitCode, 0);
+  int attractions = 0, kept = 0;
+  ASSERT_TRUE(left(&attractions, &kept)) << log_;
+  ASSERT_NE(log_.find("taken (The Karts)"), std::string::npos) << log_;
+  fs::remove(Data() / "logs" / "launcher.log");  // the log goes on from run to run
+  fs::remove_all(dir_ / "frames");
+
+  input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@" + std::to_string(kClicked), "--move",
+                             "118,274@206", "--click", "118,274@208", "--move", "444,176@212", "--click",
+                             "444,176@" + std::to_string(kSold), "--dump-every", "2", "--dump-limit", "200"});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("message box up: Do you want to remove this attraction?"), std::string::npos) << log_;
+  int cash = 0;
+  ASSERT_TRUE(left(&attractions, &cash)) << log_;
+  EXPECT_GT(cash, kept) << log_;
+  fs::path before, after;
+  for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
+    if (pass > kTrackEnded && pass < kClicked) before = frame;
+    if (pass > kSold && after.empty()) after = frame;
+  }
+  ASSERT_FALSE(before.empty()) << log_;
+  ASSERT_FALSE(after.empty()) << log_;
+  EXPECT_GT(OfColour(kvl::test::LoadFrameShot(before), 200, 45, 500, 85, kvl::kit::KartTrackColour()), 300 * 40 * 7 / 10)
+      << before;
+  EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(after), 200, 45, 500, 85, kvl::kit::KartTrackColour()), 0) << after;
+
+  // The park fence the level lays round the park at its start stands in the track layer beside
+  // them, every piece linked to its neighbours.
+  int fence = 0, meshes = 0, joined = 0;  // the kit's fence pieces wear no mesh of their own
+  const size_t at = log_.find("park fence: ");
+  ASSERT_NE(at, std::string::npos) << log_;
+  ASSERT_EQ(std::sscanf(log_.c_str() + at, "park fence: %d pieces in the track layer, %d with a mesh, %d linked", &fence,
+                        &meshes, &joined),
+            3)
+      << log_;
+  EXPECT_GT(fence, 0) << log_;
+  EXPECT_EQ(joined, fence) << log_;
+}
+
 }  // namespace
