@@ -13,6 +13,11 @@ the number of cores), through ccache where it is installed (it keeps a unit's pa
 only changed units cost anything the next time). The files the build generates for the libraries
 (shader headers, embedded data) are made first, each by its own command. Prints every unit that fails with clang's messages,
 and exits 1 if any did.
+
+The standard library's headers were most of what clang parsed for a unit, again in each: they are
+parsed once for each set of options the units share, into a precompiled header that every C++ unit
+with those options takes (-include-pch). The GCC build compiles the units without it, so a unit
+that leaves out a standard include still fails there.
 """
 import concurrent.futures
 import json
@@ -85,6 +90,79 @@ def syntax_command(arguments, launcher):
     return launcher + out
 
 
+# The standard headers the library units include most; one that a unit does not include costs it
+# almost nothing, since clang reads a precompiled header's declarations only when they are used.
+STD_HEADERS = (
+    'algorithm', 'array', 'atomic', 'bit', 'cctype', 'cerrno', 'charconv', 'chrono', 'climits', 'cmath',
+    'condition_variable', 'cstdarg', 'cstddef', 'cstdint', 'cstdio', 'cstdlib', 'cstring', 'ctime', 'deque',
+    'filesystem', 'fstream', 'functional', 'initializer_list', 'iomanip', 'iterator', 'limits', 'map', 'memory',
+    'mutex', 'new', 'numbers', 'optional', 'set', 'sstream', 'stdexcept', 'string', 'string_view', 'system_error',
+    'thread', 'tuple', 'unordered_map', 'unordered_set', 'utility', 'vector')
+
+
+def unit_options(command):
+    """A syntax command's options without its launcher, its input and -c: what a precompiled header
+    for it must be made with."""
+    args = [a for a in command if os.path.basename(a) != 'ccache']
+    out = []
+    skip = False
+    for arg in args[1:]:
+        if skip:
+            skip = False
+            continue
+        if arg == '-c':
+            skip = True
+            continue
+        if arg == '-fsyntax-only':
+            continue
+        out.append(arg)
+    return args[0], out
+
+
+def with_std_headers(build, units, jobs):
+    """Each C++ unit's command taking the standard headers precompiled with its own options; a set
+    of options whose header does not build keeps its units' commands as they are."""
+    folder = os.path.join(os.path.abspath(build), 'clang-libraries')
+    os.makedirs(folder, exist_ok=True)
+    header = os.path.join(folder, 'std.h')
+    text = ''.join(f'#include <{name}>\n' for name in STD_HEADERS)
+    try:
+        with open(header, encoding='utf-8') as f:
+            same = f.read() == text
+    except OSError:
+        same = False
+    if not same:
+        with open(header, 'w', encoding='utf-8') as f:
+            f.write(text)
+    groups = {}
+    for index, (source, directory, command) in enumerate(units):
+        if not source.endswith(('.cpp', '.cc', '.cxx')):
+            continue
+        compiler, options = unit_options(command)
+        groups.setdefault((directory, compiler, tuple(options)), []).append(index)
+
+    def make(item):
+        number, ((directory, compiler, options), members) = item
+        pch = os.path.join(folder, f'std-{number}.pch')
+        done = subprocess.run([compiler, *options, '-x', 'c++-header', header, '-o', pch], cwd=directory,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors='replace',
+                              check=False)
+        return members, pch, done.returncode, done.stdout
+
+    out = list(units)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(jobs, len(groups)))) as pool:
+        for members, pch, code, text in pool.map(make, enumerate(groups.items())):
+            if code != 0:
+                print(f'clang-libraries: the standard headers do not precompile for {len(members)} units; '
+                      f'they compile without them:\n{text}', file=sys.stderr)
+                continue
+            for index in members:
+                source, directory, command = out[index]
+                at = command.index('-fsyntax-only')
+                out[index] = (source, directory, command[:at + 1] + ['-include-pch', pch] + command[at + 1:])
+    return out
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -122,6 +200,7 @@ def main():
     if not units:
         print(f'clang-libraries: no library units in {build}/compile_commands.json', file=sys.stderr)
         return 2
+    units = with_std_headers(build, units, jobs)
 
     def check(unit):
         _, directory, command = unit
