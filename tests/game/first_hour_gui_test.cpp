@@ -871,17 +871,21 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
 // winter's weather made fine in the data folder, where more visitors come.
 constexpr int kShopOpen = 204, kShopRidePanel = 230, kShopRideClosed = 240, kShopRideOpened = 300, kShopPanelDown = 310,
               kShopToilet = 318, kShopMap = 400, kShopEnd = 412;
+// The ride list (B), its shops button (the second of the kind buttons above the list), its first
+// row (the burger shop), placed on (44,22) to (45,23) with its door on the avenue, from pass 178.
+void BuyTheBurgerShop(std::vector<std::string>& input) {
+  input.insert(input.end(), {"--key", "b@178", "--move", "453,77@180", "--click", "453,77@182", "--move", "340,139@184",
+                             "--click", "340,139@186", "--move", "250,75@189", "--click", "250,75@192", "--move",
+                             "300,300@195"});
+}
+
 std::vector<std::string> AMonthWithAShop() {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
   // The ride's exit path joined to the avenue, as in the month.
   JoinTheRidesExit(input);
-  // The ride list (B), its shops button (the second of the kind buttons above the list), its first
-  // row (the burger shop), placed on (44,22) to (45,23) with its door on the avenue.
-  input.insert(input.end(), {"--key", "b@178", "--move", "453,77@180", "--click", "453,77@182", "--move", "340,139@184",
-                             "--click", "340,139@186", "--move", "250,75@189", "--click", "250,75@192", "--move",
-                             "300,300@195"});
+  BuyTheBurgerShop(input);
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kShopOpen - 2) + "-" + std::to_string(kShopOpen + 4),
                              "--key", At("o", kShopOpen)});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kShopOpen + 6 + 2 * step)});
@@ -2215,9 +2219,7 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
   const std::vector<std::string> build = LayOutThePark();
   input.insert(input.end(), build.begin(), build.end());
   JoinTheRidesExit(input);
-  input.insert(input.end(), {"--key", "b@178", "--move", "453,77@180", "--click", "453,77@182", "--move", "340,139@184",
-                             "--click", "340,139@186", "--move", "250,75@189", "--click", "250,75@192", "--move",
-                             "300,300@195"});
+  BuyTheBurgerShop(input);
   input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("453,77", kToilet + 2), "--click",
                              At("453,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
                              At("340,166", kToilet + 8), "--move", At("390,75", kToilet + 11), "--click",
