@@ -240,9 +240,12 @@ TEST_F(KartRoad, AWaterTrackIsLaidAlongTheSameLines) {
 // karts are built as above and the park left shut; a click on their model, on a corner of their
 // footprint away from the cell that holds the ride, brings up their panel; its erase button asks
 // whether to remove them, and the box's OK does. The track's far side, laid in the track's colour,
-// is grass again, and the bank holds more than in a run that keeps them.
+// is grass again, and the bank holds more than in a run that keeps them. Both runs start from the
+// kit's park: the game comes up on the player's latest save, and a second run on the first one's
+// folder would buy a second set of karts somewhere else and sell the first. The run goes on a good
+// while past the OK, and the park is left with one attraction fewer and no karts in it.
 TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
-  constexpr int kClicked = 202, kSold = 214, kEnd = kSold + 8;
+  constexpr int kClicked = 202, kSold = 214, kEnd = kSold + 40;
   std::vector<std::string> input;
   const std::vector<std::string> karts = BuildTheKarts();
   for (size_t i = 0; i + 1 < karts.size(); i += 2) {
@@ -262,7 +265,10 @@ TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
   int attractions = 0, kept = 0;
   ASSERT_TRUE(left(&attractions, &kept)) << log_;
   ASSERT_NE(log_.find("taken (The Karts)"), std::string::npos) << log_;
-  fs::remove(Data() / "logs" / "launcher.log");  // the log goes on from run to run
+  // The data folder written afresh: the first run's save must not be the park the second comes up on.
+  fs::remove_all(Data());
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
   fs::remove_all(dir_ / "frames");
 
   input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@" + std::to_string(kClicked), "--move",
@@ -271,8 +277,10 @@ TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
   const kvl::test::ChildResult r = Play(kEnd, input);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(log_.find("message box up: Do you want to remove this attraction?"), std::string::npos) << log_;
-  int cash = 0;
-  ASSERT_TRUE(left(&attractions, &cash)) << log_;
+  int remaining = 0, cash = 0;
+  ASSERT_TRUE(left(&remaining, &cash)) << log_;
+  EXPECT_EQ(remaining, attractions - 1) << log_;
+  EXPECT_EQ(log_.find("(The Karts)"), std::string::npos) << log_;
   EXPECT_GT(cash, kept) << log_;
   fs::path before, after;
   for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
