@@ -213,26 +213,29 @@ std::string ChunksBetween(const std::vector<std::pair<int, std::string>>& chunks
   return out;
 }
 
-// Each chunk the sound device pulled, with its pass and whether it holds the kit's advisor voice:
-// its first bytes (up to 64) stand somewhere in the voice's sample. The capture file holds the
-// chunks' bytes one after another, its chunk log their sizes in order.
+// Each chunk the sound device pulled, with its pass and whether it is of `sample`: its first bytes
+// (up to 64) stand somewhere in the sample (a loop's chunks start anywhere in it). The capture file
+// holds the chunks' bytes one after another, its chunk log their sizes in order.
 struct VoiceChunk {
   int pass;
   bool voice;
 };
-std::vector<VoiceChunk> VoiceChunks(const fs::path& capture) {
-  const std::vector<uint8_t> sample = kvl::kit::AdvisorVoiceSample().data;
-  const std::string voice(sample.begin(), sample.end()), raw = kvl::test::ReadFile(capture);
+std::vector<VoiceChunk> SampleChunks(const fs::path& capture, const std::vector<uint8_t>& sample) {
+  const std::string wave(sample.begin(), sample.end()), raw = kvl::test::ReadFile(capture);
   std::vector<VoiceChunk> out;
   size_t offset = 0;
   for (const auto& [pass, line] : ChunksByPass(fs::path(capture.string() + ".log"))) {
     const size_t bytes = std::strtoul(line.c_str() + line.rfind(' ') + 1, nullptr, 10);
     if (bytes == 0 || offset + bytes > raw.size()) break;
     const size_t head = std::min<size_t>(bytes, 64);
-    out.push_back({pass, voice.find(raw.substr(offset, head)) != std::string::npos});
+    out.push_back({pass, wave.find(raw.substr(offset, head)) != std::string::npos});
     offset += bytes;
   }
   return out;
+}
+// The chunks of the kit's advisor voice.
+std::vector<VoiceChunk> VoiceChunks(const fs::path& capture) {
+  return SampleChunks(capture, kvl::kit::AdvisorVoiceSample().data);
 }
 
 // Of a kit colour's hue: the interface's models are lit by the level's lights, so their texture
@@ -2597,18 +2600,11 @@ std::vector<FlightLine> FlightLines(const std::string& log) {
   return lines;
 }
 
-// The passes in which the sound device pulled chunks of the sample: a chunk is of it when its first
-// bytes (up to 64) stand somewhere in the sample (a loop's chunks start anywhere in it).
+// The passes in which the sound device pulled chunks of the sample.
 std::vector<int> PassesPlaying(const fs::path& capture, const std::vector<uint8_t>& sample) {
-  const std::string wave(sample.begin(), sample.end()), raw = kvl::test::ReadFile(capture);
   std::vector<int> passes;
-  size_t offset = 0;
-  for (const auto& [pass, line] : ChunksByPass(fs::path(capture.string() + ".log"))) {
-    const size_t bytes = std::strtoul(line.c_str() + line.rfind(' ') + 1, nullptr, 10);
-    if (bytes == 0 || offset + bytes > raw.size()) break;
-    if (wave.find(raw.substr(offset, std::min<size_t>(bytes, 64))) != std::string::npos) passes.push_back(pass);
-    offset += bytes;
-  }
+  for (const VoiceChunk& chunk : SampleChunks(capture, sample))
+    if (chunk.voice) passes.push_back(chunk.pass);
   return passes;
 }
 
