@@ -3,6 +3,7 @@
 // track sections with their collision objects and buoys, freeing and counting them.
 #include <cstring>
 
+#include "base/log.h"
 #include "game/rides/bumper_rides.h"
 #include "host/content_overlays.h"
 
@@ -94,6 +95,13 @@ void BuildLakeNet(tagBUMPRIDE* ride) {
   tabCOLOBJECT* arena = BumpAt<tabCOLOBJECT>(ride->areaList);
   if (!arena) return;
   kvl::BkwLakeNet net = kvl::BkwLakeBuild(kvl::gBkwLake, {arena->x, arena->z, arena->radiusX}, ride->layoutFlags);
+  // The net as built, for the log: the runs read which circles the boats may sail.
+  KellsUtilities::UDebug("lake ride %d: dock at (%d, %d), layout %d; a net of %d circles, %d route points\n",
+                         BumpRideId(ride), arena->x, arena->z, ride->layoutFlags, static_cast<int>(net.circles.size()),
+                         static_cast<int>(net.routePoints.size()));
+  for (size_t i = 0; i < net.circles.size(); ++i)
+    KellsUtilities::UDebug("lake ride %d: circle %d at (%d, %d), radius %d\n", BumpRideId(ride), static_cast<int>(i),
+                           net.circles[i].x, net.circles[i].z, net.circles[i].radius);
   if (net.circles.size() <= 1) return;
   kvl::BkwLakeRide* slot = nullptr;
   for (kvl::BkwLakeRide& s : kvl::gBkwLakeRides)

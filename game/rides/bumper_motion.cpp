@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/log.h"
 #include "game/rides/bumper_rides.h"
 
 namespace {
@@ -355,6 +356,9 @@ int32_t SetNavRoute(tagBUMP* car, int32_t x, int32_t z) {
         car->routeZ = BumpToInt(std::lround(gc.z + (hc.z - gc.z) * along / between));
         car->flags |= BUMP_VIA;
         found = true;
+        // The hop the net's table gave, for the log: the runs check the boats steer by it.
+        KellsUtilities::UDebug("lake ride %d: boat %d steers from circle %d by %d for %d, step %u\n",
+                               BumpRideId(BumpRideOf(car)), static_cast<int>(car - BumpCars()), g, h, i, gColList.tick);
       } else {
         g = h;
         if (h == i) break;
@@ -650,6 +654,11 @@ void BMP_InsideArea(tagBUMP* car) {
     return true;
   });
   if (found) {
+    // A boat's hop between the circles of its lake net, for the log: the runs read the way it sailed.
+    if (const kvl::BkwLakeRide* slot = lakes ? BumpLakeSlotOf(ride) : nullptr)
+      KellsUtilities::UDebug("lake ride %d: boat %d from circle %d to %d at (%d, %d), step %u\n", BumpRideId(ride),
+                             static_cast<int>(car - BumpCars()), BumpLakePlace(slot, car->area),
+                             BumpLakePlace(slot, BumpOff(found)), car->x, car->z, gColList.tick);
     car->area = BumpOff(found);
     car->flags |= BUMP_REPLAN;
     return;
