@@ -45,6 +45,7 @@ std::string BkwLakeSam(const BkwWorldFiles& f) {
   std::string s = "Lake.RideId " + Num(f.lakeRide) + "\n";
   for (const auto& w : f.lakeWater) s += "Lake.Water " + Num(w[0]) + " " + Num(w[1]) + " " + Num(w[2]) + "\n";
   for (const auto& c : f.lakeCircles) s += "Lake.Circle " + Num(c[0]) + " " + Num(c[1]) + " " + Num(c[2]) + "\n";
+  for (const auto& b : f.lakeBuoys) s += "Lake.Buoy " + Num(b[0]) + " " + Num(b[1]) + "\n";
   return s;
 }
 

@@ -36,6 +36,7 @@ struct BkwWorldFiles {
   int lakeRide = -1;
   std::vector<std::array<int, 3>> lakeWater;       // y, x0, x1
   std::vector<std::array<double, 3>> lakeCircles;  // x, y, radius in cells
+  std::vector<std::array<double, 2>> lakeBuoys;    // x, y in tenths of a cell
   std::vector<int> outside;
 };
 

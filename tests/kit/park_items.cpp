@@ -301,7 +301,7 @@ int32_t PriceOf(ParkType type) {
   return 0;
 }
 
-void Add(GameData& data, const Attraction& a) {
+void Add(GameData& data, const Attraction& a, const std::string& world = "jungle") {
   RideItem item;
   item.entry = a.name;
   item.sam = [&a](SamText& s) {
@@ -340,7 +340,7 @@ void Add(GameData& data, const Attraction& a) {
   }
   for (const auto& [slot, bytes] : a.animations) item.animations[slot] = bytes;
   item.files[std::string(a.name) + ".rse"] = Script(a.script);
-  AddRideItem(data, std::string("data:levels:jungle:") + a.list, item);
+  AddRideItem(data, "data:levels:" + world + ":" + a.list, item);
 }
 
 // Written values of a field list (numbers as they stand).
@@ -873,6 +873,36 @@ void AddParkBoats(GameData& data) {
     data.Model(folder + name + ".md2", piece);
   }
   data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, BoatTrackColour())));
+}
+
+// The lake's boats: they open, launch one boat with nobody aboard, power it, and start the ride
+// once; the boat then sails the ride's buoys for 60 × 30 steps, about a minute.
+const char* const kLakeBoatsScript = R"(.vars 16
+  BUMP 7, 0
+  BUMP 13, 60
+  BUMP 4, 0
+  BUMP 12, 0
+  BUMP 3, 0
+top:
+  ENDSLICE
+  BRANCH @top
+)";
+
+void AddLakeBoats(GameData& data, const std::string& world) {
+  Attraction boats{"Rides", "LakeBoats", static_cast<ParkType>(kLakeBoatsType), QueuedRide2x2(), PlacedRide(3, 3)};
+  boats.type.info = {{"IsChoosable", "1"}, {"HasQueue", "0"}, {"WhichUIType", "0"}};
+  boats.place.hasQueue = 0;
+  // Rotation 0 puts the dock on the cell the ride is placed at.
+  boats.place.adjust[0] = -4, boats.place.adjust[1] = -1;
+  boats.extra = {{"Info.AttractionValue", 80}, {"Bumper.BumperType", -11}};
+  boats.supplemental = "LakeBoatsCar";
+  boats.cost = 1000, boats.capacity = 3, boats.duration = 60;
+  boats.script = kLakeBoatsScript;
+  Add(data, boats, world);
+  // The boat, four times the plain car's size so that it shows from the park's camera.
+  const std::string folder = "data:levels:" + world + ":Rides:LakeBoats:";
+  data.Model(folder + "LakeBoatsCar.md2", TrackCarMesh("LakeBoatsCar", 1, 4, "lakeboat.tga"));
+  data.Put(folder + "textures:lakeboat.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, kLakeBoatColour)));
 }
 
 }  // namespace kvl::kit

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -139,5 +140,13 @@ void AddParkLoops(GameData& data);
 // them have them: listed before the karts, they would move every other run's clicks.
 void AddParkBoats(GameData& data);
 Rgba BoatTrackColour();
+
+// A converted world's lake boats (kLakeBoatsType), in that world's rides: a 3 x 3 ride of the
+// arena kind a lake turns into its boat ride, without a queue, whose dock stands on the cell it is
+// placed at when it is not turned. Its script sails one empty boat, painted kLakeBoatColour. Only
+// the runs that ask for it have it.
+inline constexpr uint16_t kLakeBoatsType = 3120;
+inline constexpr Rgba kLakeBoatColour{0, 210, 255, 255};
+void AddLakeBoats(GameData& data, const std::string& world);
 
 }  // namespace kvl::kit
