@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/park_items.h"
+#include "tests/kit/playable_park.h"
+#include "tests/kit/player_profile.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/ui_meshes.h"
@@ -204,6 +207,251 @@ TEST_F(BkwWorldRun, VisitorsMadeInTheWorldTakeItsLooksAndTypes) {
   EXPECT_GE(looks.size(), 2u) << log;
   std::printf("%s%d visitors: %zu of the world's looks, %zu of its types\n", lines.c_str(), visitors, looks.size(),
               types.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The world's lake and its boat ride, on the kit's playable park with the converted world as the
+// lobby's one island in place of the jungle's: the world borrows the jungle's map, gates and park
+// screen, and its own rides are the lake boats alone. The lake boats are bought from the ride list
+// and placed unturned, their dock opening onto the lake that the world's lake file lays out beside
+// it. Placing the ride builds its net, which the log lists circle by circle; the ride's script sails
+// one boat, and the log tells each circle it steers for by the net's table and each hop it makes
+// from circle to circle.
+class BkwLakeRun : public BkwWorldRun {
+ protected:
+  // The dock's cell: the ride's, when a click puts it down unturned on (47,20) in the view Home
+  // brings up.
+  static constexpr int kDockX = 46, kDockZ = 19;
+
+  void SetUp() override {
+    const fs::path data = dir_ / "data";
+    kvl::kit::GameData kit = kvl::kit::PlayablePark();
+    kit.Put("data:lobby:jungle.txt", "");
+    kvl::kit::ThemeDescriptor island;
+    island.Island(0, "data\\lobby\\arabian", "arabian_isle", "arabian_gate", "Arabian", 180, 2);
+    kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"arabian", island}});
+    kit.WriteDataFolder(data, kvl::kit::Edition::Eur);
+    kvl::kit::WritePlayerProfile(kvl::kit::UsersFolder(data, kvl::kit::Edition::Eur), kvl::kit::PlayerProfile{});
+    std::ofstream(data / "launcher.ini", std::ios::app) << "mod.bkw-worlds=1\n";
+
+    const fs::path root = data / "assets" / "bkw";
+    kvl::kit::WriteBkwContentRoot(root);
+    kvl::kit::GameData world;
+    kvl::kit::AddLakeBoats(world, "arabian");
+    // The lake, in rows of cells and in tenths of a cell: a pool from the row behind the dock to
+    // twelve rows out, three cells to either side of it; a circle of open water five cells out
+    // and two ten cells out, one to either side, with a buoy at the middle of each.
+    kvl::kit::BkwWorldFiles files;
+    files.lakeRide = kvl::kit::kLakeBoatsType;
+    for (int row = kDockZ - 1; row <= kDockZ + 12; ++row) files.lakeWater.push_back({row, kDockX - 3, kDockX + 3});
+    const auto middle = [](int cell) { return cell * 10.0 + 5; };
+    files.lakeCircles = {{middle(kDockX), middle(kDockZ + 5), 20},
+                         {middle(kDockX + 1), middle(kDockZ + 10), 20},
+                         {middle(kDockX - 1), middle(kDockZ + 10), 20}};
+    for (const auto& c : files.lakeCircles) files.lakeBuoys.push_back({c[0], c[1]});
+    kvl::kit::BkwTheme(world, "arabian", files);
+    world.WriteGameFolder(root);
+    fs::create_directories(dir_ / "home");
+  }
+};
+
+namespace lake {
+
+struct Circle {
+  int x, z, radius;
+};
+// The boat passing from one circle into another, where it stood then.
+struct Hop {
+  int boat, from, to, x, z;
+};
+// The boat steering from a circle by the next one the net's table gives towards a target circle.
+struct Steer {
+  int boat, from, by, target;
+};
+
+// What follows "lake ride N: " on each of the log's lake lines.
+std::vector<std::string> LakeLines(const std::string& log) {
+  std::vector<std::string> lines;
+  const std::string head = "debug: lake ride ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t end = log.find('\n', at), colon = log.find(": ", at + head.size());
+    if (colon < end) lines.push_back(log.substr(colon + 2, end - colon - 2));
+  }
+  return lines;
+}
+std::vector<Circle> NetCircles(const std::string& log) {
+  std::vector<Circle> circles;
+  for (const std::string& line : LakeLines(log)) {
+    int index = -1;
+    Circle c{};
+    if (std::sscanf(line.c_str(), "circle %d at (%d, %d), radius %d", &index, &c.x, &c.z, &c.radius) == 4 &&
+        index == static_cast<int>(circles.size()))
+      circles.push_back(c);
+  }
+  return circles;
+}
+std::vector<Hop> Hops(const std::string& log) {
+  std::vector<Hop> hops;
+  for (const std::string& line : LakeLines(log)) {
+    Hop h{};
+    if (std::sscanf(line.c_str(), "boat %d from circle %d to %d at (%d, %d)", &h.boat, &h.from, &h.to, &h.x, &h.z) == 5)
+      hops.push_back(h);
+  }
+  return hops;
+}
+std::vector<Steer> Steers(const std::string& log) {
+  std::vector<Steer> steers;
+  for (const std::string& line : LakeLines(log)) {
+    Steer s{};
+    const char* format = "boat %d steers from circle %d by %d for %d";
+    if (std::sscanf(line.c_str(), format, &s.boat, &s.from, &s.by, &s.target) == 4) steers.push_back(s);
+  }
+  return steers;
+}
+// Two circles of the net are linked when they overlap by more than a unit.
+bool Linked(const Circle& a, const Circle& b) {
+  return std::hypot(double(a.x - b.x), double(a.z - b.z)) + 1 < a.radius + b.radius;
+}
+// How many links each circle is from the target, over the net's links; -1 when out of reach.
+std::vector<int> LinksTo(const std::vector<Circle>& net, size_t target) {
+  std::vector<int> links(net.size(), -1);
+  std::vector<size_t> queue = {target};
+  links[target] = 0;
+  for (size_t k = 0; k < queue.size(); ++k)
+    for (size_t j = 0; j < net.size(); ++j)
+      if (links[j] < 0 && Linked(net[queue[k]], net[j])) {
+        links[j] = links[queue[k]] + 1;
+        queue.push_back(j);
+      }
+  return links;
+}
+
+}  // namespace lake
+
+TEST_F(BkwLakeRun, TheLakesBoatSailsTheNetItsPlacingBuilt) {
+  // Into the world; the view on the gates (Home); the ride list (B), its only row, and a click on
+  // (47,20) puts the ride down. It has no queue, so no tool stays up. The boat sails from the
+  // ride's script's first slices on.
+  std::vector<std::string> input = {"--click", "415,37@20",   "--key",   "return@30",   "--move", "300,220@80",
+                                    "--move",  "320,240@82",  "--key",   "home@84",     "--key",  "b@110",
+                                    "--move",  "340,138@112", "--click", "340,138@114", "--move", "320,140@117",
+                                    "--click", "320,140@120", "--move",  "320,300@123"};
+  input.insert(input.end(), {"--dump-frames", (dir_ / "frames").string(), "--dump-every", "10"});
+  const kvl::test::ChildResult r = Play(input, 400);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  constexpr int kCell = 3072;
+  const auto middle = [](int cell) { return cell * kCell + kCell / 2; };
+  const auto apart = [](int x, int z, const lake::Circle& c) { return std::hypot(double(x - c.x), double(z - c.z)); };
+
+  // The net: circle 0 is the dock, on the ride's cell; every circle stands on the lake's water; the
+  // lake's three circles close it, where the lake file puts them.
+  const std::vector<lake::Circle> net = lake::NetCircles(log);
+  ASSERT_GE(net.size(), 6u) << log;
+  EXPECT_EQ(net[0].x, middle(kDockX));
+  EXPECT_EQ(net[0].z, middle(kDockZ));
+  for (const lake::Circle& c : net) {
+    EXPECT_LE(std::abs(c.x / kCell - kDockX), 3) << c.x << ", " << c.z;
+    EXPECT_TRUE(c.z / kCell >= kDockZ - 1 && c.z / kCell <= kDockZ + 12) << c.x << ", " << c.z;
+  }
+  const int lakeCircles[3][2] = {{kDockX, kDockZ + 5}, {kDockX + 1, kDockZ + 10}, {kDockX - 1, kDockZ + 10}};
+  for (int i = 0; i < 3; ++i) {
+    const lake::Circle& c = net[net.size() - 3 + static_cast<size_t>(i)];
+    EXPECT_EQ(c.x, middle(lakeCircles[i][0])) << i;
+    EXPECT_EQ(c.z, middle(lakeCircles[i][1])) << i;
+  }
+
+  // The boat leaves the dock for a circle that overlaps it, and from there only ever passes from
+  // a circle it has just left (by no more than a step) into one that holds it, the two meeting.
+  const std::vector<lake::Hop> hops = lake::Hops(log);
+  ASSERT_GE(hops.size(), 8u) << log;
+  EXPECT_EQ(hops[0].from, 0);
+  ASSERT_TRUE(hops[0].to > 0 && hops[0].to < static_cast<int>(net.size()));
+  EXPECT_TRUE(lake::Linked(net[0], net[static_cast<size_t>(hops[0].to)]));
+  constexpr double kStep = kCell / 3.0;
+  for (const lake::Hop& hop : hops) {
+    EXPECT_EQ(hop.boat, hops[0].boat);
+    ASSERT_TRUE(hop.from >= 0 && hop.from < static_cast<int>(net.size())) << hop.from;
+    ASSERT_TRUE(hop.to >= 0 && hop.to < static_cast<int>(net.size())) << hop.to;
+    const lake::Circle &from = net[static_cast<size_t>(hop.from)], &to = net[static_cast<size_t>(hop.to)];
+    EXPECT_LE(apart(hop.x, hop.z, to), to.radius) << hop.from << " to " << hop.to;
+    EXPECT_LE(apart(hop.x, hop.z, from), from.radius + kStep) << hop.from << " to " << hop.to;
+    EXPECT_LE(apart(from.x, from.z, to), from.radius + to.radius) << hop.from << " to " << hop.to;
+  }
+
+  // Every time it plans its way to another circle, it steers for the circle the net's table gives:
+  // one linked to the circle it steers from and a link nearer the target.
+  const std::vector<lake::Steer> steers = lake::Steers(log);
+  ASSERT_GE(steers.size(), 5u) << log;
+  for (const lake::Steer& steer : steers) {
+    ASSERT_TRUE(steer.from >= 0 && steer.by >= 0 && steer.target >= 0) << steer.from << " " << steer.by;
+    ASSERT_TRUE(std::max({steer.from, steer.by, steer.target}) < static_cast<int>(net.size())) << steer.target;
+    const std::vector<int> links = lake::LinksTo(net, static_cast<size_t>(steer.target));
+    EXPECT_TRUE(lake::Linked(net[static_cast<size_t>(steer.from)], net[static_cast<size_t>(steer.by)]))
+        << steer.from << " by " << steer.by;
+    EXPECT_EQ(links[static_cast<size_t>(steer.by)], links[static_cast<size_t>(steer.from)] - 1)
+        << steer.from << " by " << steer.by << " for " << steer.target;
+  }
+
+  // It sails out to the far circles, where the buoys lie, and back again: after its farthest hop
+  // from the dock, a hop at least three cells nearer.
+  size_t farthest = 0;
+  for (size_t i = 0; i < hops.size(); ++i)
+    if (apart(hops[i].x, hops[i].z, net[0]) > apart(hops[farthest].x, hops[farthest].z, net[0])) farthest = i;
+  const double far = apart(hops[farthest].x, hops[farthest].z, net[0]);
+  EXPECT_GE(far, 9.0 * kCell);
+  double nearest = far;
+  for (size_t i = farthest; i < hops.size(); ++i) nearest = std::min(nearest, apart(hops[i].x, hops[i].z, net[0]));
+  EXPECT_LE(nearest, far - 3.0 * kCell);
+
+  // The boat as the camera sees it from the gates: none before the ride is placed (pass 120); then
+  // on the water, sailing up the picture away from the gates and out of sight, and later back in
+  // sight.
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "frames");
+  ASSERT_GE(frames.size(), 30u);
+  struct Seen {
+    int pass = 0, pixels = 0;
+    double y = 0;
+  };
+  std::vector<Seen> seen;
+  for (const fs::path& frame : frames) {
+    const size_t dumped = log.find("dumped " + frame.filename().string());
+    const size_t pass = log.find("(pass ", dumped);
+    ASSERT_NE(pass, std::string::npos) << frame;
+    Seen boat;
+    boat.pass = std::atoi(log.c_str() + pass + 6);
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    for (int y = 0; y < shot.h; ++y)
+      for (int x = 0; x < shot.w; ++x)
+        if (kvl::test::OfHue(shot.At(x, y), kvl::kit::kLakeBoatColour.r, kvl::kit::kLakeBoatColour.g,
+                             kvl::kit::kLakeBoatColour.b))
+          ++boat.pixels, boat.y += y;
+    if (boat.pixels) boat.y /= boat.pixels;
+    seen.push_back(boat);
+  }
+  const auto shows = [](const Seen& s) { return s.pixels > 20; };
+  size_t first = 0;
+  while (first < seen.size() && !shows(seen[first])) ++first;
+  ASSERT_LT(first, seen.size());
+  for (size_t i = 0; i < first; ++i) EXPECT_EQ(seen[i].pixels, 0) << frames[i];
+  EXPECT_GE(seen[first].pass, 120);
+  size_t gone = first;
+  double topmost = seen[first].y;
+  while (gone < seen.size() && shows(seen[gone])) topmost = std::min(topmost, seen[gone++].y);
+  EXPECT_LT(gone, seen.size()) << "the boat never left the view";
+  EXPECT_GE(seen[first].y - topmost, 60.0);
+  size_t back = gone;
+  while (back < seen.size() && !shows(seen[back])) ++back;
+  EXPECT_LT(back, seen.size()) << "the boat never came back into view";
+
+  std::printf(
+      "a net of %zu circles; %zu hops and %zu steers, the farthest %.1f cells from the dock, then back to %.1f; "
+      "in sight from pass %d, out of it from %d, back in it at %d\n",
+      net.size(), hops.size(), steers.size(), far / kCell, nearest / kCell, seen[first].pass,
+      gone < seen.size() ? seen[gone].pass : -1, back < seen.size() ? seen[back].pass : -1);
 }
 
 }  // namespace
