@@ -352,13 +352,16 @@ int32_t SetNavRoute(tagBUMP* car, int32_t x, int32_t z) {
       const int32_t between = BMP_Distance(hc.x - gc.x, hc.z - gc.z);
       if (BMP_Distance(Apart(hc.x, car->x), Apart(hc.z, car->z)) > hc.radius && between >= 1) {
         const double along = (std::max(between - hc.radius, 0) + std::min(between, gc.radius)) / 2.0;
-        car->routeX = BumpToInt(std::lround(gc.x + (hc.x - gc.x) * along / between));
-        car->routeZ = BumpToInt(std::lround(gc.z + (hc.z - gc.z) * along / between));
+        const int32_t rx = BumpToInt(std::lround(gc.x + (hc.x - gc.x) * along / between));
+        const int32_t rz = BumpToInt(std::lround(gc.z + (hc.z - gc.z) * along / between));
+        // A new hop the net's table gave, for the log: the runs check the boats steer by it.
+        if (rx != car->routeX || rz != car->routeZ)
+          KellsUtilities::UDebug("lake ride %d: boat %d steers from circle %d by %d for %d, step %u\n",
+                                 BumpRideId(BumpRideOf(car)), static_cast<int>(car - BumpCars()), g, h, i,
+                                 gColList.tick);
+        car->routeX = rx, car->routeZ = rz;
         car->flags |= BUMP_VIA;
         found = true;
-        // The hop the net's table gave, for the log: the runs check the boats steer by it.
-        KellsUtilities::UDebug("lake ride %d: boat %d steers from circle %d by %d for %d, step %u\n",
-                               BumpRideId(BumpRideOf(car)), static_cast<int>(car - BumpCars()), g, h, i, gColList.tick);
       } else {
         g = h;
         if (h == i) break;

@@ -35,7 +35,7 @@ struct BkwWorldFiles {
   std::vector<BkwUmbrellaRowSpec> umbrellaRows;
   int lakeRide = -1;
   std::vector<std::array<int, 3>> lakeWater;       // y, x0, x1
-  std::vector<std::array<double, 3>> lakeCircles;  // x, y, radius in cells
+  std::vector<std::array<double, 3>> lakeCircles;  // x, y, radius in tenths of a cell
   std::vector<std::array<double, 2>> lakeBuoys;    // x, y in tenths of a cell
   std::vector<int> outside;
 };
