@@ -272,42 +272,55 @@ struct Steer {
   int boat, from, by, target;
 };
 
-// What follows "lake ride N: " on each of the log's lake lines.
-std::vector<std::string> LakeLines(const std::string& log) {
-  std::vector<std::string> lines;
+// What follows "lake ride N: " on each of the log's lake lines, with where the line stands in the log.
+struct LakeLine {
+  size_t at;
+  std::string text;
+};
+std::vector<LakeLine> LakeLines(const std::string& log) {
+  std::vector<LakeLine> lines;
   const std::string head = "debug: lake ride ";
   for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
     const size_t end = log.find('\n', at), colon = log.find(": ", at + head.size());
-    if (colon < end) lines.push_back(log.substr(colon + 2, end - colon - 2));
+    if (colon < end) lines.push_back({at, log.substr(colon + 2, end - colon - 2)});
   }
   return lines;
 }
-std::vector<Circle> NetCircles(const std::string& log) {
+// Each net as it was built, circle by circle, and where its listing starts in the log.
+struct Net {
+  size_t at;
   std::vector<Circle> circles;
-  for (const std::string& line : LakeLines(log)) {
+};
+std::vector<Net> Nets(const std::string& log) {
+  std::vector<Net> nets;
+  for (const LakeLine& line : LakeLines(log)) {
     int index = -1;
     Circle c{};
-    if (std::sscanf(line.c_str(), "circle %d at (%d, %d), radius %d", &index, &c.x, &c.z, &c.radius) == 4 &&
-        index == static_cast<int>(circles.size()))
-      circles.push_back(c);
+    if (line.text.rfind("dock at ", 0) == 0) nets.push_back({line.at, {}});
+    if (!nets.empty() &&
+        std::sscanf(line.text.c_str(), "circle %d at (%d, %d), radius %d", &index, &c.x, &c.z, &c.radius) == 4 &&
+        index == static_cast<int>(nets.back().circles.size()))
+      nets.back().circles.push_back(c);
   }
-  return circles;
+  return nets;
 }
-std::vector<Hop> Hops(const std::string& log) {
+// The hops logged from the given place in the log on.
+std::vector<Hop> Hops(const std::string& log, size_t from = 0) {
   std::vector<Hop> hops;
-  for (const std::string& line : LakeLines(log)) {
+  for (const LakeLine& line : LakeLines(log)) {
     Hop h{};
-    if (std::sscanf(line.c_str(), "boat %d from circle %d to %d at (%d, %d)", &h.boat, &h.from, &h.to, &h.x, &h.z) == 5)
+    if (line.at >= from && std::sscanf(line.text.c_str(), "boat %d from circle %d to %d at (%d, %d)", &h.boat, &h.from,
+                                       &h.to, &h.x, &h.z) == 5)
       hops.push_back(h);
   }
   return hops;
 }
 std::vector<Steer> Steers(const std::string& log) {
   std::vector<Steer> steers;
-  for (const std::string& line : LakeLines(log)) {
+  for (const LakeLine& line : LakeLines(log)) {
     Steer s{};
     const char* format = "boat %d steers from circle %d by %d for %d";
-    if (std::sscanf(line.c_str(), format, &s.boat, &s.from, &s.by, &s.target) == 4) steers.push_back(s);
+    if (std::sscanf(line.text.c_str(), format, &s.boat, &s.from, &s.by, &s.target) == 4) steers.push_back(s);
   }
   return steers;
 }
@@ -331,14 +344,16 @@ std::vector<int> LinksTo(const std::vector<Circle>& net, size_t target) {
 
 }  // namespace lake
 
-TEST_F(BkwLakeRun, TheLakesBoatSailsTheNetItsPlacingBuilt) {
+TEST_F(BkwLakeRun, TheLakesBoatSailsTheNetItsPlacingBuiltAndALoadBuildsItAgain) {
   // Into the world; the view on the gates (Home); the ride list (B), its only row, and a click on
   // (47,20) puts the ride down. It has no queue, so no tool stays up. The boat sails from the
-  // ride's script's first slices on.
+  // ride's script's first slices on. The park is saved at pass 250 and loaded at 300.
   std::vector<std::string> input = {"--click", "415,37@20",   "--key",   "return@30",   "--move", "300,220@80",
                                     "--move",  "320,240@82",  "--key",   "home@84",     "--key",  "b@110",
                                     "--move",  "340,138@112", "--click", "340,138@114", "--move", "320,140@117",
                                     "--click", "320,140@120", "--move",  "320,300@123"};
+  input.insert(input.end(),
+               {"--hold", "option@249-253", "--key", "s@250", "--hold", "option@299-303", "--key", "l@300"});
   input.insert(input.end(), {"--dump-frames", (dir_ / "frames").string(), "--dump-every", "10"});
   const kvl::test::ChildResult r = Play(input, 400);
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -349,7 +364,9 @@ TEST_F(BkwLakeRun, TheLakesBoatSailsTheNetItsPlacingBuilt) {
 
   // The net: circle 0 is the dock, on the ride's cell; every circle stands on the lake's water; the
   // lake's three circles close it, where the lake file puts them.
-  const std::vector<lake::Circle> net = lake::NetCircles(log);
+  const std::vector<lake::Net> nets = lake::Nets(log);
+  ASSERT_FALSE(nets.empty()) << log;
+  const std::vector<lake::Circle>& net = nets[0].circles;
   ASSERT_GE(net.size(), 6u) << log;
   EXPECT_EQ(net[0].x, middle(kDockX));
   EXPECT_EQ(net[0].z, middle(kDockZ));
@@ -407,6 +424,29 @@ TEST_F(BkwLakeRun, TheLakesBoatSailsTheNetItsPlacingBuilt) {
   for (size_t i = farthest; i < hops.size(); ++i) nearest = std::min(nearest, apart(hops[i].x, hops[i].z, net[0]));
   EXPECT_LE(nearest, far - 3.0 * kCell);
 
+  // The park saved (Option+S) and loaded back (Option+L) a while later: the load makes the ride
+  // again, which builds the same net again, and the boat sails on from where it was saved, hop for
+  // hop as it did after the save.
+  ASSERT_EQ(nets.size(), 2u) << log;
+  ASSERT_EQ(nets[1].circles.size(), net.size());
+  for (size_t i = 0; i < net.size(); ++i) {
+    EXPECT_EQ(nets[1].circles[i].x, net[i].x) << i;
+    EXPECT_EQ(nets[1].circles[i].z, net[i].z) << i;
+    EXPECT_EQ(nets[1].circles[i].radius, net[i].radius) << i;
+  }
+  const size_t saved = log.find("scripted key: S down");
+  ASSERT_LT(saved, nets[1].at);
+  std::vector<lake::Hop> sinceSaved = lake::Hops(log, saved), sinceLoaded = lake::Hops(log, nets[1].at);
+  sinceSaved.resize(sinceSaved.size() - sinceLoaded.size());
+  ASSERT_GE(sinceSaved.size(), 2u) << log;
+  ASSERT_GE(sinceLoaded.size(), sinceSaved.size()) << log;
+  for (size_t i = 0; i < sinceSaved.size(); ++i) {
+    EXPECT_EQ(sinceLoaded[i].from, sinceSaved[i].from) << i;
+    EXPECT_EQ(sinceLoaded[i].to, sinceSaved[i].to) << i;
+    EXPECT_EQ(sinceLoaded[i].x, sinceSaved[i].x) << i;
+    EXPECT_EQ(sinceLoaded[i].z, sinceSaved[i].z) << i;
+  }
+
   // The boat as the camera sees it from the gates: none before the ride is placed (pass 120); then
   // on the water, sailing up the picture away from the gates and out of sight, and later back in
   // sight.
@@ -448,9 +488,10 @@ TEST_F(BkwLakeRun, TheLakesBoatSailsTheNetItsPlacingBuilt) {
   EXPECT_LT(back, seen.size()) << "the boat never came back into view";
 
   std::printf(
-      "a net of %zu circles; %zu hops and %zu steers, the farthest %.1f cells from the dock, then back to %.1f; "
-      "in sight from pass %d, out of it from %d, back in it at %d\n",
-      net.size(), hops.size(), steers.size(), far / kCell, nearest / kCell, seen[first].pass,
+      "a net of %zu circles, built again on the load; %zu hops and %zu steers, the farthest %.1f cells from the "
+      "dock, then back to %.1f; %zu hops after the save sailed again after the load; in sight from pass %d, out of "
+      "it from %d, back in it at %d\n",
+      net.size(), hops.size(), steers.size(), far / kCell, nearest / kCell, sinceSaved.size(), seen[first].pass,
       gone < seen.size() ? seen[gone].pass : -1, back < seen.size() ? seen[back].pass : -1);
 }
 
