@@ -140,4 +140,15 @@ void AddParkLoops(GameData& data);
 void AddParkBoats(GameData& data);
 Rgba BoatTrackColour();
 
+// The park fence's pieces ("%s:hoarding", every file the fence's tiles name): a low wall along the
+// middle of a 2 x 2 piece, painted kParkFenceColour. Only the runs that ask for them have them: in
+// the kit's own park the fence would stand in the other runs' pictures and under their pointers.
+inline constexpr Rgba kParkFenceColour{0, 200, 200, 255};
+void AddParkFence(GameData& data);
+
+// The Twister with a seat a player rides it from in first person: its camera node (identifier 1)
+// stands on the roof by its west edge and looks along the roof over the top. Only the runs that
+// ask for it have it, as the fence.
+void AddParkSeatedTwister(GameData& data);
+
 }  // namespace kvl::kit
