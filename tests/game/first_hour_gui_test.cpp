@@ -3062,3 +3062,32 @@ TEST_F(FirstHour, TheFenceStandsAndTheCamcorderTakesARideFromAnyCellOfIt) {
     }
   EXPECT_GT(fence, 2000);
 }
+
+// A far pylon is picked where its post is drawn. On the closed loop, in the view it was built in
+// (no walk on), the multi-delete tool takes the first pylon (42,28) by its post as one end and the
+// third (43,34), far up the picture, by its post as the other: its post, one unit across, is a pixel
+// or two wide there. The run between them goes and the track lies broken open.
+TEST_F(FirstHour, AFarPylonIsPickedByItsPost) {
+  constexpr int kLoopClosed = 330, kMultiTool = 338, kFirstEnd = 346, kSecondEnd = 358, kEnd = 370;
+  constexpr int kMultiButton = 33;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, kLoopClosed);
+  auto click = [&input](const std::string& at, int pass) {
+    input.insert(input.end(), {"--move", At(at.c_str(), pass - 3), "--click", At(at.c_str(), pass)});
+  };
+  input.insert(input.end(), {"--move", At("320,300", kLoopClosed + 2)});
+  click(CoasterButton(kMultiButton), kMultiTool);
+  click("66,205", kFirstEnd);
+  input.insert(input.end(), {"--move", At("320,300", kFirstEnd + 3)});
+  click("187,44", kSecondEnd);
+  input.insert(input.end(), {"--move", At("320,250", kSecondEnd + 3)});
+  ASSERT_EQ(Play(kEnd, input, "", "opengl", "250000", 200).exitCode, 0) << log_;
+  const CoasterTrack track = TrackOf(log_);
+  ASSERT_EQ(track.read, 5) << log_;
+  EXPECT_EQ(track.braces, 9u) << track.line;
+  EXPECT_EQ(track.pylons, 9u) << track.line;
+  EXPECT_STREQ(track.state, "broken open") << track.line;
+}
