@@ -877,8 +877,8 @@ void AddParkBoats(GameData& data) {
 
 void AddParkFence(GameData& data) {
   const std::string folder = "data:levels:jungle:hoarding:";
-  for (const char* name : {"ho_fos1", "ho_fos2", "ho_fos3", "ho_fos4", "ho_end1", "ho_fob1", "ho_fob2", "ho_fob3",
-                           "ho_fob4"}) {
+  for (const char* name :
+       {"ho_fos1", "ho_fos2", "ho_fos3", "ho_fos4", "ho_end1", "ho_fob1", "ho_fob2", "ho_fob3", "ho_fob4"}) {
     Mesh piece(name);
     const uint16_t paint = piece.Texture({"fence.tga"});
     piece.Node(name).Box(name, {0, 0, 9}, {20, 6, 11}, 20, paint);
