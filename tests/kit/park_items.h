@@ -147,8 +147,8 @@ inline constexpr Rgba kParkFenceColour{0, 200, 200, 255};
 void AddParkFence(GameData& data);
 
 // The Twister with a seat a player rides it from in first person: its camera node (identifier 1)
-// stands on the roof by its west edge and looks along the roof over the top. Only the runs that
-// ask for it have it, as the fence.
+// stands on the roof at one end, in line with the top, and looks along the roof toward it. Only the
+// runs that ask for it have it, as the fence.
 void AddParkSeatedTwister(GameData& data);
 
 }  // namespace kvl::kit
