@@ -817,7 +817,10 @@ void ContextMouse(int32_t flag) {
     return;
   }
   if (mode == 9) {
-    CObject* object = ObjectOfCell(cell);
+    // The ride a click here would take the player on: the click finds it through any cell of its
+    // footprint, entrance or exit, so the pointer names it there too.
+    const bool rideCell = cell && (cell->IsRide() || cell->IsEntrance() || cell->IsExit());
+    CObject* object = rideCell ? StandingObject(cell) : ObjectOfCell(cell);
     if (object) {
       if (object->UpgradesWhat() == 0 && UIMain_ObjectCategory(object) == 0) {
         if (sContextThing != object || previousKind != 0) HelpRow(550, object);

@@ -3003,3 +3003,91 @@ TEST_F(FirstHour, PathsAndQueuesShowTheirPreviewBeforeTheyAreLaid) {
   EXPECT_EQ(squares(kQueueStart - 6, kQueueStart + 3, 76, 40, 110, 92), 0);
   EXPECT_GT(squares(kQueueStart + 5, kQueueLaid - 1, 76, 40, 110, 92), 400);
 }
+
+// The park fence and the camcorder's choice of a ride. Only this run's park has the fence's pieces
+// (in a colour of their own) and a Twister with a seat to ride it from. The park is laid out as the
+// first hour lays it; the pointer rests on the Twister's roof, away from the cell its object is listed
+// on, first with no tool up, then once C has taken up the camcorder; a click there takes the player
+// on the ride.
+TEST_F(FirstHour, TheFenceStandsAndTheCamcorderTakesARideFromAnyCellOfIt) {
+  constexpr int kPointed = 144, kCamcorder = 150, kRoof = 160, kClick = 176, kEnd = 200;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkFence(kit);
+  kvl::kit::AddParkSeatedTwister(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--dump-every", "2", "--move", At("120,140", kPointed), "--key", At("c", kCamcorder),
+                             "--move", At("100,160", kCamcorder + 4), "--move", At("120,140", kRoof), "--click",
+                             At("120,140", kClick), "--move", At("300,300", kClick + 4)});
+  ASSERT_EQ(Play(kEnd, input, "camcorder", "opengl").exitCode, 0) << log_;
+  const auto last = [&](int from, int to) {
+    const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "camcorder", from, to);
+    return frames.empty() ? kvl::test::FrameShot{} : kvl::test::LoadFrameShot(frames.back());
+  };
+  const kvl::test::FrameShot pointed = last(kPointed + 2, kCamcorder), roof = last(kRoof + 4, kClick),
+                             ridden = last(kClick + 6, kEnd + 1);
+  ASSERT_EQ(pointed.w, 640) << log_;
+  ASSERT_EQ(roof.w, 640) << log_;
+  ASSERT_EQ(ridden.w, 640) << log_;
+
+  // The help strip names the ride under the pointer, in the camcorder as with no tool up.
+  EXPECT_EQ(TextAt(pointed, u"Ride: The Twister", 160, 440, 480, 480).size(), 1u);
+  EXPECT_EQ(TextAt(roof, u"Ride: The Twister", 160, 440, 480, 480).size(), 1u);
+  EXPECT_TRUE(TextAt(roof, u"Choose a ride", 160, 440, 480, 480).empty());
+
+  // The click rides it: the view stands on the Twister's roof, whose grey fills the lower part of the
+  // picture, where from the park's camera the roof is a small part of it.
+  const auto roofGrey = [](const kvl::test::FrameShot& f) {
+    int n = 0;
+    for (int y = 360; y < 480; y += 4)
+      for (int x = 0; x < 640; x += 4) {
+        const uint8_t* p = f.At(x, y);
+        n += p[0] > 180 && p[0] < 215 && p[1] == p[0] && p[2] == p[0];
+      }
+    return n;  // of 4,800
+  };
+  EXPECT_LT(roofGrey(roof), 400);
+  EXPECT_GT(roofGrey(ridden), 4000);
+
+  // The fence stands round the park: its 41 pieces wear their meshes, and from the park's camera
+  // its pieces by the gates show in its teal, as lit (the map panel's marks, bottom left, left out).
+  EXPECT_EQ(After(log_, "debug: park fence: "), "41 pieces in the track layer, 41 with a mesh, 41 linked") << log_;
+  int fence = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint8_t* p = pointed.At(x, y);
+      fence += !(x < 140 && y > 300) && p[0] < 40 && p[1] > 60 && std::abs(p[1] - p[2]) < 12;
+    }
+  EXPECT_GT(fence, 2000);
+}
+
+// A far pylon is picked where its post is drawn. On the closed loop, in the view it was built in
+// (no walk on), the multi-delete tool takes the first pylon (42,28) by its post as one end and the
+// third (43,34), far up the picture, by its post as the other: its post, one unit across, is a pixel
+// or two wide there. The run between them goes and the track lies broken open.
+TEST_F(FirstHour, AFarPylonIsPickedByItsPost) {
+  constexpr int kLoopClosed = 330, kMultiTool = 338, kFirstEnd = 346, kSecondEnd = 358, kEnd = 370;
+  constexpr int kMultiButton = 33;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, kLoopClosed);
+  auto click = [&input](const std::string& at, int pass) {
+    input.insert(input.end(), {"--move", At(at.c_str(), pass - 3), "--click", At(at.c_str(), pass)});
+  };
+  input.insert(input.end(), {"--move", At("320,300", kLoopClosed + 2)});
+  click(CoasterButton(kMultiButton), kMultiTool);
+  click("66,205", kFirstEnd);
+  input.insert(input.end(), {"--move", At("320,300", kFirstEnd + 3)});
+  click("187,44", kSecondEnd);
+  input.insert(input.end(), {"--move", At("320,250", kSecondEnd + 3)});
+  ASSERT_EQ(Play(kEnd, input, "", "opengl", "250000", 200).exitCode, 0) << log_;
+  const CoasterTrack track = TrackOf(log_);
+  ASSERT_EQ(track.read, 5) << log_;
+  EXPECT_EQ(track.braces, 9u) << track.line;
+  EXPECT_EQ(track.pylons, 9u) << track.line;
+  EXPECT_STREQ(track.state, "broken open") << track.line;
+}

@@ -903,6 +903,30 @@ void AddLakeBoats(GameData& data, const std::string& world) {
   const std::string folder = "data:levels:" + world + ":Rides:LakeBoats:";
   data.Model(folder + "LakeBoatsCar.md2", TrackCarMesh("LakeBoatsCar", 1, 4, "lakeboat.tga"));
   data.Put(folder + "textures:lakeboat.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, kLakeBoatColour)));
+
+void AddParkFence(GameData& data) {
+  const std::string folder = "data:levels:jungle:hoarding:";
+  for (const char* name :
+       {"ho_fos1", "ho_fos2", "ho_fos3", "ho_fos4", "ho_end1", "ho_fob1", "ho_fob2", "ho_fob3", "ho_fob4"}) {
+    Mesh piece(name);
+    const uint16_t paint = piece.Texture({"fence.tga"});
+    piece.Node(name).Box(name, {0, 0, 9}, {20, 6, 11}, 20, paint);
+    data.Model(folder + name + ".md2", piece);
+  }
+  data.Put(folder + "textures:fence.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, kParkFenceColour)));
+}
+
+void AddParkSeatedTwister(GameData& data) {
+  Mesh twister = TwisterModel();
+  twister.Mini("seat", "Twister", {6, 4, 2});
+  // A mark under the seat: the engine keeps the world place only of a data node with nodes below it.
+  twister.Mini("mark", "seat");
+  twister.FirstDataNode(3);  // after the three geometry nodes
+  Embedded seat;
+  seat.flags = 0x1000 | 0x10;
+  seat.identifier = 1;
+  twister.AddEmbedded(seat);
+  data.Model("data:levels:jungle:Rides:Twister:Twister.md2", twister);
 }
 
 }  // namespace kvl::kit

@@ -149,4 +149,15 @@ inline constexpr uint16_t kLakeBoatsType = 3120;
 inline constexpr Rgba kLakeBoatColour{0, 210, 255, 255};
 void AddLakeBoats(GameData& data, const std::string& world);
 
+// The park fence's pieces ("%s:hoarding", every file the fence's tiles name): a low wall along the
+// middle of a 2 x 2 piece, painted kParkFenceColour. Only the runs that ask for them have them: in
+// the kit's own park the fence would stand in the other runs' pictures and under their pointers.
+inline constexpr Rgba kParkFenceColour{0, 200, 200, 255};
+void AddParkFence(GameData& data);
+
+// The Twister with a seat a player rides it from in first person: its camera node (identifier 1)
+// stands on the roof at one end, in line with the top, and looks along the roof toward it. Only the
+// runs that ask for it have it, as the fence.
+void AddParkSeatedTwister(GameData& data);
+
 }  // namespace kvl::kit

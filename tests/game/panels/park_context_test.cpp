@@ -315,5 +315,36 @@ TEST_F(ParkScreen, TheCamcorderOffersRides) {
   CMouse::AssignDefaultMode();
 }
 
+// The camcorder offers a ride on any cell of it a click takes the player on it from: its footprint,
+// entrance and exit lead to it. A queue leads to it too, but a click there starts a walk.
+TEST_F(ParkScreen, TheCamcorderOffersARideOnItsLinkedCells) {
+  CObject* ride = MakeThing<CObject>(Grass(), ObjectId{kRide3}, int32_t{0}, int32_t{0});
+  char16_t rideName[64] = {};
+  ride->GetUIName(rideName, 64);
+  const std::u16string offered = u"Ride: " + std::u16string(rideName);
+  gUIInterface.CamcorderMode();
+  ASSERT_EQ(CurrentMode(), 9);
+  const struct {
+    CELL_MODES type;
+    const char16_t* help;
+  } cases[] = {{CELL_RIDE, offered.c_str()},
+               {CELL_RIDE_ENTRANCE, offered.c_str()},
+               {CELL_RIDE_EXIT, offered.c_str()},
+               {CELL_QUEUE, u"Choose a ride"}};
+  const MapId linked = static_cast<MapId>(ride->GetMapId() + 1);
+  for (const auto& c : cases) {
+    CCellBase::MapCellOf(linked)->mType = c.type;
+    CCellBase::MapCellOf(linked)->mParentID = ride->GetMapId();
+    gIntrface.mPointedCell = ride->GetMapId();  // from the cell the ride is listed on
+    ContextMouse(0);
+    gIntrface.mPointedCell = linked;
+    ContextMouse(0);
+    EXPECT_EQ(gUIHelpWindow.mText, c.help) << c.type;
+  }
+  CCellBase::MapCellOf(linked)->mParentID = 0;
+  UnhighlightRide();
+  CMouse::AssignDefaultMode();
+}
+
 }  // namespace
 }  // namespace kvl::test
