@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,15 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "host/bkw_content.h"
+#include "tests/game/first_hour_script.h"
 #include "tests/kit/bkw_content_root.h"
 #include "tests/kit/bkw_files.h"
 #include "tests/kit/bkw_guest_sprites.h"
 #include "tests/kit/bkw_islands.h"
+#include "tests/kit/chunk_file.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/level_ground.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/park_items.h"
+#include "tests/kit/playable_park.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/ride_items.h"
+#include "tests/kit/staff_sam.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -204,6 +211,165 @@ TEST_F(BkwWorldRun, VisitorsMadeInTheWorldTakeItsLooksAndTypes) {
   EXPECT_GE(looks.size(), 2u) << log;
   std::printf("%s%d visitors: %zu of the world's looks, %zu of its types\n", lines.c_str(), visitors, looks.size(),
               types.size());
+}
+
+// The kit's whole park played on the converted world: the world's island is the lobby's only one,
+// and the world's own lists (rides, shops, features, their sounds) hold the kit park's attractions
+// and a litter bin, so the player lays the park out as on the kit's own world, whose ground the
+// converted world borrows. The world's bins count as dirty at three pieces of litter; a burger
+// leaves its eater with litter enough to look for a bin at once; the Twister and the burger shop
+// hand out the world's umbrellas. Handymen see work eight cells away.
+class BkwParkRun : public testing::Test {
+ protected:
+  static constexpr int kBinDirty = 3;
+  void SetUp() override {
+    const fs::path data = dir_ / "data";
+    kvl::kit::GameData kit = kvl::kit::PlayablePark();
+    kvl::kit::AddParkBin(kit);
+    kvl::kit::SamText& balance = kit.Sam("data:levels:jungle:Standard.sam");
+    kvl::kit::HandymanWorkSam(balance);
+    for (uint32_t g = 0; g < 5; ++g) balance.Row("HandymanConstsPerGrade", g, {{"DetectionRange", "8"}});
+    kit.Sam("data:levels:jungle:Shops:Burgers:Burgers.sam").Set("UsageInfo.LitterEffect", 95);
+    // The lobby's island is the converted world's; the kit's own world has none.
+    kvl::kit::ThemeDescriptor island;
+    island.Island(0, "data\\lobby\\arabian", "arabian_isle", "arabian_gate", "Arabian", 180, 2);
+    kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"arabian", island}});
+    kit.Put("data:lobby:jungle.txt", std::string());
+    kit.WriteDataFolder(data, kvl::kit::Edition::Eur);
+    kvl::kit::PlayablePlayerFolder(data, kvl::kit::Edition::Eur);
+    std::ofstream(data / "launcher.ini", std::ios::app) << "mod.bkw-worlds=1\n";
+
+    const fs::path root = data / "assets" / "bkw";
+    kvl::kit::WriteBkwContentRoot(root);
+    kvl::kit::GameData world;
+    // The world's own folders, filled from the kit park's.
+    const std::string jungle = "data/levels/jungle/";
+    for (const auto& [path, bytes] : kit.Files()) {
+      std::string lower = path;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (lower.compare(0, jungle.size(), jungle) != 0) continue;
+      const std::string sub = lower.substr(jungle.size(), lower.find('/', jungle.size()) - jungle.size());
+      if (std::find(kvl::kBkwOwnFolders.begin(), kvl::kBkwOwnFolders.end(), sub) == kvl::kBkwOwnFolders.end()) continue;
+      world.Put("data/levels/arabian/" + path.substr(jungle.size()), bytes);
+    }
+    kvl::kit::BkwWorldFiles files;
+    files.binDirty = kBinDirty;
+    files.umbrellaShops = {kvl::kit::kParkFlatRide, kvl::kit::kParkFood};
+    kvl::kit::BkwTheme(world, "arabian", files);
+    // The road from the bus to the gates as a converted world marks it: walkable open ground
+    // (0x80) from which walkers may step onto the gates' cells (0x10); without the second bit they
+    // would stop at the booths.
+    std::string attributes(size_t{128} * 128, '\0');
+    for (int y = kvl::kit::kKitRoadFirstY; y < kvl::kit::kKitGatesRow; ++y)
+      for (int x = kvl::kit::kKitRoadFirstX; x <= kvl::kit::kKitRoadLastX; ++x) attributes[size_t(x) * 128 + y] = '\x90';
+    world.Put("data:levels:arabian:Terrain:Base.map", kvl::kit::AttributeMap(128, 128, attributes));
+    kvl::kit::BkwGuestSprites sprites;
+    sprites.bodies = {"SPR_FA01", "SPR_GB01", "SPR_GM01"};
+    sprites.heads = {"SPR_GB_H"};
+    sprites.umbrellas = {"UMBRELLA"};
+    kvl::kit::AddBkwGuestSprites(world, "arabian", sprites);
+    world.WriteGameFolder(root);
+    fs::create_directories(dir_ / "home");
+  }
+  kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
+    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play",     "eur",
+                                     "--frames",     std::to_string(passes),   "--renderer", "opengl",
+                                     "--resolution", "640x480",                "--windowed"};
+    args.insert(args.end(), input.begin(), input.end());
+    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                               {{"KVL_FIXED_CLOCK", "500000"},
+                                {"SDL_AUDIO_DRIVER", "dummy"},
+                                {"HOME", (dir_ / "home").string()},
+                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                {"KVL_GAME_DIR", ""},
+                                {"KVL_BKW_ROOT", ""}},
+                               400);
+  }
+  kvl::test::TempDir dir_;
+};
+
+// The park laid out with its handyman as on the kit's world; a burger shop from the ride list's
+// shops (the second kind button, its first row) east of the gate path with its door on the avenue,
+// and the bin from its features (the fourth kind button, its first row) beside it; then the park is
+// opened (Ctrl+O) and sped up to its top speed. Visitors eat, put their litter in the bin, and once
+// it holds three pieces the handyman walks to it and empties it. Those who rode the Twister or ate
+// a burger carry the world's umbrellas.
+TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyCarryTheWorldsUmbrellas) {
+  using kvl::test::first_hour::At;
+  constexpr int kBurgers = 178, kBin = 198, kOpen = 222, kEnd = 560;
+  std::vector<std::string> input = kvl::test::first_hour::IntoThePark();
+  const std::vector<std::string> build = kvl::test::first_hour::BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  kvl::test::first_hour::JoinTheRidesExit(input);
+  const auto buy = [&](const char* kind, const char* row, const char* place, int from) {
+    input.insert(input.end(), {"--key", At("b", from), "--move", At(kind, from + 2), "--click", At(kind, from + 4),
+                               "--move", At(row, from + 6), "--click", At(row, from + 8), "--move", At(place, from + 11),
+                               "--click", At(place, from + 14), "--move", At("300,300", from + 17)});
+  };
+  buy("453,77", "340,139", "390,75", kBurgers);
+  buy("528,77", "340,139", "455,75", kBin);
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
+                             At("o", kOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kOpen + 6 + 2 * step)});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const auto after = [&log](const std::string& text) {
+    const size_t at = log.find(text);
+    return at == std::string::npos ? std::string() : log.substr(at + text.size(), log.find('\n', at) - at - text.size());
+  };
+  ASSERT_NE(log.find("debug: attraction " + std::to_string(kvl::kit::kParkBin) + ": "), std::string::npos) << log;
+
+  // The bin fills: visitors put their litter in it.
+  unsigned putIn = 0;
+  ASSERT_EQ(std::sscanf(after("debug: converted world's bins: ").c_str(), "%u pieces", &putIn), 1) << log;
+  EXPECT_GE(putIn, static_cast<unsigned>(kBinDirty)) << log;
+  // The handyman empties it each time once it holds at least the pieces it counts as dirty at.
+  const std::string emptied = "debug: bin " + std::to_string(kvl::kit::kParkBin) + " emptied by handyman ";
+  unsigned emptyings = 0, pieces = 0;
+  for (size_t at = log.find(emptied); at != std::string::npos; at = log.find(emptied, at + 1)) {
+    unsigned handyman = 0, turn = 0;
+    int in = -1;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + emptied.size(), "%u on turn %u with %d pieces", &handyman, &turn, &in), 3)
+        << log.substr(at, 100);
+    EXPECT_GE(in, kBinDirty) << log.substr(at, 100);
+    ++emptyings;
+    pieces += static_cast<unsigned>(in);
+  }
+  EXPECT_GE(emptyings, 1u) << log;
+  EXPECT_LE(pieces, putIn);
+  unsigned swept = 0, toilets = 0, bins = 0;
+  ASSERT_EQ(std::sscanf(after("debug: staff's work: ").c_str(), "%u litter swept, %u toilets cleaned, %u bins emptied",
+                        &swept, &toilets, &bins),
+            3)
+      << log;
+  EXPECT_EQ(bins, emptyings);
+  // What is left in it came after its last emptying (the bin's script takes one piece a slice, so
+  // two put in on the same slice count once).
+  int fill = -1, dirty = -1;
+  ASSERT_EQ(std::sscanf(after("debug: converted world's bin " + std::to_string(kvl::kit::kParkBin) + ": ").c_str(),
+                        "fill %d, dirty at %d", &fill, &dirty),
+            2)
+      << log;
+  EXPECT_EQ(dirty, kBinDirty);
+  EXPECT_LE(static_cast<unsigned>(fill) + pieces, putIn);
+
+  // Umbrellas: the visitors listed as the park is left who rode the Twister or ate a burger carry
+  // one, held up over them since they left the attraction.
+  int visitors = 0, umbrellas = 0, heldUp = 0;
+  const std::string head = "debug: converted world's visitor ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    ++visitors;
+    umbrellas += line.find(", an umbrella") != std::string::npos;
+    heldUp += line.find(", an umbrella held up") != std::string::npos;
+  }
+  EXPECT_EQ(visitors, 20) << log;
+  EXPECT_GE(umbrellas, 1) << log;
+  EXPECT_GE(heldUp, 1) << log;
+  std::printf("%u pieces of litter put in the bin, %u emptyings with %u pieces, %d left in it; %d of %d visitors with "
+              "an umbrella, %d held up\n",
+              putIn, emptyings, pieces, fill, umbrellas, visitors, heldUp);
 }
 
 }  // namespace
