@@ -172,6 +172,18 @@ void LogParkLeft(CWorld& world) {
                                static_cast<int>(RSSE_Getvar(script, 4)), static_cast<int>(RSSE_Getvar(script, 11)));
     }
     KellsUtilities::UDebug("converted world's bins: %u pieces of litter put in\n", static_cast<unsigned>(gLitterPutInBins));
+    KellsUtilities::UDebug("converted world's random walks: %u bridge steps, onto or along walkable ground\n",
+                           static_cast<unsigned>(gBridgeStepsWalked));
+    // Every visitor's umbrella, beyond the twenty listed.
+    int visitors = 0, umbrellas = 0, heldUp = 0;
+    for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+      if (const CPerson* p = e->thing ? PERSON_Of(e->thing->mId) : nullptr) {
+        ++visitors;
+        umbrellas += p->mRemainingBalloonLife == CPerson::kUmbrellaLife;
+        heldUp += p->mRemainingBalloonLife == CPerson::kUmbrellaLife && p->mBalloonScript != 0;
+      }
+    KellsUtilities::UDebug("converted world's umbrellas: %d of %d visitors carry one, %d held up\n", umbrellas, visitors,
+                           heldUp);
   }
   KellsUtilities::UDebug("golden tickets held: %d, %d to spend\n", static_cast<int>(MasterSave()->HowManyTickets()),
                          static_cast<int>(MasterSave()->SpendingPower()));
@@ -299,6 +311,7 @@ constexpr uint32_t kSkyObjectsEnabled = 0x400000;
 int CGame::InitWorld() {
   gStaffWorkDone = {};
   gLitterPutInBins = 0;
+  gBridgeStepsWalked = 0;
   CWorld* world = new (std::nothrow) CWorld;
   gGameWorld = world;
   if (!world) return 0;

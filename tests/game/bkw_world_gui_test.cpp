@@ -1,7 +1,8 @@
 // A converted sibling-game world played by kvl_launcher_kit under Xvfb: the kit's data folder with the
 // mod "bkw-worlds" on and a converted-content root whose world "arabian" carries its own visitor
 // types, umbrellas and visitor and umbrella sprites; the player takes the world's island, and the
-// level start loads the world's visitors as the looks of its visitors.
+// level start loads the world's visitors as the looks of its visitors. On the same world filled with
+// the kit park's attractions, a park is laid out and run: its bin, umbrellas and walkway.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include "tests/kit/bkw_files.h"
 #include "tests/kit/bkw_guest_sprites.h"
 #include "tests/kit/bkw_islands.h"
-#include "tests/kit/chunk_file.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/lobby_files.h"
@@ -215,13 +215,15 @@ TEST_F(BkwWorldRun, VisitorsMadeInTheWorldTakeItsLooksAndTypes) {
 
 // The kit's whole park played on the converted world: the world's island is the lobby's only one,
 // and the world's own lists (rides, shops, features, their sounds) hold the kit park's attractions
-// and a litter bin, so the player lays the park out as on the kit's own world, whose ground the
-// converted world borrows. The world's bins count as dirty at three pieces of litter; a burger
-// leaves its eater with litter enough to look for a bin at once; the Twister and the burger shop
-// hand out the world's umbrellas. Handymen see work eight cells away.
+// and a litter bin, so the player lays the park out as on the kit's own world. Its ground is the kit
+// park's, with the road marked as the converter marks it and a walkway of open ground (the world's
+// bridges) along the avenue's far side. The world's bins count as dirty at three pieces of litter;
+// a burger leaves its eater with litter enough to look for a bin at once; the Twister and the
+// burger shop hand out the world's umbrellas. Handymen see work eight cells away.
 class BkwParkRun : public testing::Test {
  protected:
   static constexpr int kBinDirty = 3;
+  static constexpr int kWalkway[4] = {50, 25, 53, 26};  // columns 50 to 53, rows 25 and 26
   void SetUp() override {
     const fs::path data = dir_ / "data";
     kvl::kit::GameData kit = kvl::kit::PlayablePark();
@@ -256,13 +258,9 @@ class BkwParkRun : public testing::Test {
     files.binDirty = kBinDirty;
     files.umbrellaShops = {kvl::kit::kParkFlatRide, kvl::kit::kParkFood};
     kvl::kit::BkwTheme(world, "arabian", files);
-    // The road from the bus to the gates as a converted world marks it: walkable open ground
-    // (0x80) from which walkers may step onto the gates' cells (0x10); without the second bit they
-    // would stop at the booths.
-    std::string attributes(size_t{128} * 128, '\0');
-    for (int y = kvl::kit::kKitRoadFirstY; y < kvl::kit::kKitGatesRow; ++y)
-      for (int x = kvl::kit::kKitRoadFirstX; x <= kvl::kit::kKitRoadLastX; ++x) attributes[size_t(x) * 128 + y] = '\x90';
-    world.Put("data:levels:arabian:Terrain:Base.map", kvl::kit::AttributeMap(128, 128, attributes));
+    // The road from the bus to the gates as a converted world marks it (without it walkers would
+    // stop at the booths), and a walkway of open ground along the avenue's far side.
+    kvl::kit::AddKitConvertedRoadside(world, "arabian", kWalkway[0], kWalkway[1], kWalkway[2], kWalkway[3]);
     kvl::kit::BkwGuestSprites sprites;
     sprites.bodies = {"SPR_FA01", "SPR_GB01", "SPR_GM01"};
     sprites.heads = {"SPR_GB_H"};
@@ -293,7 +291,7 @@ class BkwParkRun : public testing::Test {
 // and the bin from its features (the fourth kind button, its first row) beside it; then the park is
 // opened (Ctrl+O) and sped up to its top speed. Visitors eat, put their litter in the bin, and once
 // it holds three pieces the handyman walks to it and empties it. Those who rode the Twister or ate
-// a burger carry the world's umbrellas.
+// a burger carry the world's umbrellas; walkers wander from the avenue onto the walkway.
 TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyCarryTheWorldsUmbrellas) {
   using kvl::test::first_hour::At;
   constexpr int kBurgers = 178, kBin = 198, kOpen = 222, kEnd = 560;
@@ -354,22 +352,26 @@ TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyCarryTheWorldsUmbrella
   EXPECT_EQ(dirty, kBinDirty);
   EXPECT_LE(static_cast<unsigned>(fill) + pieces, putIn);
 
-  // Umbrellas: the visitors listed as the park is left who rode the Twister or ate a burger carry
-  // one, held up over them since they left the attraction.
+  // Umbrellas: the visitors who rode the Twister or ate a burger carry one, held up over them since
+  // they left the attraction; the weather was wet.
   int visitors = 0, umbrellas = 0, heldUp = 0;
-  const std::string head = "debug: converted world's visitor ";
-  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
-    const std::string line = log.substr(at, log.find('\n', at) - at);
-    ++visitors;
-    umbrellas += line.find(", an umbrella") != std::string::npos;
-    heldUp += line.find(", an umbrella held up") != std::string::npos;
-  }
-  EXPECT_EQ(visitors, 20) << log;
+  ASSERT_EQ(std::sscanf(after("debug: converted world's umbrellas: ").c_str(), "%d of %d visitors carry one, %d held up",
+                        &umbrellas, &visitors, &heldUp),
+            3)
+      << log;
   EXPECT_GE(umbrellas, 1) << log;
   EXPECT_GE(heldUp, 1) << log;
+  EXPECT_LT(umbrellas, visitors) << log;
+  EXPECT_NE(log.find(" visitors on turn ", log.find("scripted key: O down")), std::string::npos) << log;
+  EXPECT_NE(log.find(", raining\n", log.find("scripted key: O down")), std::string::npos) << log;
+  // Bridges: walkers wandering off the avenue step onto the walkway's open ground and back.
+  unsigned bridgeSteps = 0;
+  ASSERT_EQ(std::sscanf(after("debug: converted world's random walks: ").c_str(), "%u bridge steps", &bridgeSteps), 1)
+      << log;
+  EXPECT_GE(bridgeSteps, 1u) << log;
   std::printf("%u pieces of litter put in the bin, %u emptyings with %u pieces, %d left in it; %d of %d visitors with "
-              "an umbrella, %d held up\n",
-              putIn, emptyings, pieces, fill, umbrellas, visitors, heldUp);
+              "an umbrella, %d held up; %u bridge steps\n",
+              putIn, emptyings, pieces, fill, umbrellas, visitors, heldUp, bridgeSteps);
 }
 
 }  // namespace
