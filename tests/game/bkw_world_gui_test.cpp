@@ -292,7 +292,7 @@ class BkwParkRun : public testing::Test {
 // opened (Ctrl+O) and sped up to its top speed. Visitors eat, put their litter in the bin, and once
 // it holds three pieces the handyman walks to it and empties it. Those who rode the Twister or ate
 // a burger carry the world's umbrellas; walkers wander from the avenue onto the walkway.
-TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyCarryTheWorldsUmbrellas) {
+TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellasAndWalkway) {
   using kvl::test::first_hour::At;
   constexpr int kBurgers = 178, kBin = 198, kOpen = 222, kEnd = 560;
   std::vector<std::string> input = kvl::test::first_hour::IntoThePark();
