@@ -27,6 +27,7 @@
 #include "game/interface/UIInterface.h"
 #include "game/media/sound_layer.h"
 #include "game/people/bkw_visitors.h"
+#include "game/people/bkw_walkers.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/thoughts.h"
@@ -174,6 +175,13 @@ void LogParkLeft(CWorld& world) {
     KellsUtilities::UDebug("converted world's bins: %u pieces of litter put in\n", static_cast<unsigned>(gLitterPutInBins));
     KellsUtilities::UDebug("converted world's random walks: %u bridge steps, onto or along walkable ground\n",
                            static_cast<unsigned>(gBridgeStepsWalked));
+    // Its tunnel top: whether the park has opened it, its covered cells, and the walkers' steps into
+    // them under the top and on it.
+    int covered = 0;
+    for (uint64_t m = kvl::gBkwTunnelCovered; m; m &= m - 1) ++covered;
+    KellsUtilities::UDebug("converted world's tunnel top: %s, %d cells covered; %u steps under it, %u on it\n",
+                           kvl::BkwTunnelTopActive() ? "open" : "shut", covered,
+                           static_cast<unsigned>(kvl::gBkwCoveredSteps[0]), static_cast<unsigned>(kvl::gBkwCoveredSteps[1]));
     // Every visitor's umbrella, beyond the twenty listed.
     int visitors = 0, umbrellas = 0, heldUp = 0;
     for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
@@ -312,6 +320,7 @@ int CGame::InitWorld() {
   gStaffWorkDone = {};
   gLitterPutInBins = 0;
   gBridgeStepsWalked = 0;
+  kvl::gBkwCoveredSteps[0] = kvl::gBkwCoveredSteps[1] = 0;
   CWorld* world = new (std::nothrow) CWorld;
   gGameWorld = world;
   if (!world) return 0;

@@ -224,6 +224,10 @@ class BkwParkRun : public testing::Test {
  protected:
   static constexpr int kBinDirty = 3;
   static constexpr int kWalkway[4] = {50, 25, 53, 26};  // columns 50 to 53, rows 25 and 26
+  // A tunnel top beside the gate path, south of the avenue (columns 45 and 46, rows 25 and 26): its
+  // area, its roof's cells, their height (the ground's, so the avenue beside it stays flat), and
+  // every cell roof and ground. Row 26 is the route under it; row 25 its mouth onto the roof.
+  static constexpr char kTunnelTop[] = "bkwtop 45 25 2 2 45 25 2 2 0 f f";
   void SetUp() override {
     const fs::path data = dir_ / "data";
     kvl::kit::GameData kit = kvl::kit::PlayablePark();
@@ -260,7 +264,8 @@ class BkwParkRun : public testing::Test {
     kvl::kit::BkwTheme(world, "arabian", files);
     // The road from the bus to the gates as a converted world marks it (without it walkers would
     // stop at the booths), and a walkway of open ground along the avenue's far side.
-    kvl::kit::AddKitConvertedRoadside(world, "arabian", kWalkway[0], kWalkway[1], kWalkway[2], kWalkway[3]);
+    kvl::kit::AddKitConvertedRoadside(world, "arabian", kWalkway[0], kWalkway[1], kWalkway[2], kWalkway[3],
+                                      kTunnelTop, {{45, 26}, {46, 26}});
     kvl::kit::BkwGuestSprites sprites;
     sprites.bodies = {"SPR_FA01", "SPR_GB01", "SPR_GM01"};
     sprites.heads = {"SPR_GB_H"};
@@ -294,7 +299,7 @@ class BkwParkRun : public testing::Test {
 // a burger carry the world's umbrellas; walkers wander from the avenue onto the walkway.
 TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellasAndWalkway) {
   using kvl::test::first_hour::At;
-  constexpr int kBurgers = 178, kBin = 198, kOpen = 222, kEnd = 560;
+  constexpr int kBurgers = 178, kBin = 198, kOpen = 222, kTopPath = 240, kEnd = 560;
   std::vector<std::string> input = kvl::test::first_hour::IntoThePark();
   const std::vector<std::string> build = kvl::test::first_hour::BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
@@ -309,6 +314,15 @@ TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellas
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
                              At("o", kOpen)});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kOpen + 6 + 2 * step)});
+  // The path over the tunnel top: the camera walks forward from the gates (keypad 8 held six
+  // passes), where the avenue's row 24 crosses the picture at height 375 and rows 25 and 26 lie
+  // above it; a click on the grass at (46,26) starts a path, one on the avenue at (46,24) lays it;
+  // with the pointer away, two Escapes put the tool down, and Home brings the view back.
+  input.insert(input.end(), {"--hold", "Keypad 8@" + std::to_string(kTopPath) + "-" + std::to_string(kTopPath + 6),
+                             "--move", At("265,291", kTopPath + 10), "--click", At("265,291", kTopPath + 12), "--move",
+                             At("259,375", kTopPath + 15), "--click", At("259,375", kTopPath + 18), "--move",
+                             At("320,300", kTopPath + 21), "--key", At("esc", kTopPath + 23), "--key",
+                             At("esc", kTopPath + 27), "--key", At("home", kTopPath + 30)});
   const kvl::test::ChildResult r = Play(kEnd, input);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
@@ -369,9 +383,26 @@ TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellas
   ASSERT_EQ(std::sscanf(after("debug: converted world's random walks: ").c_str(), "%u bridge steps", &bridgeSteps), 1)
       << log;
   EXPECT_GE(bridgeSteps, 1u) << log;
+  // The tunnel: the park's land opens the top, and walkers on the path laid over it step from its
+  // mouth onto the covered cells on the roof. Walkers about it go on arriving where they go (the
+  // burger shop near it serves, the bin fills, above): the top is gone over every frame, and the
+  // map's time stamps there change only when the top changes a cell, so walkers need not plan their
+  // routes again turn after turn.
+  int covered = -1;
+  unsigned under = 0, onTop = 0, replans = 0;
+  ASSERT_EQ(std::sscanf(after("debug: converted world's tunnel top: open, ").c_str(),
+                        "%d cells covered; %u steps under it, %u on it", &covered, &under, &onTop),
+            3)
+      << log;
+  EXPECT_EQ(covered, 2);
+  EXPECT_GE(onTop, 1u) << log;
+  ASSERT_EQ(std::sscanf(after("debug: walkers planned again ").c_str(), "%u times for ground changed", &replans), 1)
+      << log;
+  EXPECT_LT(replans, 100u) << log;
   std::printf("%u pieces of litter put in the bin, %u emptyings with %u pieces, %d left in it; %d of %d visitors with "
-              "an umbrella, %d held up; %u bridge steps\n",
-              putIn, emptyings, pieces, fill, umbrellas, visitors, heldUp, bridgeSteps);
+              "an umbrella, %d held up; %u bridge steps; %d cells covered by the tunnel top, %u steps under it and %u on "
+              "it; %u plans again for ground changed\n",
+              putIn, emptyings, pieces, fill, umbrellas, visitors, heldUp, bridgeSteps, covered, under, onTop, replans);
 }
 
 }  // namespace

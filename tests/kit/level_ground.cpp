@@ -15,10 +15,12 @@ Rgba KitGrassColour(int k) { return k ? Rgba{40, 120, 30, 255} : Rgba{70, 160, 5
 
 namespace {
 
-void PutTerrain(GameData& data, const Terrain& terrain, const std::string& level = "jungle") {
+void PutTerrain(GameData& data, const Terrain& terrain, const std::string& level = "jungle",
+                const std::string& bareNode = {}) {
   Mesh mesh("Base");
   const uint16_t grass = mesh.Texture({"grass.tga"});
   mesh.HeaderFlags(0x2).Node("root").Land(terrain, false);
+  if (!bareNode.empty()) mesh.Node(bareNode, "root");
   // The engine leaves the grid's hidden cells undrawn: a level covers them with ground of its own,
   // a node of the terrain model, one grass quad per hidden cell (the grid's corners, turned the
   // grid's way), which the park's darkening then dims like any land outside the park.
@@ -84,7 +86,8 @@ void AddKitRoadside(GameData& data) {
   data.Put("data:levels:jungle:Terrain:Base.map", AttributeMap(kEdge, kEdge, attributes));
 }
 
-void AddKitConvertedRoadside(GameData& data, const std::string& level, int x0, int y0, int x1, int y1) {
+void AddKitConvertedRoadside(GameData& data, const std::string& level, int x0, int y0, int x1, int y1,
+                             const std::string& tunnelTop, const std::vector<std::pair<int, int>>& route) {
   constexpr int kEdge = 128;
   Terrain terrain = FlatTerrain(kEdge, kEdge);
   terrain.quadFlags.assign(size_t{kEdge} * kEdge, 0);
@@ -99,7 +102,8 @@ void AddKitConvertedRoadside(GameData& data, const std::string& level, int x0, i
       else if (x >= kKitRoadFirstX && x <= kKitRoadLastX && y >= kKitRoadFirstY)
         attributes[size_t(x) * kEdge + y] = '\x90';
     }
-  PutTerrain(data, terrain, level);
+  for (const auto& [x, y] : route) attributes[size_t(x) * kEdge + y] = '\x80';
+  PutTerrain(data, terrain, level, tunnelTop);
   data.Put("data:levels:" + level + ":Terrain:Base.map", AttributeMap(kEdge, kEdge, attributes));
 }
 
