@@ -43,6 +43,8 @@ int32_t PlanLength(const wallhug_path& path) {
 
 }  // namespace
 
+uint32_t gBkwCoveredSteps[2] = {0, 0};
+
 bool BkwTunnelTopActive() {
   return gModBkwWorlds && gBkwThemeIsMod && gBkwTunnelTopOpen && gBkwTunnelTopField && gWorld;
 }
@@ -91,6 +93,7 @@ void BkwStepWalker(Vehicle& v, const Vector2d& next) {
   const int x0 = CellX(v.pos), y0 = CellY(v.pos), x1 = CellX(next), y1 = CellY(next);
   if (x0 == x1 && y0 == y1) return;
   v.on_roof = BkwRoofAfterStep(x0, y0, v.on_roof, x1, y1);
+  if (BkwCoveredCell(x1, y1)) ++gBkwCoveredSteps[v.on_roof == 1 ? 1 : 0];
 }
 
 int32_t BkwPlanWalk(Vehicle& v, wallhug_path* path) {

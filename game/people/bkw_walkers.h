@@ -32,6 +32,9 @@ bool BkwUpperLevel(int x, int y, uint8_t roof);
 uint32_t BkwWalkMode(const Vehicle& vehicle);
 // Keeps the roof flag when a step changes cells.
 void BkwStepWalker(Vehicle& vehicle, const Vector2d& next);
+// Steps walkers took into covered cells since the level started, below the top [0] and on it [1]
+// (the level-exit report).
+extern uint32_t gBkwCoveredSteps[2];
 // Plans through the wall-hugging search, on the walker's level and, where the other level may be
 // shorter, on that one too.
 int32_t BkwPlanWalk(Vehicle& vehicle, wallhug_path* path);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/log.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
@@ -279,6 +280,9 @@ void CHandyman::ModelState() {
         GetTiredWorking();
         if (Tick() - mTimeStartedCleaning <= work) break;
         if (bin) {
+          KellsUtilities::UDebug("bin %u emptied by handyman %u on turn %u with %d pieces in it\n",
+                                 static_cast<unsigned>(bin->mId), static_cast<unsigned>(mId), Tick(),
+                                 static_cast<int>(RSSE_Getvar(bin->Script(), 4)));
           RSSE_Setvar(bin->Script(), 1, 1);
           ++gStaffWorkDone.binsEmptied;
         }

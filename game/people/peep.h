@@ -85,3 +85,7 @@ extern float gBalloonAnimTime;
 
 // Puts the module's globals into their start state before a game starts.
 void __sinit_Peep_cpp();
+
+// Steps the walkers' random walks took between paths and walkable ground (a converted world's
+// bridge steps) since the level started (the level-exit report).
+extern uint32_t gBridgeStepsWalked;

@@ -9,6 +9,8 @@
 #include "game/world/world.h"
 #include "host/content_overlays.h"
 
+uint32_t gBridgeStepsWalked = 0;
+
 namespace {
 
 constexpr int kStrandedThought = 17;
@@ -148,8 +150,9 @@ int CPeep::SetRandomDestination() {
     for (int s = 0; s < 4; ++s)
       if (bits & kSlotBit[s]) slot[s] = d + kSlotIdStep[s];
     int n = below ? 0 : cell->NumberOfHVNeighbours();
+    int extra = 0;
     if (bridges) {
-      const int extra = ModBridgeSteps(d, *cell, bits, tunnel, roof);
+      extra = ModBridgeSteps(d, *cell, bits, tunnel, roof);
       for (int s = 0; s < 4; ++s)
         if (extra & (1 << s)) slot[s] = d + kSlotIdStep[s];
       n += Bits(extra);
@@ -205,6 +208,7 @@ int CPeep::SetRandomDestination() {
     }
     cameFrom = (taken + 2) % 4;
     const MapId chosen = static_cast<MapId>(slot[taken]);
+    if ((extra & (1 << taken)) && !(bits & kSlotBit[taken])) ++gBridgeStepsWalked;
     if (tunnel) roof = kvl::BkwRoofAfterStep(CMap::XOf(d), CMap::YOf(d), roof, CMap::XOf(chosen), CMap::YOf(chosen));
     if (chosen == GetMapId() && steps == 0) {
       d = chosen;

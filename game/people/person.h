@@ -172,3 +172,6 @@ int PeepTypeRows();
 
 // Puts the module's globals into their start state before a game starts.
 void __sinit_Person_cpp();
+
+// Pieces of litter visitors have put in bins since the level started (the level-exit report).
+extern uint32_t gLitterPutInBins;

@@ -15,6 +15,8 @@
 #include "game/world/world.h"
 #include "studio/QdMaths.h"
 
+uint32_t gLitterPutInBins = 0;
+
 namespace {
 
 constexpr int32_t kWalk = 1;
@@ -301,6 +303,7 @@ void CPerson::ModelState() {
       CObject* bin = Major();
       if (walked == 0 && bin) {
         RSSE_Setvar(bin->Script(), 0, 1);
+        ++gLitterPutInBins;
       } else if (CMapCell* cell = Map().GetMapCell(GetMapId())) {
         cell->PlaceLitter(static_cast<CMapCell::LitterType>(1 + Draw() % (kLitterKinds - 1)));
       }

@@ -27,6 +27,7 @@
 #include "game/interface/UIInterface.h"
 #include "game/media/sound_layer.h"
 #include "game/people/bkw_visitors.h"
+#include "game/people/bkw_walkers.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/thoughts.h"
@@ -148,7 +149,7 @@ void LogParkLeft(CWorld& world) {
                          w.litterSwept, w.toiletsCleaned, w.binsEmptied, w.breakdownsRepaired, w.ridesServiced,
                          w.upgradesInstalled, w.visitorsCaught, w.trainingsPaid);
   // On a converted world, what each visitor took from its tables: look, type (and the cash it
-  // brought) and umbrella. The first twenty are enough to tell.
+  // brought) and umbrella, held up once its sprite is spawned. The first twenty are enough to tell.
   if (kvl::BkwConvertedWorld()) {
     int listed = 0;
     for (CThingArrayEntry* e = gUsedThingHead; e && listed < 20; e = e->nextUsed)
@@ -157,8 +158,40 @@ void LogParkLeft(CWorld& world) {
         KellsUtilities::UDebug("converted world's visitor %u: look %d, type %d, %u cash, %s\n",
                                static_cast<unsigned>(p->mId), kvl::BkwChooseLook(p->mId), kvl::BkwVisitorType(*p),
                                static_cast<unsigned>(p->mCash),
-                               p->mRemainingBalloonLife == CPerson::kUmbrellaLife ? "an umbrella" : "no umbrella");
+                               p->mRemainingBalloonLife != CPerson::kUmbrellaLife ? "no umbrella"
+                               : p->mBalloonScript                                 ? "an umbrella held up"
+                                                                                   : "an umbrella");
       }
+    // Its litter bins: how full each is and the fill at which handymen come to empty it, and the
+    // litter visitors have put in them.
+    for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+      if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;
+      const auto* bin = static_cast<const CObject*>(e->thing);
+      const RSSE_SCRIPT* script = bin->Script();
+      if ((bin->mFlags & CObject::FLAG_LITTER) && script && script->variableCount == 16)
+        KellsUtilities::UDebug("converted world's bin %u: fill %d, dirty at %d\n", static_cast<unsigned>(bin->mId),
+                               static_cast<int>(RSSE_Getvar(script, 4)), static_cast<int>(RSSE_Getvar(script, 11)));
+    }
+    KellsUtilities::UDebug("converted world's bins: %u pieces of litter put in\n", static_cast<unsigned>(gLitterPutInBins));
+    KellsUtilities::UDebug("converted world's random walks: %u bridge steps, onto or along walkable ground\n",
+                           static_cast<unsigned>(gBridgeStepsWalked));
+    // Its tunnel top: whether the park has opened it, its covered cells, and the walkers' steps into
+    // them under the top and on it.
+    int covered = 0;
+    for (uint64_t m = kvl::gBkwTunnelCovered; m; m &= m - 1) ++covered;
+    KellsUtilities::UDebug("converted world's tunnel top: %s, %d cells covered; %u steps under it, %u on it\n",
+                           kvl::BkwTunnelTopActive() ? "open" : "shut", covered,
+                           static_cast<unsigned>(kvl::gBkwCoveredSteps[0]), static_cast<unsigned>(kvl::gBkwCoveredSteps[1]));
+    // Every visitor's umbrella, beyond the twenty listed.
+    int visitors = 0, umbrellas = 0, heldUp = 0;
+    for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+      if (const CPerson* p = e->thing ? PERSON_Of(e->thing->mId) : nullptr) {
+        ++visitors;
+        umbrellas += p->mRemainingBalloonLife == CPerson::kUmbrellaLife;
+        heldUp += p->mRemainingBalloonLife == CPerson::kUmbrellaLife && p->mBalloonScript != 0;
+      }
+    KellsUtilities::UDebug("converted world's umbrellas: %d of %d visitors carry one, %d held up\n", umbrellas, visitors,
+                           heldUp);
   }
   KellsUtilities::UDebug("golden tickets held: %d, %d to spend\n", static_cast<int>(MasterSave()->HowManyTickets()),
                          static_cast<int>(MasterSave()->SpendingPower()));
@@ -285,6 +318,9 @@ constexpr uint32_t kSkyObjectsEnabled = 0x400000;
 
 int CGame::InitWorld() {
   gStaffWorkDone = {};
+  gLitterPutInBins = 0;
+  gBridgeStepsWalked = 0;
+  kvl::gBkwCoveredSteps[0] = kvl::gBkwCoveredSteps[1] = 0;
   CWorld* world = new (std::nothrow) CWorld;
   gGameWorld = world;
   if (!world) return 0;

@@ -465,18 +465,26 @@ void BkwOpenTunnelTop(bool prepare) {
         cells[at] &= ~HFQUAD_UNBUILDABLE;
         const int32_t mode = cell->mType;
         const bool noParent = cell->mParentID == 0;
+        // Only a cell this pass changes gets a new time stamp: the top is gone over every frame, and
+        // a stamp on every pass would make every walker in its block plan its route again each turn,
+        // back to its own cell's centre first, so that none there ever arrived.
+        bool touched = wasUnbuildable || changed;
         if (mode == MODE_WALKABLE && noParent) {
           ResetRestoringOutside(*cell);
           ++routeCells;
+          touched = true;
         } else if ((mode == MODE_GRASS || mode == MODE_WATER || mode == MODE_FREEFORM) && noParent) {
           if (wasUnbuildable || changed) ResetRestoringOutside(*cell);
         } else if (wasUnbuildable || changed) {
           retile();
         }
         CTrackCell* track = map->GetTrackCell(c, r);
-        if (track && track->mType == 7 && TrackEmpty(*track)) track->Reset();
+        if (track && track->mType == 7 && TrackEmpty(*track)) {
+          track->Reset();
+          touched = touched || track->mType != 7;
+        }
         if (changed) cells[at] &= ~HFQUAD_NOT_PLANAR;
-        NewStamp(*map, cell->GetId());
+        if (touched) NewStamp(*map, cell->GetId());
       }
     if (routeCells > 0) {
       KellsUtilities::UDebug("port: bkw-worlds: the tunnel top's %d route cells are its ground, the route kept under it", routeCells);

@@ -15,10 +15,12 @@ Rgba KitGrassColour(int k) { return k ? Rgba{40, 120, 30, 255} : Rgba{70, 160, 5
 
 namespace {
 
-void PutTerrain(GameData& data, const Terrain& terrain) {
+void PutTerrain(GameData& data, const Terrain& terrain, const std::string& level = "jungle",
+                const std::string& bareNode = {}) {
   Mesh mesh("Base");
   const uint16_t grass = mesh.Texture({"grass.tga"});
   mesh.HeaderFlags(0x2).Node("root").Land(terrain, false);
+  if (!bareNode.empty()) mesh.Node(bareNode, "root");
   // The engine leaves the grid's hidden cells undrawn: a level covers them with ground of its own,
   // a node of the terrain model, one grass quad per hidden cell (the grid's corners, turned the
   // grid's way), which the park's darkening then dims like any land outside the park.
@@ -38,7 +40,7 @@ void PutTerrain(GameData& data, const Terrain& terrain) {
                   {x1, h(c + 1, r), z0}, grass);
       }
   }
-  data.Model("data:levels:jungle:Terrain:base.md2", mesh);
+  data.Model("data:levels:" + level + ":Terrain:base.md2", mesh);
 }
 
 }  // namespace
@@ -82,6 +84,27 @@ void AddKitRoadside(GameData& data) {
     }
   PutTerrain(data, terrain);
   data.Put("data:levels:jungle:Terrain:Base.map", AttributeMap(kEdge, kEdge, attributes));
+}
+
+void AddKitConvertedRoadside(GameData& data, const std::string& level, int x0, int y0, int x1, int y1,
+                             const std::string& tunnelTop, const std::vector<std::pair<int, int>>& route) {
+  constexpr int kEdge = 128;
+  Terrain terrain = FlatTerrain(kEdge, kEdge);
+  terrain.quadFlags.assign(size_t{kEdge} * kEdge, 0);
+  std::string attributes(size_t{kEdge} * kEdge, '\0');
+  for (int y = 0; y < kEdge; ++y)
+    for (int x = 0; x < kEdge; ++x) {
+      const bool walkway = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+      if (y >= kKitGatesRow && !walkway) continue;
+      terrain.quadFlags[size_t(y) * kEdge + x] = 0x1;  // not buildable
+      if (walkway)
+        attributes[size_t(x) * kEdge + y] = '\x80';
+      else if (x >= kKitRoadFirstX && x <= kKitRoadLastX && y >= kKitRoadFirstY)
+        attributes[size_t(x) * kEdge + y] = '\x90';
+    }
+  for (const auto& [x, y] : route) attributes[size_t(x) * kEdge + y] = '\x80';
+  PutTerrain(data, terrain, level, tunnelTop);
+  data.Put("data:levels:" + level + ":Terrain:Base.map", AttributeMap(kEdge, kEdge, attributes));
 }
 
 }  // namespace kvl::kit

@@ -5,6 +5,10 @@
 // Test support only; never part of the program.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/kit/pictures.h"
 
 namespace kvl::kit {
@@ -22,6 +26,14 @@ void AddKitLevelGround(GameData& data);
 inline constexpr int kKitGatesRow = 17;
 inline constexpr int kKitRoadFirstX = 40, kKitRoadLastX = 55, kKitRoadFirstY = 2;
 void AddKitRoadside(GameData& data);
+// The same land for a converted world's own level folder ("data:levels:<level>"), as its converter
+// marks it: the road's cells also carry the bit (0x10) that lets walkers step from it onto the
+// gates' cells, and a walkway of walkable open ground without that bit lies inside the park, from
+// column x0 to x1 and row y0 to y1, where walkers may step off the paths beside it. A tunnel top,
+// when named, is a bare node of the terrain model under that name, as the converter leaves it, and
+// the cells of `route` on the park's land carry the mark (0x80) of the route under it.
+void AddKitConvertedRoadside(GameData& data, const std::string& level, int x0, int y0, int x1, int y1,
+                             const std::string& tunnelTop = {}, const std::vector<std::pair<int, int>>& route = {});
 
 // The ground textures the level's laid paths and queues take: the level's texture table
 // ("jungle.tct", groups "PathTex" and "QueueTex") with one solid texture in each, in a colour of

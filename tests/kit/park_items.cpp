@@ -690,6 +690,30 @@ void AddParkCamera(GameData& data) {
   Add(data, camera);
 }
 
+void AddParkBin(GameData& data) {
+  Attraction bin{"Features", "Bin", kParkBin,
+                 RideTypeSam{{{"IsChoosable", "0"}, {"WhichUIType", "3"}}, {{"HoldsLitter", "1"}}, {}, {"X"}},
+                 PlacedShop()};
+  bin.extra = {{"Research.Category", 3}};
+  bin.cost = 100;
+  bin.script = R"(.vars 16
+top:
+  TEST v0
+  BRANCH_Z @emptied
+  ADD v4, 1
+  COPY v0, 0
+emptied:
+  TEST v1
+  BRANCH_Z @wait
+  COPY v4, 0
+  COPY v1, 0
+wait:
+  ENDSLICE
+  BRANCH @top
+)";
+  Add(data, bin);
+}
+
 namespace {
 
 // A tour ride: it makes its base (a long runway) when built; while its car waits on the pad it lets

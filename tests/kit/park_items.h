@@ -32,7 +32,8 @@ enum ParkType : uint16_t {
   kParkWheel = 3010,      // "Wheel": an upgrade of the Twister placed on its own ground
   kParkZoomer = 3011,     // "Zoomer": a ride bought with golden tickets
   kParkCamera = 3012,     // "Camera": a feature that makes the cells round it secure
-  kParkBoats = 3013       // "Boats": a water track ride laid out as the karts are
+  kParkBoats = 3013,      // "Boats": a water track ride laid out as the karts are
+  kParkBin = 3100         // "Bin": a litter bin, which a converted world's handymen empty
 };
 
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
@@ -134,6 +135,12 @@ BankSample ParkMusicSample();
 BankSample ChatterSample();
 BankSample RainSample();
 void AddParkLoops(GameData& data);
+
+// A litter bin (kParkBin), bought from the features: a converted world's bin, whose script of 16
+// variables counts the litter put in it (variable 0 set by a visitor) in its fill (variable 4) and
+// empties itself once a handyman sets variable 1. Only the runs that ask for it have it, as the
+// camera.
+void AddParkBin(GameData& data);
 
 // The boats (kParkBoats): a water track ride placed and laid out as the karts are, with boats of one
 // seat and water track pieces in a colour of their own (BoatTrackColour). Only the runs that ask for

@@ -267,4 +267,19 @@ TEST_F(BkwLevel, APreparingPassChangesTheGroundButNoMapCell) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// The top is gone over every frame. Once it is open, a frame that changes none of its cells leaves
+// the map's time stamps alone: a new stamp would send every walker in the block planning again.
+TEST_F(BkwLevel, AnOpenTopGivesTheMapNoNewTimeStampFrameAfterFrame) {
+  Buy(18, 2, 8, 8);
+  cell(21, 5).mStatusFlags = 0x80;
+  cell(21, 5).mType = static_cast<CELL_MODES>(MODE_WALKABLE);
+  Frame();
+  ASSERT_TRUE(gBkwTunnelTopOpen);
+  const uint16_t under = CMap::IdOf(21, 5);
+  const uint32_t opened = map().GetTimeStamp(under);
+  EXPECT_NE(opened, 0u);  // opening the top changed its cells
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(map().GetTimeStamp(under), opened);
+}
+
 }  // namespace
