@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "base/log.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/advisor.h"
@@ -86,21 +87,28 @@ void ClearPreview() {
   gLLCCDE0B8 = gLLCCDE0B4 = 0;
 }
 
-// The outline of a rectangle between the anchor and a point, in cell lines of a mode.
+// The outline of a rectangle between the anchor and a point, in cell lines of a mode, or for the
+// land purchase in track lines along the fence's 2-cell grid.
 void PreviewOutline(int32_t mode, int x, int y) {
   int ax, ay;
   LLCC_SystemGetAnchor(&ax, &ay);
   const int x0 = std::min(ax, x), x1 = std::max(ax, x), y0 = std::min(ay, y), y1 = std::max(ay, y);
   const int32_t step = mode | OP_PREVIEW;
+  const bool fence = mode == EDIT_BUY_LAND;
+  const int s = fence ? 2 : 1;
+  auto edge = [&](int fx, int fy, int tx, int ty) {
+    if (fence) LLCC_DrawTrackLine(step, fx, fy, &tx, &ty);
+    else Line(step, fx, fy, tx, ty);
+  };
   if (x1 == x0) {
-    Line(step, x1, y0, x1, y0);
-    Line(step, x1, y1, x1, y1);
+    edge(x1, y0, x1, y0);
+    edge(x1, y1, x1, y1);
   } else {
-    Line(step, x0 + 1, y0, x1 - 1, y0);
-    Line(step, x0 + 1, y1, x1 - 1, y1);
+    edge(x0 + s, y0, x1 - s, y0);
+    edge(x0 + s, y1, x1 - s, y1);
   }
-  Line(step, x1, y0, x1, y1);
-  Line(step, x0, y1, x0, y0);
+  edge(x1, y0, x1, y1);
+  edge(x0, y1, x0, y0);
 }
 
 int32_t RidePrice(const RideInfo* info, ObjectId type) {
@@ -463,13 +471,18 @@ void BuyLand(int x, int y) {
   if (!HasAnchor()) {
     LLCC_SystemSetAnchor(x, y);
     LLCC_CreateCurrentHoardingImage();
+    KellsUtilities::UDebug("land purchase: first corner at (%d,%d)\n", x, y);
     return;
   }
   int ax, ay;
   LLCC_SystemGetAnchor(&ax, &ay);
   if (LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) {
     LLCC_ReviseHoarding(ax, ay, x, y);
-    if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(LLCC_SystemGetSessionCost()));
+    const int32_t price = LLCC_SystemGetSessionCost();
+    if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(price));
+    KellsUtilities::UDebug("land purchase: (%d,%d) to (%d,%d) bought for %d\n", ax, ay, x, y, static_cast<int>(price));
+  } else {
+    KellsUtilities::UDebug("land purchase: (%d,%d) to (%d,%d) refused\n", ax, ay, x, y);
   }
   LLCC_SystemSetAnchor(-1, -1);
   LLCC_SystemSetMode(0, false);
@@ -612,11 +625,16 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
       ClampToFenceGrid(&x, &y);
       gTool.hoverX = x;
       gTool.hoverY = y;
-      if (HasAnchor()) {
+      if (!HasAnchor()) {
+        int ex = x, ey = y;
+        LLCC_DrawTrackLine(EDIT_BUY_LAND | OP_PREVIEW, x, y, &ex, &ey);
+      } else {
         int ax, ay;
         LLCC_SystemGetAnchor(&ax, &ay);
-        // Shown as refused; the release still ends the tool (and buys nothing).
-        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) gLLCCC210 = 1;
+        // Shown as refused (the outline's blocks read the blocked flag); the release still ends the
+        // tool (and buys nothing).
+        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) gLLCCC210 = gLLCCC214 = 1;
+        PreviewOutline(EDIT_BUY_LAND, x, y);
       }
       break;
     case EDIT_KART_EDIT:

@@ -306,4 +306,92 @@ TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
   EXPECT_EQ(joined, fence) << log_;
 }
 
+// The park-left line's attractions and bank balance; false when it is missing.
+bool ParkLeft(const std::string& log, int* attractions, int* cash) {
+  const size_t at = log.find("park left on ");
+  int visitors = 0;
+  return at != std::string::npos && log.find(" with ", at) != std::string::npos &&
+         std::sscanf(log.c_str() + log.find(" with ", at), " with %d attractions, %d visitors and %d in the bank",
+                     attractions, &visitors, cash) == 3;
+}
+
+// The park fence's pieces and the land they span, as the level-exit line gives them.
+struct FenceSpan {
+  int pieces = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+bool Fence(const std::string& log, FenceSpan* f) {
+  const size_t at = log.find("park fence: ");
+  int meshes = 0, joined = 0;
+  return at != std::string::npos &&
+         std::sscanf(log.c_str() + at, "park fence: %d pieces in the track layer, %d with a mesh, %d linked, from (%d,%d) to (%d,%d)",
+                     &f->pieces, &meshes, &joined, &f->x0, &f->y0, &f->x1, &f->y1) == 7;
+}
+
+// Land bought beside the park's east fence, as a player buys it: the view moved ahead and right
+// (keypad 8 and 6 held) over the fence's east side, column 67, and the land beyond it; Shift+G takes
+// up the buy-land tool, a click at (65,31) inside the fence sets the rectangle's first corner and,
+// while the pointer rests on the far corner (71,25) on bought-to-be land, the rectangle's outline
+// shows along the fence's 2-cell grid in the legal preview's colour; a second click buys it. The
+// fence then runs round the bought land, its east side out at column 71, and the bank is down by
+// the price the purchase logged, against a run of the same view that buys nothing.
+TEST_F(KartRoad, LandBoughtBesideTheFenceMovesItAndIsPaidFor) {
+  constexpr int kTool = 142, kFirstCorner = 172, kResting = 180, kBought = 190, kEnd = 200;
+  const std::vector<std::string> view = {"--click", "415,37@20", "--key", "return@30", "--move", "320,240@40",
+                                         "--move", "300,220@80", "--move", "320,240@82", "--key", "home@84",
+                                         "--move", "320,300@108", "--hold", "Keypad 8@112-118", "--hold",
+                                         "Keypad 6@119-133"};
+  ASSERT_EQ(Play(kEnd, view).exitCode, 0);
+  int attractions = 0, kept = 0;
+  FenceSpan before;
+  ASSERT_TRUE(ParkLeft(log_, &attractions, &kept)) << log_;
+  ASSERT_TRUE(Fence(log_, &before)) << log_;
+  EXPECT_EQ(before.x1, 67) << log_;
+  fs::remove_all(Data());
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  fs::remove_all(dir_ / "frames");
+
+  std::vector<std::string> input = view;
+  input.insert(input.end(), {"--hold", "shift@140-144", "--key", "g@" + std::to_string(kTool), "--move",
+                             "290,200@148", "--move", "300,200@156", "--move", "200,100@170", "--click",
+                             "200,100@" + std::to_string(kFirstCorner), "--move", "440,300@" + std::to_string(kResting),
+                             "--click", "440,300@" + std::to_string(kBought), "--move", "320,300@194", "--dump-every",
+                             "2", "--dump-limit", "200"});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("land purchase: first corner at (65,31)"), std::string::npos) << log_;
+  int price = 0;
+  const size_t bought = log_.find("land purchase: (65,31) to (71,25) bought for ");
+  ASSERT_NE(bought, std::string::npos) << log_;
+  ASSERT_EQ(std::sscanf(log_.c_str() + bought, "land purchase: (65,31) to (71,25) bought for %d", &price), 1);
+  EXPECT_GT(price, 0);
+  int cash = 0;
+  FenceSpan after;
+  ASSERT_TRUE(ParkLeft(log_, &attractions, &cash)) << log_;
+  ASSERT_TRUE(Fence(log_, &after)) << log_;
+  EXPECT_EQ(cash, kept - price) << log_;
+  EXPECT_EQ(after.x1, 71) << log_;
+  EXPECT_EQ(after.x0, before.x0) << log_;
+  EXPECT_NE(after.pieces, before.pieces) << log_;
+
+  // The outline's blocks in the legal preview's colour: none before the tool is taken up, a good many
+  // while the pointer rests on the far corner, none once the land is bought and the pointer moved.
+  const kvl::kit::Rgba legal = kvl::kit::DynamicTextureColour("blue.tga");
+  const auto dumps = Dumps(log_, dir_ / "frames");
+  auto outline = [&](int from, int to) {
+    int most = 0, frames = 0;
+    for (const auto& [pass, frame] : dumps)
+      if (pass >= from && pass < to) {
+        most = std::max(most, OfColour(kvl::test::LoadFrameShot(frame), 140, 0, 640, 480, legal));
+        ++frames;
+      }
+    EXPECT_GT(frames, 0) << from << "-" << to << "\n" << log_;
+    return most;
+  };
+  EXPECT_EQ(outline(kTool - 8, kTool), 0);
+  EXPECT_GT(outline(kResting + 2, kBought), 5000);
+  EXPECT_EQ(outline(kBought + 6, kEnd), 0);
+}
+
 }  // namespace
+
