@@ -265,6 +265,7 @@ TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
   int attractions = 0, kept = 0;
   ASSERT_TRUE(left(&attractions, &kept)) << log_;
   ASSERT_NE(log_.find("taken (The Karts)"), std::string::npos) << log_;
+  const std::string keptLog = log_;
   // The data folder written afresh: the first run's save must not be the park the second comes up on.
   fs::remove_all(Data());
   const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
@@ -304,6 +305,23 @@ TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
       << log_;
   EXPECT_GT(fence, 0) << log_;
   EXPECT_EQ(joined, fence) << log_;
+
+  // The track layer keeps nothing of the sold karts' track: no piece and no block at either of its
+  // ends, where the run that keeps them has both.
+  auto layer = [](const std::string& log, int* kart, int* blocks) {
+    const size_t at = log.find("track layer: ");
+    int water = 0;
+    return at != std::string::npos &&
+           std::sscanf(log.c_str() + at, "track layer: %d kart track pieces, %d water track pieces, %d start blocks", kart,
+                       &water, blocks) == 3;
+  };
+  int keptPieces = 0, keptBlocks = 0, pieces = -1, blocks = -1;
+  ASSERT_TRUE(layer(keptLog, &keptPieces, &keptBlocks)) << keptLog;
+  ASSERT_TRUE(layer(log_, &pieces, &blocks)) << log_;
+  EXPECT_GT(keptPieces, 0) << keptLog;
+  EXPECT_GT(keptBlocks, 0) << keptLog;
+  EXPECT_EQ(pieces, 0) << log_;
+  EXPECT_EQ(blocks, 0) << log_;
 }
 
 // The park-left line's attractions and bank balance; false when it is missing.
