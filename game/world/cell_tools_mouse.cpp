@@ -490,16 +490,59 @@ void BuyLand(int x, int y) {
 }
 
 // A click on a track ride in a track-edit mode: an unfinished track is laid on from its open end.
-void TrackSectionPick(int mode) {
+// On a finished track the first click picks a piece and the second, on a later piece of the same
+// track, cuts the stretch between them out (each piece refunded as it goes); the track, now open, is
+// then laid on from its open end.
+void TrackSectionPick(int mode, int x, int y) {
   CObject* object = LLCM_GetCurrentObject();
   if (!object) return;
-  if (!object->mIsTrackRideValid) {
+  const int laying = mode == EDIT_KART_EDIT ? EDIT_KART : EDIT_WATER;
+  auto layOn = [&] {
     LLCC_SystemConstructTrackClickStack(object);
-    LLCC_SystemSetModeNR(mode == EDIT_KART_EDIT ? EDIT_KART : EDIT_WATER, false);
+    LLCC_SystemSetModeNR(laying, false);
+  };
+  if (!object->mIsTrackRideValid) {
+    layOn();
     return;
   }
-  // Cutting a section out of a finished track needs the track database; the tool ends.
-  LLCC_SystemSetMode(0, false);
+  // The track's walks count from its start block, which lies as the ride stands.
+  LLCC_SetRideRotation(object->mAngle, false);
+  CTrackCell* picked = Map() ? Map()->GetTrackCell(x, y) : nullptr;
+  if (picked && picked->IsTrackX()) picked = const_cast<CTrackCell*>(picked->Origin());
+  const bool piece = picked && picked->IsTrack() && !picked->IsTrackStartBlock();
+  if (!gTool.firstPick) {
+    if (piece && picked->ConnectionType(mode, 0, 0) != 1) {
+      gTool.firstPick = picked->GetId();
+      gTool.firstSegment = picked->GetSegmentNumber();
+    }
+    object->mIsTrackRideValid = LLCC_BuildTrackDB(true);
+    if (!object->mIsTrackRideValid) layOn();
+    else if (object->IsOpenable()) object->Reopen();
+    gTool.buttonHeld = 0;
+    return;
+  }
+  if (piece && picked->ConnectionType(mode, 0, 0) == 9) {
+    CTrackCell* first = Map()->GetTrackCell(gTool.firstPick);
+    const bool pickedLater = picked->GetSegmentNumber() >= gTool.firstSegment;
+    LLCC_TraceTrack(pickedLater ? first : picked, pickedLater ? picked : first, 1);
+    LLCC_FixFirstBlock(false);
+    if (!LLCR_FixBridges(object, true, false, false)) LLCR_FixBridgesReverse(object, false, false, false);
+    LLCM_ClearTrackEdit();
+    LLCC_SystemSetAnchor(picked->X(), picked->Y());
+    object->mIsTrackRideValid = LLCC_BuildTrackDB(false);
+    if (object->mIsTrackRideValid) {
+      LLCC_SetTrackAnim(object, true);
+      if (object->IsOpenable()) object->Reopen();
+      LLCC_SystemSetModeNR(0, false);
+    } else {
+      LLCC_SetTrackAnim(object, false);
+      LLCC_SetTrackAnimReverse(object, false);
+      layOn();
+    }
+  } else {
+    LLCC_SystemSetMode(0, false);
+  }
+  RepairBridges(false);
 }
 
 }  // namespace
@@ -830,7 +873,7 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       break;
     case EDIT_KART_EDIT:
     case EDIT_WATER_EDIT:
-      TrackSectionPick(mode);
+      TrackSectionPick(mode, x, y);
       break;
     case EDIT_QUEUE_EDIT:
       if (CObject* object = LLCM_GetCurrentObject()) {

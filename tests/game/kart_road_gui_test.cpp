@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 // its queue to the avenue at (45,24) and its exit path from (43,27) to (43,24). Its track begins at
 // a start block west of the ride and ends at an end block at (46,28): a click there takes up the
 // track tool, which goes on from the start block through clicks at the corners (36,28), (36,32),
-// (46,32) and back at the end block, where a second click ends it. Ctrl+O opens the park and four
+// (46,32) and back at the end block, which closes the loop and ends the tool (a further click on
+// the finished track would take up the track-edit tool and pick a piece of it). Ctrl+O opens the park and four
 // keypad pluses give the game its top speed. The first race, three laps with visitors who came by
 // bus, has its drivers off some 430 passes after the opening; the run goes on well past that, the
 // program's clock being fixed so that each pass is the same step of play however loaded the machine.
@@ -55,7 +56,7 @@ std::vector<std::string> BuildTheKarts() {
           // The track.
           "--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click", "160,190@170",
           "--move", "180,70@173", "--click", "180,70@175", "--move", "520,70@178", "--click", "520,70@180", "--move",
-          "560,190@183", "--click", "560,190@185", "--click", "560,190@188", "--move", "320,300@190",
+          "560,190@183", "--click", "560,190@185", "--move", "320,300@190",
           // The park opened, at top speed.
           "--hold", "ctrl@198-204", "--key", "o@200", "--key", "Keypad +@206", "--key", "Keypad +@208", "--key",
           "Keypad +@210", "--key", "Keypad +@212"};
@@ -409,6 +410,64 @@ TEST_F(KartRoad, LandBoughtBesideTheFenceMovesItAndIsPaidFor) {
   EXPECT_EQ(outline(kTool - 8, kTool), 0);
   EXPECT_GT(outline(kResting + 2, kBought), 5000);
   EXPECT_EQ(outline(kBought + 6, kEnd), 0);
+}
+
+// A stretch cut out of the karts' finished track from their panel, as a player cuts it: the karts
+// built as above and the park left shut; a click on their model brings up their panel, its track
+// button takes up the track-edit tool, a click on the far side's piece (38,32) picks it and a
+// click on (44,32) cuts the stretch between them out, both included. Those four pieces leave the
+// track layer, the far side between them is grass again, and each piece is refunded, against a run
+// that keeps the whole track.
+TEST_F(KartRoad, AStretchIsCutOutOfTheTrackFromThePanel) {
+  constexpr int kCut = 220, kEnd = kCut + 20;
+  std::vector<std::string> input;
+  const std::vector<std::string> karts = BuildTheKarts();
+  for (size_t i = 0; i + 1 < karts.size(); i += 2) {
+    const std::string& value = karts[i + 1];
+    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;  // the park is not opened
+    input.insert(input.end(), {karts[i], value});
+  }
+  auto layer = [&](int* kart, int* blocks) {
+    const size_t at = log_.find("track layer: ");
+    int water = 0;
+    return at != std::string::npos &&
+           std::sscanf(log_.c_str() + at, "track layer: %d kart track pieces, %d water track pieces, %d start blocks",
+                       kart, &water, blocks) == 3;
+  };
+  ASSERT_EQ(Play(kEnd, input).exitCode, 0);
+  int attractions = 0, kept = 0, keptPieces = 0, keptBlocks = 0;
+  ASSERT_TRUE(ParkLeft(log_, &attractions, &kept)) << log_;
+  ASSERT_TRUE(layer(&keptPieces, &keptBlocks)) << log_;
+  fs::remove_all(Data());
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  fs::remove_all(dir_ / "frames");
+
+  input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@202", "--move", "219,274@206", "--click",
+                             "219,274@208", "--move", "255,70@212", "--click", "255,70@214", "--move", "455,70@218",
+                             "--click", "455,70@" + std::to_string(kCut), "--dump-every", "2", "--dump-limit", "200"});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int cash = 0, pieces = 0, blocks = 0;
+  ASSERT_TRUE(ParkLeft(log_, &attractions, &cash)) << log_;
+  ASSERT_TRUE(layer(&pieces, &blocks)) << log_;
+  EXPECT_EQ(pieces, keptPieces - 4) << log_;
+  EXPECT_EQ(blocks, keptBlocks) << log_;
+  EXPECT_GT(cash, kept) << log_;
+  EXPECT_EQ((cash - kept) % 4, 0) << log_;  // the four pieces' refunds, alike
+
+  // The far side between the picks, columns 39 to 44 of row 32, before the click that cuts it and
+  // after.
+  fs::path before, after;
+  for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
+    if (pass > kTrackEnded && pass < kCut) before = frame;
+    if (pass > kCut + 2 && after.empty()) after = frame;
+  }
+  ASSERT_FALSE(before.empty()) << log_;
+  ASSERT_FALSE(after.empty()) << log_;
+  EXPECT_GT(OfColour(kvl::test::LoadFrameShot(before), 270, 50, 430, 80, kvl::kit::KartTrackColour()), 160 * 30 * 7 / 10)
+      << before;
+  EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(after), 270, 50, 430, 80, kvl::kit::KartTrackColour()), 0) << after;
 }
 
 }  // namespace
