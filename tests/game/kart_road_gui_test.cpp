@@ -412,20 +412,21 @@ TEST_F(KartRoad, LandBoughtBesideTheFenceMovesItAndIsPaidFor) {
   EXPECT_EQ(outline(kBought + 6, kEnd), 0);
 }
 
-// A stretch cut out of the karts' finished track from their panel, as a player cuts it: the karts
+// Stretches cut out of the karts' finished track from their panel, as a player cuts them: the karts
 // built as above and the park left shut; a click on their model brings up their panel, its track
-// button takes up the track-edit tool, a click on the far side's piece (38,32) picks it and a
-// click on (44,32) cuts the stretch between them out, both included. Those four pieces leave the
-// track layer, the far side between them is grass again, and each piece is refunded, against a run
-// that keeps the whole track.
+// button takes up the track-edit tool, a click on a piece of the far side picks it and a second
+// click cuts the stretch from it to the piece clicked, both included: (38,32) to (44,32), or the
+// piece (40,32) alone, which cuts its links to both neighbours first. Those pieces leave the track
+// layer, the far side where they lay is grass again, and each piece is refunded alike, against a
+// run that keeps the whole track.
 TEST_F(KartRoad, AStretchIsCutOutOfTheTrackFromThePanel) {
   constexpr int kCut = 220, kEnd = kCut + 20;
-  std::vector<std::string> input;
-  const std::vector<std::string> karts = BuildTheKarts();
-  for (size_t i = 0; i + 1 < karts.size(); i += 2) {
-    const std::string& value = karts[i + 1];
+  std::vector<std::string> karts;
+  const std::vector<std::string> script = BuildTheKarts();
+  for (size_t i = 0; i + 1 < script.size(); i += 2) {
+    const std::string& value = script[i + 1];
     if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;  // the park is not opened
-    input.insert(input.end(), {karts[i], value});
+    karts.insert(karts.end(), {script[i], value});
   }
   auto layer = [&](int* kart, int* blocks) {
     const size_t at = log_.find("track layer: ");
@@ -434,40 +435,61 @@ TEST_F(KartRoad, AStretchIsCutOutOfTheTrackFromThePanel) {
            std::sscanf(log_.c_str() + at, "track layer: %d kart track pieces, %d water track pieces, %d start blocks",
                        kart, &water, blocks) == 3;
   };
-  ASSERT_EQ(Play(kEnd, input).exitCode, 0);
+  ASSERT_EQ(Play(kEnd, karts).exitCode, 0);
   int attractions = 0, kept = 0, keptPieces = 0, keptBlocks = 0;
   ASSERT_TRUE(ParkLeft(log_, &attractions, &kept)) << log_;
   ASSERT_TRUE(layer(&keptPieces, &keptBlocks)) << log_;
-  fs::remove_all(Data());
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
-  fs::remove_all(dir_ / "frames");
 
-  input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@202", "--move", "219,274@206", "--click",
-                             "219,274@208", "--move", "255,70@212", "--click", "255,70@214", "--move", "455,70@218",
-                             "--click", "455,70@" + std::to_string(kCut), "--dump-every", "2", "--dump-limit", "200"});
-  const kvl::test::ChildResult r = Play(kEnd, input);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  int cash = 0, pieces = 0, blocks = 0;
-  ASSERT_TRUE(ParkLeft(log_, &attractions, &cash)) << log_;
-  ASSERT_TRUE(layer(&pieces, &blocks)) << log_;
-  EXPECT_EQ(pieces, keptPieces - 4) << log_;
-  EXPECT_EQ(blocks, keptBlocks) << log_;
-  EXPECT_GT(cash, kept) << log_;
-  EXPECT_EQ((cash - kept) % 4, 0) << log_;  // the four pieces' refunds, alike
+  const struct {
+    const char* what;
+    const char *first, *second;
+    int pieces;
+    int x0, x1;  // the far side's pixels where the cut pieces lay
+  } cuts[] = {
+      {"from (38,32) to (44,32)", "255,70", "455,70", 4, 270, 430},
+      {"the piece (40,32) alone", "320,70", "320,70", 1, 310, 360},
+  };
+  int refund = 0;
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    // The data folder written afresh each time: a run must not come up on the one before's save.
+    fs::remove_all(Data());
+    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    fs::remove_all(dir_ / "frames");
+    std::vector<std::string> input = karts;
+    input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@202", "--move", "219,274@206", "--click",
+                               "219,274@208", "--move", std::string(cut.first) + "@212", "--click",
+                               std::string(cut.first) + "@214", "--move", std::string(cut.second) + "@218", "--click",
+                               std::string(cut.second) + "@" + std::to_string(kCut), "--dump-every", "2",
+                               "--dump-limit", "200"});
+    const kvl::test::ChildResult r = Play(kEnd, input);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int cash = 0, pieces = 0, blocks = 0;
+    ASSERT_TRUE(ParkLeft(log_, &attractions, &cash)) << log_;
+    ASSERT_TRUE(layer(&pieces, &blocks)) << log_;
+    EXPECT_EQ(pieces, keptPieces - cut.pieces) << log_;
+    EXPECT_EQ(blocks, keptBlocks) << log_;
+    EXPECT_GT(cash, kept) << log_;
+    EXPECT_EQ((cash - kept) % cut.pieces, 0) << log_;
+    if (refund) EXPECT_EQ((cash - kept) / cut.pieces, refund) << log_;
+    refund = (cash - kept) / cut.pieces;
 
-  // The far side between the picks, columns 39 to 44 of row 32, before the click that cuts it and
-  // after.
-  fs::path before, after;
-  for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
-    if (pass > kTrackEnded && pass < kCut) before = frame;
-    if (pass > kCut + 2 && after.empty()) after = frame;
+    // The far side of row 32 where the cut pieces lay, before the click that cuts them and after.
+    fs::path before, after;
+    for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
+      if (pass > kTrackEnded && pass < kCut) before = frame;
+      if (pass > kCut + 2 && after.empty()) after = frame;
+    }
+    ASSERT_FALSE(before.empty()) << log_;
+    ASSERT_FALSE(after.empty()) << log_;
+    const int area = (cut.x1 - cut.x0) * 30;
+    EXPECT_GT(OfColour(kvl::test::LoadFrameShot(before), cut.x0, 50, cut.x1, 80, kvl::kit::KartTrackColour()),
+              area * 7 / 10)
+        << before;
+    EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(after), cut.x0, 50, cut.x1, 80, kvl::kit::KartTrackColour()), 0)
+        << after;
   }
-  ASSERT_FALSE(before.empty()) << log_;
-  ASSERT_FALSE(after.empty()) << log_;
-  EXPECT_GT(OfColour(kvl::test::LoadFrameShot(before), 270, 50, 430, 80, kvl::kit::KartTrackColour()), 160 * 30 * 7 / 10)
-      << before;
-  EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(after), 270, 50, 430, 80, kvl::kit::KartTrackColour()), 0) << after;
 }
 
 }  // namespace
