@@ -391,7 +391,8 @@ TEST_F(KartRoad, LandBoughtBesideTheFenceMovesItAndIsPaidFor) {
   EXPECT_EQ(cash, kept - price) << log_;
   EXPECT_EQ(after.x1, 71) << log_;
   EXPECT_EQ(after.x0, before.x0) << log_;
-  EXPECT_NE(after.pieces, before.pieces) << log_;
+  // Two pieces of the old east side give way to six round the bought land.
+  EXPECT_EQ(after.pieces, before.pieces + 4) << log_;
 
   // The outline's blocks in the legal preview's colour: none before the tool is taken up, a good many
   // while the pointer rests on the far corner, none once the land is bought and the pointer moved.
