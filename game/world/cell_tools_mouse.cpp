@@ -521,8 +521,8 @@ void TrackSectionPick(int mode, int x, int y) {
     gTool.buttonHeld = 0;
     return;
   }
-  if (piece && picked->ConnectionType(mode, 0, 0) == 9) {
-    CTrackCell* first = Map()->GetTrackCell(gTool.firstPick);
+  CTrackCell* first = Map() ? Map()->GetTrackCell(gTool.firstPick) : nullptr;
+  if (first && piece && picked->ConnectionType(mode, 0, 0) == 9) {
     const bool pickedLater = picked->GetSegmentNumber() >= gTool.firstSegment;
     LLCC_TraceTrack(pickedLater ? first : picked, pickedLater ? picked : first, 1);
     LLCC_FixFirstBlock(false);

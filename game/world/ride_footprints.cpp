@@ -549,7 +549,7 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
       if (CMap* map = Map(); map && CellAt(x, y)) {
         const MapId rideCell = CellAt(x, y)->GetId();
         const int32_t forced = gLLCC47E4;
-        gLLCC47E4 = 1;
+        gLLCC47E4 = gLLCC47E0 = 1;
         for (int ty = 0; ty < gLLCCHeight; ++ty)
           for (int tx = 0; tx < gLLCCWidth; ++tx) {
             CTrackCell* piece = map->GetTrackCell(tx, ty);
@@ -557,6 +557,7 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
               piece->Delete(0, 0, true);
           }
         gLLCC47E4 = forced;
+        gLLCC47E0 = 0;
       }
       if (bank) {
         const int32_t price = track == 1 ? LLCC_SystemGetKartTrackCost() : LLCC_SystemGetWaterTrackCost();
