@@ -286,17 +286,33 @@ void LogParkFigures() {
   // The park fence laid round the park at the level's start: its 2 x 2 pieces in the track layer,
   // those that wear a mesh, and those linked to a neighbour (as track or as fence).
   int fence = 0, fenceMeshes = 0, fenceJoined = 0;
+  // The land the fence spans, and the kart and water track left in the track layer: what a land
+  // purchase moves and what a sold or cut track leaves behind.
+  int fenceX0 = kMapEdge, fenceY0 = kMapEdge, fenceX1 = -1, fenceY1 = -1, kart = 0, water = 0, startBlocks = 0;
   if (gWorldMap)
     for (int y = 0; y < kMapEdge; ++y)
       for (int x = 0; x < kMapEdge; ++x) {
         const CTrackCell* t = gWorldMap->GetTrackCell(x, y);
-        if (!t || t->mType != CELL_HOARDING || t->Origin() != t) continue;
+        if (!t || t->Origin() != t) continue;
+        kart += t->mType == 11;
+        water += t->mType == 16;
+        startBlocks += t->mType == 13 || t->mType == 18;
+        if (t->mType != CELL_HOARDING) continue;
         ++fence;
         fenceMeshes += t->mMeshInstance != 0;
         fenceJoined += t->GetNeighbours() != 0 || t->mHoardingNeighbours != 0;
+        fenceX0 = std::min(fenceX0, x);
+        fenceY0 = std::min(fenceY0, y);
+        fenceX1 = std::max(fenceX1, x);
+        fenceY1 = std::max(fenceY1, y);
       }
-  KellsUtilities::UDebug("park fence: %d pieces in the track layer, %d with a mesh, %d linked\n",
-                         fence, fenceMeshes, fenceJoined);
+  KellsUtilities::UDebug(
+      "park fence: %d pieces in the track layer, %d with a mesh, %d linked, from (%d,%d) to (%d,%d), its ends at "
+      "(%d,%d) and (%d,%d)\n",
+      fence, fenceMeshes, fenceJoined, fenceX0, fenceY0, fenceX1, fenceY1, static_cast<int>(gHoardingRight),
+      static_cast<int>(gHoardingBottom), static_cast<int>(gHoardingLeft), static_cast<int>(gHoardingTop));
+  KellsUtilities::UDebug("track layer: %d kart track pieces, %d water track pieces, %d start blocks\n", kart, water,
+                         startBlocks);
   a->ClearMapData();
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
     if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;

@@ -49,7 +49,6 @@ int32_t gLLCCWidth = 128, gLLCCHeight = 128;
 int32_t gLLCCC214 = 0, gLLCCC210 = 0, gLLCCC208 = 0, gLLCCC204 = 0, gLLCCC200 = 0, gLLCCC20C = 0;
 int32_t gLLCCDE0B4 = 0, gLLCCDE0B8 = 0;
 int32_t gLLCCQueueDeletion = 0;
-int32_t gLLCCTrackDeletion = 0;
 int32_t gLLCCRecordHold = 0;
 int32_t gLLCCE0DC = 0, gLLCCDB60 = 0, gLLCCDB40 = 0;
 const uint16_t* gLLCCDB4C = nullptr;

@@ -80,9 +80,8 @@ void LLCC_ClearPreviewFlags();
 // Overwrite priorities: of the ride under the pointer and of the tool's line.
 extern int32_t gLLCCDE0B4;
 extern int32_t gLLCCDE0B8;
-// Raised while a ride's queue or track is taken away: deleted cells pay nothing back.
+// Raised while a ride's queue is taken away: deleted cells pay nothing back.
 extern int32_t gLLCCQueueDeletion;
-extern int32_t gLLCCTrackDeletion;
 // Line and placement state the map and track cells read.
 extern int32_t gLLCCE0DC;          // the ride being placed is laid as track
 extern int32_t gLLCCDB60;          // a queue may join at the line's first cell

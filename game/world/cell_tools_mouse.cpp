@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "base/log.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/advisor.h"
@@ -86,21 +87,28 @@ void ClearPreview() {
   gLLCCDE0B8 = gLLCCDE0B4 = 0;
 }
 
-// The outline of a rectangle between the anchor and a point, in cell lines of a mode.
+// The outline of a rectangle between the anchor and a point, in cell lines of a mode, or for the
+// land purchase in track lines along the fence's 2-cell grid.
 void PreviewOutline(int32_t mode, int x, int y) {
   int ax, ay;
   LLCC_SystemGetAnchor(&ax, &ay);
   const int x0 = std::min(ax, x), x1 = std::max(ax, x), y0 = std::min(ay, y), y1 = std::max(ay, y);
   const int32_t step = mode | OP_PREVIEW;
+  const bool fence = mode == EDIT_BUY_LAND;
+  const int s = fence ? 2 : 1;
+  auto edge = [&](int fx, int fy, int tx, int ty) {
+    if (fence) LLCC_DrawTrackLine(step, fx, fy, &tx, &ty);
+    else Line(step, fx, fy, tx, ty);
+  };
   if (x1 == x0) {
-    Line(step, x1, y0, x1, y0);
-    Line(step, x1, y1, x1, y1);
+    edge(x1, y0, x1, y0);
+    edge(x1, y1, x1, y1);
   } else {
-    Line(step, x0 + 1, y0, x1 - 1, y0);
-    Line(step, x0 + 1, y1, x1 - 1, y1);
+    edge(x0 + s, y0, x1 - s, y0);
+    edge(x0 + s, y1, x1 - s, y1);
   }
-  Line(step, x1, y0, x1, y1);
-  Line(step, x0, y1, x0, y0);
+  edge(x1, y0, x1, y1);
+  edge(x0, y1, x0, y0);
 }
 
 int32_t RidePrice(const RideInfo* info, ObjectId type) {
@@ -463,13 +471,18 @@ void BuyLand(int x, int y) {
   if (!HasAnchor()) {
     LLCC_SystemSetAnchor(x, y);
     LLCC_CreateCurrentHoardingImage();
+    KellsUtilities::UDebug("land purchase: first corner at (%d,%d)\n", x, y);
     return;
   }
   int ax, ay;
   LLCC_SystemGetAnchor(&ax, &ay);
   if (LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) {
     LLCC_ReviseHoarding(ax, ay, x, y);
-    if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(LLCC_SystemGetSessionCost()));
+    const int32_t price = LLCC_SystemGetSessionCost();
+    if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(price));
+    KellsUtilities::UDebug("land purchase: (%d,%d) to (%d,%d) bought for %d\n", ax, ay, x, y, static_cast<int>(price));
+  } else {
+    KellsUtilities::UDebug("land purchase: (%d,%d) to (%d,%d) refused\n", ax, ay, x, y);
   }
   LLCC_SystemSetAnchor(-1, -1);
   LLCC_SystemSetMode(0, false);
@@ -477,16 +490,59 @@ void BuyLand(int x, int y) {
 }
 
 // A click on a track ride in a track-edit mode: an unfinished track is laid on from its open end.
-void TrackSectionPick(int mode) {
+// On a finished track the first click picks a piece and the second, on a later piece of the same
+// track, cuts the stretch between them out (each piece refunded as it goes); the track, now open, is
+// then laid on from its open end.
+void TrackSectionPick(int mode, int x, int y) {
   CObject* object = LLCM_GetCurrentObject();
   if (!object) return;
-  if (!object->mIsTrackRideValid) {
+  const int laying = mode == EDIT_KART_EDIT ? EDIT_KART : EDIT_WATER;
+  auto layOn = [&] {
     LLCC_SystemConstructTrackClickStack(object);
-    LLCC_SystemSetModeNR(mode == EDIT_KART_EDIT ? EDIT_KART : EDIT_WATER, false);
+    LLCC_SystemSetModeNR(laying, false);
+  };
+  if (!object->mIsTrackRideValid) {
+    layOn();
     return;
   }
-  // Cutting a section out of a finished track needs the track database; the tool ends.
-  LLCC_SystemSetMode(0, false);
+  // The track's walks count from its start block, which lies as the ride stands.
+  LLCC_SetRideRotation(object->mAngle, false);
+  CTrackCell* picked = Map() ? Map()->GetTrackCell(x, y) : nullptr;
+  if (picked && picked->IsTrackX()) picked = const_cast<CTrackCell*>(picked->Origin());
+  const bool piece = picked && picked->IsTrack() && !picked->IsTrackStartBlock();
+  if (!gTool.firstPick) {
+    if (piece && picked->ConnectionType(mode, 0, 0) != 1) {
+      gTool.firstPick = picked->GetId();
+      gTool.firstSegment = picked->GetSegmentNumber();
+    }
+    object->mIsTrackRideValid = LLCC_BuildTrackDB(true);
+    if (!object->mIsTrackRideValid) layOn();
+    else if (object->IsOpenable()) object->Reopen();
+    gTool.buttonHeld = 0;
+    return;
+  }
+  CTrackCell* first = Map() ? Map()->GetTrackCell(gTool.firstPick) : nullptr;
+  if (first && piece && picked->ConnectionType(mode, 0, 0) == 9) {
+    const bool pickedLater = picked->GetSegmentNumber() >= gTool.firstSegment;
+    LLCC_TraceTrack(pickedLater ? first : picked, pickedLater ? picked : first, 1);
+    LLCC_FixFirstBlock(false);
+    if (!LLCR_FixBridges(object, true, false, false)) LLCR_FixBridgesReverse(object, false, false, false);
+    LLCM_ClearTrackEdit();
+    LLCC_SystemSetAnchor(picked->X(), picked->Y());
+    object->mIsTrackRideValid = LLCC_BuildTrackDB(false);
+    if (object->mIsTrackRideValid) {
+      LLCC_SetTrackAnim(object, true);
+      if (object->IsOpenable()) object->Reopen();
+      LLCC_SystemSetModeNR(0, false);
+    } else {
+      LLCC_SetTrackAnim(object, false);
+      LLCC_SetTrackAnimReverse(object, false);
+      layOn();
+    }
+  } else {
+    LLCC_SystemSetMode(0, false);
+  }
+  RepairBridges(false);
 }
 
 }  // namespace
@@ -612,11 +668,16 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
       ClampToFenceGrid(&x, &y);
       gTool.hoverX = x;
       gTool.hoverY = y;
-      if (HasAnchor()) {
+      if (!HasAnchor()) {
+        int ex = x, ey = y;
+        LLCC_DrawTrackLine(EDIT_BUY_LAND | OP_PREVIEW, x, y, &ex, &ey);
+      } else {
         int ax, ay;
         LLCC_SystemGetAnchor(&ax, &ay);
-        // Shown as refused; the release still ends the tool (and buys nothing).
-        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) gLLCCC210 = 1;
+        // Shown as refused (the outline's blocks read the blocked flag); the release still ends the
+        // tool (and buys nothing).
+        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) gLLCCC210 = gLLCCC214 = 1;
+        PreviewOutline(EDIT_BUY_LAND, x, y);
       }
       break;
     case EDIT_KART_EDIT:
@@ -812,7 +873,7 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       break;
     case EDIT_KART_EDIT:
     case EDIT_WATER_EDIT:
-      TrackSectionPick(mode);
+      TrackSectionPick(mode, x, y);
       break;
     case EDIT_QUEUE_EDIT:
       if (CObject* object = LLCM_GetCurrentObject()) {

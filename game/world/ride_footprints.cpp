@@ -528,17 +528,36 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
     const int track = Key(info, "Bumper", "WhichTrackType");
     if (track == 1 || track == 2) {
       // The track goes with the ride: it is undone line by line from its start block, then from its
-      // end block for whatever the first walk could not reach (a track left open).
+      // end block for whatever the first walk could not reach (a track left open). While the whole
+      // ride goes, the line's own first and end blocks are taken up too, not kept as a line undo
+      // keeps them.
       for (const bool reverse : {false, true}) {
         if (reverse)
           LLCC_SystemConstructReverseTrackClickStack(ride);
         else
           LLCC_SystemConstructTrackClickStack(ride);
         LLCC_SystemSetModeNR(track == 1 ? EDIT_KART : EDIT_WATER, false);
-        gLLCCTrackDeletion = 1;
+        gLLCC47E0 = 1;
         while (LLCC_SystemBacktrack(ride, false)) {
         }
-        gLLCCTrackDeletion = 0;
+        gLLCC47E0 = 0;
+      }
+      // A closed track's first block is laid twice, from the station and again as the loop closes,
+      // so the walks leave it standing with no link, and the reverse walk, which starts at the end
+      // block the first walk already took, finds nothing to undo. Whatever piece of this ride's
+      // track they leave is taken up (and refunded) here.
+      if (CMap* map = Map(); map && CellAt(x, y)) {
+        const MapId rideCell = CellAt(x, y)->GetId();
+        const int32_t forced = gLLCC47E4;
+        gLLCC47E4 = gLLCC47E0 = 1;
+        for (int ty = 0; ty < gLLCCHeight; ++ty)
+          for (int tx = 0; tx < gLLCCWidth; ++tx) {
+            CTrackCell* piece = map->GetTrackCell(tx, ty);
+            if (piece && (piece->mType == 11 || piece->mType == 16) && piece->mParentID == rideCell)
+              piece->Delete(0, 0, true);
+          }
+        gLLCC47E4 = forced;
+        gLLCC47E0 = 0;
       }
       if (bank) {
         const int32_t price = track == 1 ? LLCC_SystemGetKartTrackCost() : LLCC_SystemGetWaterTrackCost();

@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 // its queue to the avenue at (45,24) and its exit path from (43,27) to (43,24). Its track begins at
 // a start block west of the ride and ends at an end block at (46,28): a click there takes up the
 // track tool, which goes on from the start block through clicks at the corners (36,28), (36,32),
-// (46,32) and back at the end block, where a second click ends it. Ctrl+O opens the park and four
+// (46,32) and back at the end block, which closes the loop and ends the tool (a further click on
+// the finished track would take up the track-edit tool and pick a piece of it). Ctrl+O opens the park and four
 // keypad pluses give the game its top speed. The first race, three laps with visitors who came by
 // bus, has its drivers off some 430 passes after the opening; the run goes on well past that, the
 // program's clock being fixed so that each pass is the same step of play however loaded the machine.
@@ -55,7 +56,7 @@ std::vector<std::string> BuildTheKarts() {
           // The track.
           "--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click", "160,190@170",
           "--move", "180,70@173", "--click", "180,70@175", "--move", "520,70@178", "--click", "520,70@180", "--move",
-          "560,190@183", "--click", "560,190@185", "--click", "560,190@188", "--move", "320,300@190",
+          "560,190@183", "--click", "560,190@185", "--move", "320,300@190",
           // The park opened, at top speed.
           "--hold", "ctrl@198-204", "--key", "o@200", "--key", "Keypad +@206", "--key", "Keypad +@208", "--key",
           "Keypad +@210", "--key", "Keypad +@212"};
@@ -265,6 +266,7 @@ TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
   int attractions = 0, kept = 0;
   ASSERT_TRUE(left(&attractions, &kept)) << log_;
   ASSERT_NE(log_.find("taken (The Karts)"), std::string::npos) << log_;
+  const std::string keptLog = log_;
   // The data folder written afresh: the first run's save must not be the park the second comes up on.
   fs::remove_all(Data());
   const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
@@ -304,6 +306,192 @@ TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
       << log_;
   EXPECT_GT(fence, 0) << log_;
   EXPECT_EQ(joined, fence) << log_;
+
+  // The track layer keeps nothing of the sold karts' track: no piece and no block at either of its
+  // ends, where the run that keeps them has both.
+  auto layer = [](const std::string& log, int* kart, int* blocks) {
+    const size_t at = log.find("track layer: ");
+    int water = 0;
+    return at != std::string::npos &&
+           std::sscanf(log.c_str() + at, "track layer: %d kart track pieces, %d water track pieces, %d start blocks", kart,
+                       &water, blocks) == 3;
+  };
+  int keptPieces = 0, keptBlocks = 0, pieces = -1, blocks = -1;
+  ASSERT_TRUE(layer(keptLog, &keptPieces, &keptBlocks)) << keptLog;
+  ASSERT_TRUE(layer(log_, &pieces, &blocks)) << log_;
+  EXPECT_GT(keptPieces, 0) << keptLog;
+  EXPECT_GT(keptBlocks, 0) << keptLog;
+  EXPECT_EQ(pieces, 0) << log_;
+  EXPECT_EQ(blocks, 0) << log_;
+}
+
+// The park-left line's attractions and bank balance; false when it is missing.
+bool ParkLeft(const std::string& log, int* attractions, int* cash) {
+  const size_t at = log.find("park left on ");
+  int visitors = 0;
+  return at != std::string::npos && log.find(" with ", at) != std::string::npos &&
+         std::sscanf(log.c_str() + log.find(" with ", at), " with %d attractions, %d visitors and %d in the bank",
+                     attractions, &visitors, cash) == 3;
+}
+
+// The park fence's pieces and the land they span, as the level-exit line gives them.
+struct FenceSpan {
+  int pieces = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+bool Fence(const std::string& log, FenceSpan* f) {
+  const size_t at = log.find("park fence: ");
+  int meshes = 0, joined = 0;
+  return at != std::string::npos &&
+         std::sscanf(log.c_str() + at, "park fence: %d pieces in the track layer, %d with a mesh, %d linked, from (%d,%d) to (%d,%d)",
+                     &f->pieces, &meshes, &joined, &f->x0, &f->y0, &f->x1, &f->y1) == 7;
+}
+
+// Land bought beside the park's east fence, as a player buys it: the view moved ahead and right
+// (keypad 8 and 6 held) over the fence's east side, column 67, and the land beyond it; Shift+G takes
+// up the buy-land tool, a click at (65,31) inside the fence sets the rectangle's first corner and,
+// while the pointer rests on the far corner (71,25) on bought-to-be land, the rectangle's outline
+// shows along the fence's 2-cell grid in the legal preview's colour; a second click buys it. The
+// fence then runs round the bought land, its east side out at column 71, and the bank is down by
+// the price the purchase logged, against a run of the same view that buys nothing.
+TEST_F(KartRoad, LandBoughtBesideTheFenceMovesItAndIsPaidFor) {
+  constexpr int kTool = 142, kFirstCorner = 172, kResting = 180, kBought = 190, kEnd = 200;
+  const std::vector<std::string> view = {"--click", "415,37@20", "--key", "return@30", "--move", "320,240@40",
+                                         "--move", "300,220@80", "--move", "320,240@82", "--key", "home@84",
+                                         "--move", "320,300@108", "--hold", "Keypad 8@112-118", "--hold",
+                                         "Keypad 6@119-133"};
+  ASSERT_EQ(Play(kEnd, view).exitCode, 0);
+  int attractions = 0, kept = 0;
+  FenceSpan before;
+  ASSERT_TRUE(ParkLeft(log_, &attractions, &kept)) << log_;
+  ASSERT_TRUE(Fence(log_, &before)) << log_;
+  EXPECT_EQ(before.x1, 67) << log_;
+  fs::remove_all(Data());
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  fs::remove_all(dir_ / "frames");
+
+  std::vector<std::string> input = view;
+  input.insert(input.end(), {"--hold", "shift@140-144", "--key", "g@" + std::to_string(kTool), "--move",
+                             "290,200@148", "--move", "300,200@156", "--move", "200,100@170", "--click",
+                             "200,100@" + std::to_string(kFirstCorner), "--move", "440,300@" + std::to_string(kResting),
+                             "--click", "440,300@" + std::to_string(kBought), "--move", "320,300@194", "--dump-every",
+                             "2", "--dump-limit", "200"});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("land purchase: first corner at (65,31)"), std::string::npos) << log_;
+  int price = 0;
+  const size_t bought = log_.find("land purchase: (65,31) to (71,25) bought for ");
+  ASSERT_NE(bought, std::string::npos) << log_;
+  ASSERT_EQ(std::sscanf(log_.c_str() + bought, "land purchase: (65,31) to (71,25) bought for %d", &price), 1);
+  EXPECT_GT(price, 0);
+  int cash = 0;
+  FenceSpan after;
+  ASSERT_TRUE(ParkLeft(log_, &attractions, &cash)) << log_;
+  ASSERT_TRUE(Fence(log_, &after)) << log_;
+  EXPECT_EQ(cash, kept - price) << log_;
+  EXPECT_EQ(after.x1, 71) << log_;
+  EXPECT_EQ(after.x0, before.x0) << log_;
+  // Two pieces of the old east side give way to six round the bought land.
+  EXPECT_EQ(after.pieces, before.pieces + 4) << log_;
+
+  // The outline's blocks in the legal preview's colour: none before the tool is taken up, a good many
+  // while the pointer rests on the far corner, none once the land is bought and the pointer moved.
+  const kvl::kit::Rgba legal = kvl::kit::DynamicTextureColour("blue.tga");
+  const auto dumps = Dumps(log_, dir_ / "frames");
+  auto outline = [&](int from, int to) {
+    int most = 0, frames = 0;
+    for (const auto& [pass, frame] : dumps)
+      if (pass >= from && pass < to) {
+        most = std::max(most, OfColour(kvl::test::LoadFrameShot(frame), 140, 0, 640, 480, legal));
+        ++frames;
+      }
+    EXPECT_GT(frames, 0) << from << "-" << to << "\n" << log_;
+    return most;
+  };
+  EXPECT_EQ(outline(kTool - 8, kTool), 0);
+  EXPECT_GT(outline(kResting + 2, kBought), 5000);
+  EXPECT_EQ(outline(kBought + 6, kEnd), 0);
+}
+
+// Stretches cut out of the karts' finished track from their panel, as a player cuts them: the karts
+// built as above and the park left shut; a click on their model brings up their panel, its track
+// button takes up the track-edit tool, a click on a piece of the far side picks it and a second
+// click cuts the stretch from it to the piece clicked, both included: (38,32) to (44,32), or the
+// piece (40,32) alone, which cuts its links to both neighbours first. Those pieces leave the track
+// layer, the far side where they lay is grass again, and each piece is refunded alike, against a
+// run that keeps the whole track.
+TEST_F(KartRoad, AStretchIsCutOutOfTheTrackFromThePanel) {
+  constexpr int kCut = 220, kEnd = kCut + 20;
+  std::vector<std::string> karts;
+  const std::vector<std::string> script = BuildTheKarts();
+  for (size_t i = 0; i + 1 < script.size(); i += 2) {
+    const std::string& value = script[i + 1];
+    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;  // the park is not opened
+    karts.insert(karts.end(), {script[i], value});
+  }
+  auto layer = [&](int* kart, int* blocks) {
+    const size_t at = log_.find("track layer: ");
+    int water = 0;
+    return at != std::string::npos &&
+           std::sscanf(log_.c_str() + at, "track layer: %d kart track pieces, %d water track pieces, %d start blocks",
+                       kart, &water, blocks) == 3;
+  };
+  ASSERT_EQ(Play(kEnd, karts).exitCode, 0);
+  int attractions = 0, kept = 0, keptPieces = 0, keptBlocks = 0;
+  ASSERT_TRUE(ParkLeft(log_, &attractions, &kept)) << log_;
+  ASSERT_TRUE(layer(&keptPieces, &keptBlocks)) << log_;
+
+  const struct {
+    const char* what;
+    const char *first, *second;
+    int pieces;
+    int x0, x1;  // the far side's pixels where the cut pieces lay
+  } cuts[] = {
+      {"from (38,32) to (44,32)", "255,70", "455,70", 4, 270, 430},
+      {"the piece (40,32) alone", "320,70", "320,70", 1, 310, 360},
+  };
+  int refund = 0;
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    // The data folder written afresh each time: a run must not come up on the one before's save.
+    fs::remove_all(Data());
+    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    fs::remove_all(dir_ / "frames");
+    std::vector<std::string> input = karts;
+    input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@202", "--move", "219,274@206", "--click",
+                               "219,274@208", "--move", std::string(cut.first) + "@212", "--click",
+                               std::string(cut.first) + "@214", "--move", std::string(cut.second) + "@218", "--click",
+                               std::string(cut.second) + "@" + std::to_string(kCut), "--dump-every", "2",
+                               "--dump-limit", "200"});
+    const kvl::test::ChildResult r = Play(kEnd, input);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int cash = 0, pieces = 0, blocks = 0;
+    ASSERT_TRUE(ParkLeft(log_, &attractions, &cash)) << log_;
+    ASSERT_TRUE(layer(&pieces, &blocks)) << log_;
+    EXPECT_EQ(pieces, keptPieces - cut.pieces) << log_;
+    EXPECT_EQ(blocks, keptBlocks) << log_;
+    EXPECT_GT(cash, kept) << log_;
+    EXPECT_EQ((cash - kept) % cut.pieces, 0) << log_;
+    if (refund) EXPECT_EQ((cash - kept) / cut.pieces, refund) << log_;
+    refund = (cash - kept) / cut.pieces;
+
+    // The far side of row 32 where the cut pieces lay, before the click that cuts them and after.
+    fs::path before, after;
+    for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
+      if (pass > kTrackEnded && pass < kCut) before = frame;
+      if (pass > kCut + 2 && after.empty()) after = frame;
+    }
+    ASSERT_FALSE(before.empty()) << log_;
+    ASSERT_FALSE(after.empty()) << log_;
+    const int area = (cut.x1 - cut.x0) * 30;
+    EXPECT_GT(OfColour(kvl::test::LoadFrameShot(before), cut.x0, 50, cut.x1, 80, kvl::kit::KartTrackColour()),
+              area * 7 / 10)
+        << before;
+    EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(after), cut.x0, 50, cut.x1, 80, kvl::kit::KartTrackColour()), 0)
+        << after;
+  }
 }
 
 }  // namespace
+
