@@ -2250,6 +2250,37 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
               work.c_str());
 }
 
+// A press held on a toilet panel's cleaning toggle while the panel refreshes its figures (every 4
+// seconds, 8 passes of this clock) still toggles it on the release. The toilet is bought from the
+// ride list's shops (the second kind button, its third row) and put east of the gate path; a click
+// on it brings up its panel, and the cleaning button is pressed and held for 18 passes. The park
+// stays shut, so no handyman or visitor changes what the release asked for.
+TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
+  constexpr int kToilet = 178, kPanel = 206, kHeld = 216, kEnd = 250;
+  WriteThePark(kvl::kit::PlayablePark());
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("453,77", kToilet + 2), "--click",
+                             At("453,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
+                             At("340,166", kToilet + 8), "--move", At("390,75", kToilet + 11), "--click",
+                             At("390,75", kToilet + 14), "--move", At("300,300", kToilet + 17)});
+  input.insert(input.end(), {"--move", At("370,90", kPanel - 3), "--click", At("370,90", kPanel), "--move",
+                             At("300,300", kPanel + 3)});
+  // Down on pass kHeld + 2, up on kHeld + 20.
+  input.insert(input.end(), {"--drag", "396,241-396,241@" + std::to_string(kHeld) + "/16", "--move",
+                             At("300,300", kHeld + 24)});
+  const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "500000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_NE(log_.find("scripted drag: pointer at (396, 241), button up (pass " + std::to_string(kHeld + 20) + ")"),
+            std::string::npos)
+      << log_;
+  const std::string toilet = "debug: attraction " + std::to_string(kvl::kit::kParkToilet) + " is ";
+  // Asked for, the toilet shuts until it is seen to.
+  EXPECT_EQ(After(log_, toilet), "closed, service asked for") << log_;
+}
+
 namespace {
 
 // The lab, the mechanic's two other jobs and the golden tickets, in a park of its own: the Twister's
