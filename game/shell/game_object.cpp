@@ -281,6 +281,8 @@ void LogParkFigures() {
       "thought bubbles shown\n",
       gVehReplansForGround, gVehReplansWhenStuck, gThoughtBubblesShown);
   gVehReplansForGround = gVehReplansWhenStuck = gThoughtBubblesShown = 0;
+  KellsUtilities::UDebug("visitors who left a queue for its attraction's dirt: %u\n", gDirtyQueuesLeft);
+  gDirtyQueuesLeft = 0;
 }
 
 // The display's switch for the theme's sky objects.
