@@ -2248,6 +2248,13 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
   EXPECT_EQ(static_cast<int>(toilets), Count(log_, toilet + " cleaned on turn ")) << work;
   std::printf("the toilet got dirty on turn %s and was cleaned on turn %s; %s\n", dirty.c_str(), cleaned.c_str(),
               work.c_str());
+
+  // While it is dirty, visitors waiting in its queue give up on it; one already let in at its head
+  // still goes in, so its customers go on rising.
+  const std::string left = After(log_, "debug: visitors who left a queue for its attraction's dirt: ");
+  ASSERT_FALSE(left.empty()) << log_;
+  EXPECT_GT(std::atoi(left.c_str()), 0) << log_;
+  std::printf("%s visitors left the dirty toilet's queue; %s\n", left.c_str(), After(log_, toilet + ": ").c_str());
 }
 
 // A press held on a toilet panel's cleaning toggle while the panel refreshes its figures (every 4
