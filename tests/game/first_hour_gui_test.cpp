@@ -454,6 +454,11 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   // Everything the five starts looked up reads as words: the login panel, the islands, the park
   // screen and the panels opened, the loan, the save and load panels, the quit box and the lists.
   ExpectWordsOnly(firstLog + namedLog + log_);
+
+  // The lobby found its own effects' category in the global sounds, and freed it once the island
+  // was taken.
+  EXPECT_EQ(Count(firstLog, "debug: lobby's sound category registered"), 1) << firstLog;
+  EXPECT_EQ(Count(firstLog, "debug: lobby's sound categories freed: 1"), 1) << firstLog;
 }
 
 // A month of the park at its fastest: the park laid out as above with the ride's exit joined to the
