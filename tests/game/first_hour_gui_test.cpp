@@ -817,6 +817,11 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_GT(bubbles, 0u) << walked;
   std::printf("month's figures: %s | %s | %s | %s | %s\n", series.c_str(), answers.c_str(), rated.c_str(), wear.c_str(),
               walked.c_str());
+
+  // The lobby's own sound: picking the island (Return, pass 30) plays its key effect, 8-bit as the
+  // kit's lobby samples are, in the passes before the park is laid out.
+  const std::string lobbyChunks = ChunksBetween(ChunksByPass(dir_ / "capture.log"), 30, 92);
+  EXPECT_NE(lobbyChunks.find(" bits 8 "), std::string::npos) << lobbyChunks;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with
