@@ -330,12 +330,12 @@ void RideStatusPanel::UpdateWhichButtons() {
     const bool closed = ride->IsClosed();
     const bool stuck = state == 25 || state == 26 || (closed && !ride->IsOpenable()) || (!closed && !ride->IsCloseable());
     open->Enable(stuck ? 0 : 1);
-    if (!stuck) open->SetState(closed ? 1 : 0, 1);
+    if (!stuck) StatusPanel_ShowToggle(open, closed);
   }
   ShowChild(kQueue, true);
   ShowChild(kTrack, Key("Bumper", "WhichTrackType") != 0);
   ShowChild(kMaintenance, true);
-  if (InterfaceButton* maintenance = ButtonOf(kMaintenance)) maintenance->SetState(state >= 17 && state <= 21 ? 1 : 0, 1);
+  StatusPanel_ShowToggle(ButtonOf(kMaintenance), state >= 17 && state <= 21);
   ShowChild(kUpgrade, true);
   ShowChild(kMove, true);
   if (InterfaceWindow* move = Child(kMove)) move->Enable(LLCC_IsRideMovable(ride) ? 1 : 0);

@@ -8,6 +8,7 @@
 #include "game/economy/object.h"
 #include "game/game_text.h"
 #include "game/input/mouse.h"
+#include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceFont.h"
@@ -556,6 +557,12 @@ void StatusPanel_Gradient(InterfaceWindow* window, const char* texture, int32_t 
 int32_t StatusPanel_Percent(int32_t percent) { return percent * 1024 / 100; }
 int32_t StatusPanel_Percent(float percent) {
   return StatusPanel_Percent(static_cast<int32_t>(static_cast<uint8_t>(static_cast<int32_t>(percent))));
+}
+
+void StatusPanel_ShowToggle(InterfaceButton* button, bool down) {
+  if (!button) return;
+  // Bit 1 is the held press; only the toggle's own down bit follows the thing.
+  button->SetState(static_cast<uint8_t>((button->GetState() & 2) | (down ? 1 : 0)), 1);
 }
 
 

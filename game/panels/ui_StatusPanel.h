@@ -12,6 +12,7 @@
 
 class CThing;
 class CObject;
+class InterfaceButton;
 class InterfaceWindow;
 
 using UIStatusWindowHandler = int32_t (*)(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
@@ -172,6 +173,10 @@ int64_t StatusPanel_HistorySum(const H& history) {
   history.GetSumOfLast(sum, 30);
   return static_cast<int64_t>(sum);
 }
+// A toggle shown pressed or not as the thing stands. A press the player is still holding is kept:
+// the panels' 4-second refresh may land between button down and up, and the release must still
+// toggle it.
+void StatusPanel_ShowToggle(InterfaceButton* button, bool down);
 // The state-text window of a view window: deeper by 11, hidden, a centred black font-8 sprite.
 void StatusPanel_InitStateText(UIStatusPanel* panel);
 // The turning picture of the shown attraction in the view window, at its depth plus `nearer`.

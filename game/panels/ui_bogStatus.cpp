@@ -159,11 +159,10 @@ void BogStatusPanel::UpdateStatusWindow() {
   if (auto* open = dynamic_cast<InterfaceButton*>(Child(kOpen))) {
     const bool openable = toilet->IsOpenable();
     open->Enable(openable ? 1 : 0);
-    if (openable) open->SetState(toilet->IsClosed() ? 1 : 0, 1);
+    if (openable) StatusPanel_ShowToggle(open, toilet->IsClosed());
   }
   const int32_t state = UIMain_GetObjectState(toilet, 2);
-  if (auto* cleaning = dynamic_cast<InterfaceButton*>(Child(kCleaning)))
-    cleaning->SetState(state >= 11 && state <= 15 ? 1 : 0, 1);
+  StatusPanel_ShowToggle(dynamic_cast<InterfaceButton*>(Child(kCleaning)), state >= 11 && state <= 15);
   if (state != mState) {
     mState = state;
     Call(SP_DISPLAY_STATUS_TEXT);

@@ -163,6 +163,9 @@ class CPerson : public CPeep {
 CPerson* PERSON_Of(ThingId id);
 // Visitors inside the park (past the gates and not yet on the road out).
 int PERSON_CountInPark();
+// Visitors who left a queue on finding its attraction dirty; the level's exit tells it and sets it
+// back to 0.
+extern uint32_t gDirtyQueuesLeft;
 
 // The visitor balance: `PeepInfo` values, `PeepTypes` rows (and how many rows the file defines).
 int32_t PeepInfoValue(const char* field);

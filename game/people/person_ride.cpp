@@ -59,6 +59,8 @@ int32_t SaturateToInt(double v) {
 
 }  // namespace
 
+uint32_t gDirtyQueuesLeft = 0;
+
 int CPerson::ForceRideAdmittance() {
   CObject* a = Major();
   if (a && a->FinishedAdmitting()) {
@@ -202,6 +204,7 @@ void CPerson::ProcessStandingInQueue() {
     return;
   }
   if (a->IsDirty()) {
+    ++gDirtyQueuesLeft;
     thoughts.ShowThoughtBubble(14, 0);
     LeaveQueue();
     return;

@@ -320,12 +320,18 @@ void LogParkFigures() {
     KellsUtilities::UDebug("attraction %u's wear: condition %.2f, life left %.2f, state %d\n",
                            static_cast<unsigned>(object->mId), object->mCondition, object->mRemainingLife,
                            static_cast<int>(object->mState));
+    // What the player last asked of it through its panel's toggles.
+    KellsUtilities::UDebug("attraction %u is %s, service %s\n", static_cast<unsigned>(object->mId),
+                           object->IsClosed() ? "closed" : "open",
+                           object->IsFlaggedForMaintenance() ? "asked for" : "not asked for");
   }
   KellsUtilities::UDebug(
       "walkers planned again %u times for ground changed under them and %u times when stuck; %u "
       "thought bubbles shown\n",
       gVehReplansForGround, gVehReplansWhenStuck, gThoughtBubblesShown);
   gVehReplansForGround = gVehReplansWhenStuck = gThoughtBubblesShown = 0;
+  KellsUtilities::UDebug("visitors who left a queue for its attraction's dirt: %u\n", gDirtyQueuesLeft);
+  gDirtyQueuesLeft = 0;
 }
 
 // The display's switch for the theme's sky objects.

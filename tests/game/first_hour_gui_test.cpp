@@ -454,6 +454,11 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   // Everything the five starts looked up reads as words: the login panel, the islands, the park
   // screen and the panels opened, the loan, the save and load panels, the quit box and the lists.
   ExpectWordsOnly(firstLog + namedLog + log_);
+
+  // The lobby found its own effects' category in the global sounds, and freed it once the island
+  // was taken.
+  EXPECT_EQ(Count(firstLog, "debug: lobby's sound category registered"), 1) << firstLog;
+  EXPECT_EQ(Count(firstLog, "debug: lobby's sound categories freed: 1"), 1) << firstLog;
 }
 
 // A month of the park at its fastest: the park laid out as above with the ride's exit joined to the
@@ -812,6 +817,11 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_GT(bubbles, 0u) << walked;
   std::printf("month's figures: %s | %s | %s | %s | %s\n", series.c_str(), answers.c_str(), rated.c_str(), wear.c_str(),
               walked.c_str());
+
+  // The lobby's own sound: picking the island (Return, pass 30) plays its key effect, 8-bit as the
+  // kit's lobby samples are, in the passes before the park is laid out.
+  const std::string lobbyChunks = ChunksBetween(ChunksByPass(dir_ / "capture.log"), 30, 92);
+  EXPECT_NE(lobbyChunks.find(" bits 8 "), std::string::npos) << lobbyChunks;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with
@@ -2248,6 +2258,44 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
   EXPECT_EQ(static_cast<int>(toilets), Count(log_, toilet + " cleaned on turn ")) << work;
   std::printf("the toilet got dirty on turn %s and was cleaned on turn %s; %s\n", dirty.c_str(), cleaned.c_str(),
               work.c_str());
+
+  // While it is dirty, visitors waiting in its queue give up on it; one already let in at its head
+  // still goes in, so its customers go on rising.
+  const std::string left = After(log_, "debug: visitors who left a queue for its attraction's dirt: ");
+  ASSERT_FALSE(left.empty()) << log_;
+  EXPECT_GT(std::atoi(left.c_str()), 0) << log_;
+  std::printf("%s visitors left the dirty toilet's queue; %s\n", left.c_str(), After(log_, toilet + ": ").c_str());
+}
+
+// A press held on a toilet panel's cleaning toggle while the panel refreshes its figures (every 4
+// seconds, 8 passes of this clock) still toggles it on the release. The toilet is bought from the
+// ride list's shops (the second kind button, its third row) and put east of the gate path; a click
+// on it brings up its panel, and the cleaning button is pressed and held for 18 passes. The park
+// stays shut, so no handyman or visitor changes what the release asked for.
+TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
+  constexpr int kToilet = 178, kPanel = 206, kHeld = 216, kEnd = 250;
+  WriteThePark(kvl::kit::PlayablePark());
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("453,77", kToilet + 2), "--click",
+                             At("453,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
+                             At("340,166", kToilet + 8), "--move", At("390,75", kToilet + 11), "--click",
+                             At("390,75", kToilet + 14), "--move", At("300,300", kToilet + 17)});
+  input.insert(input.end(), {"--move", At("370,90", kPanel - 3), "--click", At("370,90", kPanel), "--move",
+                             At("300,300", kPanel + 3)});
+  // Down on pass kHeld + 2, up on kHeld + 20.
+  input.insert(input.end(), {"--drag", "396,241-396,241@" + std::to_string(kHeld) + "/16", "--move",
+                             At("300,300", kHeld + 24)});
+  const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "500000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_NE(log_.find("scripted drag: pointer at (396, 241), button up (pass " + std::to_string(kHeld + 20) + ")"),
+            std::string::npos)
+      << log_;
+  const std::string toilet = "debug: attraction " + std::to_string(kvl::kit::kParkToilet) + " is ";
+  // Asked for, the toilet shuts until it is seen to.
+  EXPECT_EQ(After(log_, toilet), "closed, service asked for") << log_;
 }
 
 namespace {

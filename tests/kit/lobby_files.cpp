@@ -106,7 +106,14 @@ void AddLobby(GameData& data, const LobbyDescriptor& lobby,
   base.HeaderFlags(0x2).Node("base").Land(sea, false);
   data.Model("data:lobby:Terrain:base.md2", base);
   data.Put("data:lobby:Terrain:textures:sea.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, KitSeaColour())));
-  data.Put("data:Sound:GlobalSounds:cat_globallobbysfx.map", "bank");
+  // The lobby's own effects (its thunder, its keys' sound) in the global sounds, where the game's
+  // "GlobalSounds" resource looks, over a bank of four samples of their own.
+  const MapBank bank{"lobbyglobal"};
+  SoundBank samples;
+  for (uint32_t i = 0; i < 4; ++i) samples.Add(PcmSample(22050, 8, false, 200 + i));
+  data.Put("data:global:sound:" + BankFileName(bank.text), samples.Bytes());
+  data.Put("data:global:sound:cat_globallobbysfxBANK.map", BankMapBytes({bank}));
+  data.Put("data:global:sound:cat_globallobbysfxSFX.map", EventKindsMap().Bytes());
 }
 
 void AddIslandSounds(GameData& data, const std::string& theme) {

@@ -62,8 +62,8 @@ Mesh LobbyModel(const std::string& name);
 // data:lobby:lobby.txt, data:lobby:<theme>.txt for each theme, the models "globe" (meshes "globe",
 // "hpin", "wendmoor") and "<theme>_isle" and "<theme>_gate" in data:lobby:<theme>, the level
 // "lobby" with "Terrain:base.md2" (a flat sea of 128 x 128 quads of 10, painted
-// KitSeaColour()), and the sound category
-// "cat_globallobbysfx".
+// KitSeaColour()), and the sound category "cat_globallobbysfx" in "data:global:sound"
+// (EventKindsMap() over the bank "lobbyglobal" of four samples).
 void AddLobby(GameData& data, const LobbyDescriptor& lobby,
               const std::vector<std::pair<std::string, ThemeDescriptor>>& themes, bool crlf = false);
 

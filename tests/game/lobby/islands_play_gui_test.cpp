@@ -31,17 +31,15 @@ class IslandsPlay : public testing::Test {
     space.Island(1, "data\\lobby\\space", "space_isle", "space_gate", "Space", 0, 2).SkyColour(20, 40, 200);
     kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}, {"space", space}});
     kvl::kit::AddIslandSounds(kit, "jungle");
-    // The park's ambient and rides categories in the theme's resource, and the lobby's own effects
-    // in the global sounds, each made as the island's are, so each has categories to register and free.
+    // The park's ambient and rides categories in the theme's resource, made as the island's are, so
+    // that they have categories to register and free (the lobby's own effects come with the lobby).
     const kvl::kit::MapBank bank{"lobbyisle"};
     kvl::kit::SoundBank samples;
     for (uint32_t i = 0; i < 4; ++i) samples.Add(kvl::kit::PcmSample(22050, 8, false, 100 + i));
-    for (const auto& [folder, category] : {std::pair{"data:levels:jungle:sound:", "cat_ambient"},
-                                           {"data:levels:jungle:sound:", "cat_rides"},
-                                           {"data:global:sound:", "cat_globallobbysfx"}}) {
-      kit.Put(std::string(folder) + kvl::kit::BankFileName(bank.text), samples.Bytes());
-      kit.Put(std::string(folder) + category + "BANK.map", kvl::kit::BankMapBytes({bank}));
-      kit.Put(std::string(folder) + category + "SFX.map", kvl::kit::EventKindsMap().Bytes());
+    kit.Put(std::string("data:levels:jungle:sound:") + kvl::kit::BankFileName(bank.text), samples.Bytes());
+    for (const char* category : {"cat_ambient", "cat_rides"}) {
+      kit.Put(std::string("data:levels:jungle:sound:") + category + "BANK.map", kvl::kit::BankMapBytes({bank}));
+      kit.Put(std::string("data:levels:jungle:sound:") + category + "SFX.map", kvl::kit::EventKindsMap().Bytes());
     }
     kvl::kit::GlobalParkValues free, dear;
     dear.costToEnter = 3;

@@ -121,6 +121,29 @@ TEST_F(StatusPanels, ToiletAdviceByCleanlinessAndTheCleaningToggleReleasesItself
   Close();
 }
 
+// The panel's refresh may land while the player holds a toggle down; the release still toggles it.
+TEST_F(StatusPanels, AToiletToggleHeldAcrossARefreshTogglesOnRelease) {
+  struct Case {
+    int32_t id;
+    bool (*asked)(const CObject*);
+  } cases[] = {{89012, [](const CObject* t) { return t->IsFlaggedForMaintenance(); }},
+               {89028, [](const CObject* t) { return t->IsClosed(); }}};
+  for (const Case& c : cases) {
+    CObject* toilet = Place(kToiletType);
+    UIMain_GotoStatusPanelForThing(toilet);
+    auto* button = dynamic_cast<InterfaceButton*>(Win(c.id));
+    ASSERT_NE(button, nullptr) << c.id;
+    UI_SendMessage(button, 65541, 0, 0);  // left button down
+    Refresh();
+    EXPECT_EQ(button->GetState(), 2) << c.id;  // still held, still up
+    UI_SendMessage(button, 65540, 0, 0);  // and up
+    UI_DispatchMessages(4096);
+    EXPECT_TRUE(c.asked(toilet)) << c.id;
+    EXPECT_EQ(button->GetState(), 1) << c.id;
+    Close();
+  }
+}
+
 TEST_F(StatusPanels, FeaturesCountTheirTypeAndOfferFirstPersonByFlag) {
   CObject* feature = Place(kFeatureType);
   Place(kFeatureType);
