@@ -927,6 +927,7 @@ void AddLakeBoats(GameData& data, const std::string& world) {
   const std::string folder = "data:levels:" + world + ":Rides:LakeBoats:";
   data.Model(folder + "LakeBoatsCar.md2", TrackCarMesh("LakeBoatsCar", 1, 4, "lakeboat.tga"));
   data.Put(folder + "textures:lakeboat.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, kLakeBoatColour)));
+}
 
 void AddParkFence(GameData& data) {
   const std::string folder = "data:levels:jungle:hoarding:";
