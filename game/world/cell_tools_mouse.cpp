@@ -545,6 +545,73 @@ void TrackSectionPick(int mode, int x, int y) {
   RepairBridges(false);
 }
 
+// The block of a track under the pointer, or the block it belongs to.
+CTrackCell* TrackBlockAt(int x, int y) {
+  CTrackCell* c = Map() ? Map()->GetTrackCell(x, y) : nullptr;
+  if (c && c->IsTrackX()) c = const_cast<CTrackCell*>(c->Origin());
+  return c;
+}
+
+// The track-edit pointer: the tool follows the edited ride's kind of track. An unfinished track is
+// laid on from its open end; on a finished one the pointed block is shown until a first pick, then
+// the stretch from the pick to the pointed block, which the second pick would cut.
+void StartTrackEditMode(int x, int y) {
+  CObject* object = LLCM_GetCurrentObject();
+  if (!object) return;
+  if (const RideInfo* info = gRideDatabase.GetRideInfo(object->mId)) {
+    LLCC_SystemSetRideQueue(info->mBalance.Int("Info", "HasQueue") ? 1 : 0);
+    const int kind = info->mBalance.Int("Bumper", "WhichTrackType");
+    LLCC_SystemSetRideTrack(kind);
+    const int mode = kind == 1 ? EDIT_KART_EDIT : kind == 2 ? EDIT_WATER_EDIT : kind == 4 ? EDIT_FENCE_EDIT : 0;
+    if (mode && LLCC_SystemGetMode() != mode) LLCC_SystemSetModeNR(mode, true);
+  }
+  if (!gLLCCDB68) return;
+  const int mode = LLCC_SystemGetMode();
+  LLCC_SetRideRotation(object->mAngle, false);
+  int ex = object->CellX(), ey = object->CellY();
+  LLCR_OffsetEndOfTrack(&ex, &ey, object->mAngle);
+  gLLCCE034 = ex, gLLCCE038 = ey;
+  int sx = object->CellX(), sy = object->CellY();
+  gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&sx, &sy, object->mAngle);
+  int gx, gy;
+  LLCM_TrackCellBoundary(sx, sy, &x, &y, &gx, &gy);
+  gTool.hoverX = x;
+  gTool.hoverY = y;
+  if (!gTool.firstPick) {
+    int px = x, py = y;
+    LLCM_CoverUpgrade(&px, &py);
+    int tx = px, ty = py;
+    LLCC_DrawTrackLine(mode | OP_PREVIEW, px, py, &tx, &ty);
+  }
+  if (!object->mIsTrackRideValid) {
+    LLCC_SystemConstructTrackClickStack(object);
+    // The blueprint starts at the open end rather than gliding in from elsewhere.
+    int ax, ay;
+    LLCC_SystemGetAnchor(&ax, &ay);
+    gDynamicCellF9BC4 = static_cast<float>(ax * 10);
+    gDynamicCellF9BC0 = static_cast<float>(ay * 10);
+    return;
+  }
+  if (!gTool.firstPick) return;
+  CTrackCell* first = Map() ? Map()->GetTrackCell(gTool.firstPick) : nullptr;
+  CTrackCell* hovered = TrackBlockAt(x, y);
+  int cx = x, cy = y;
+  LLCM_CoverUpgrade(&cx, &cy);
+  CTrackCell* covered = TrackBlockAt(cx, cy);
+  CTrackCell* second = hovered;
+  if (covered && (!second || covered->GetSegmentNumber() > second->GetSegmentNumber())) second = covered;
+  if (!second || !second->IsTrack() || second->ConnectionType(mode, 0, 0) != 9) {
+    second = first;
+    LLCM_SetIllegalPlacement(0);
+    gLLCCC210 = gLLCCC214 = 0;
+  }
+  if (!first || !second) return;
+  gTool.secondPick = second->GetId();
+  gTool.secondSegment = second->GetSegmentNumber();
+  const bool secondLater = gTool.secondSegment >= gTool.firstSegment;
+  LLCC_TraceTrack(secondLater ? first : second, secondLater ? second : first, 0);
+}
+
 }  // namespace
 
 void LLCM_Reset() {
@@ -682,10 +749,7 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
       break;
     case EDIT_KART_EDIT:
     case EDIT_WATER_EDIT:
-      if (x != 0 || y != 0) {
-        if (CObject* object = LLCM_GetCurrentObject())
-          if (!object->mIsTrackRideValid) LLCC_SystemConstructTrackClickStack(object);
-      }
+      if (x != 0 || y != 0) StartTrackEditMode(x, y);
       break;
     case EDIT_PYLON:
     case EDIT_PYLON_MOVE:
@@ -887,6 +951,49 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       break;
   }
   gTool.buttonHeld = 0;
+}
+
+namespace {
+
+// A start block of a track with a ride standing on it: the station an upgrade can be placed onto.
+const CTrackCell* StationBlock(int x, int y) {
+  const CTrackCell* c = CMap::IsXYValid(x, y) ? TrackBlockAt(x, y) : nullptr;
+  return c && c->IsTrack() && c->IsTrackStartBlock() && c->IsFlag(TRACKFLAG_UNDER_RIDE) ? c : nullptr;
+}
+
+bool SameStation(const CTrackCell* station, int x, int y) {
+  const CTrackCell* c = StationBlock(x, y);
+  return c && c->mParentID == station->mParentID;
+}
+
+}  // namespace
+
+void LLCM_CoverUpgrade(int* x, int* y) {
+  const int bx = *x, by = *y;
+  const CTrackCell* station = StationBlock(bx, by);
+  if (!station) return;
+  const struct {
+    int dx, dy;
+  } towards[] = {{0, -2}, {2, 0}, {0, 2}, {-2, 0}};
+  for (const auto& t : towards) {
+    if (!SameStation(station, bx + t.dx, by + t.dy)) continue;
+    *x += t.dx;
+    *y += t.dy;
+  }
+}
+
+void LLCM_RebuildUpgradeBridges(int x, int y) {
+  const CTrackCell* station = StationBlock(x, y);
+  if (!station) return;
+  int x0 = x, y0 = y, x1 = x, y1 = y;
+  if (SameStation(station, x - 2, y)) x0 = x + 2, x1 = x - 4;
+  else if (SameStation(station, x + 2, y)) x0 = x - 2, x1 = x + 4;
+  else if (SameStation(station, x, y - 2)) y0 = y + 2, y1 = y - 4;
+  else if (SameStation(station, x, y + 2)) y0 = y - 2, y1 = y + 4;
+  for (int32_t step : {OP_BRIDGE, OP_FIX_BRIDGES, OP_TILE}) {
+    int tx = x1, ty = y1;
+    LLCC_DrawTrackLine(step, x0, y0, &tx, &ty);
+  }
 }
 
 void __sinit_LLCellMouse_cpp() {
