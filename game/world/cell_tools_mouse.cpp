@@ -14,6 +14,7 @@
 #include "game/economy/object.h"
 #include "game/interface/UIInterface.h"
 #include "game/people/staff.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
@@ -124,6 +125,41 @@ CBankAccount* Bank() {
   return t && t->mModel == CThing::MODEL_BANKACCOUNT ? static_cast<CBankAccount*>(t) : nullptr;
 }
 
+CTrackCell* TrackBlockAt(int x, int y);
+
+// An upgrade is put onto the edited ride's station: the point goes onto the track's 2-cell grid,
+// the upgrade turns as the pointed block runs, and it is shifted by its type's adjustment for that
+// turn and by the ride's own turn.
+void UpgradeOntoStation(const RideInfo& info) {
+  int gx, gy;
+  LLCM_TrackCellBoundary(gTool.originX, gTool.originY, &gTool.placeX, &gTool.placeY, &gx, &gy);
+  if (const CTrackCell* block = TrackBlockAt(gTool.placeX, gTool.placeY); block && block->IsTrack()) {
+    const uint8_t d = block->GetDirection();
+    const int rotation = d == 1 ? 0 : d == 4 ? 270 : d == 16 ? 180 : d == 64 ? 90 : -1;
+    if (rotation >= 0) LLCC_SetRideRotation(rotation, false);
+  }
+  const CRideBalance& b = info.mBalance;
+  switch (LLCC_GetRideRotation()) {
+    case 0:
+      gTool.placeX += b.Int("Bumper", "NorthXAdjust"), gTool.placeY += b.Int("Bumper", "NorthYAdjust");
+      break;
+    case 90:
+      gTool.placeX += b.Int("Bumper", "WestXAdjust"), gTool.placeY += b.Int("Bumper", "WestYAdjust");
+      break;
+    case 180:
+      gTool.placeX += b.Int("Bumper", "SouthXAdjust"), gTool.placeY += b.Int("Bumper", "SouthYAdjust");
+      break;
+    case 270:
+      gTool.placeX += b.Int("Bumper", "EastXAdjust"), gTool.placeY += b.Int("Bumper", "EastYAdjust");
+      break;
+    default:
+      break;
+  }
+  if (gTool.objectRotation == 180) gTool.placeX -= 1, gTool.placeY += 1;
+  else if (gTool.objectRotation == 270) gTool.placeY += 1;
+  else if (gTool.objectRotation == 90) gTool.placeX -= 1;
+}
+
 void RidePreview(int x, int y, bool move) {
   gTrackCostFree = 1;
   const ObjectId type = LLCC_SystemGetRide();
@@ -141,6 +177,7 @@ void RidePreview(int x, int y, bool move) {
   gTool.placeX = x;
   gTool.placeY = y;
   if (info) gLLCCDE0B8 = info->mBalance.Int("Info", "OverwritePriority");
+  if (info && !move && LLCC_SystemGetUpgradeTrackKind() && CMap::IsXYValid(x, y)) UpgradeOntoStation(*info);
   gTool.hoverX = gTool.placeX;
   gTool.hoverY = gTool.placeY;
   const int rotation = LLCC_GetRideRotation();
@@ -487,6 +524,53 @@ void BuyLand(int x, int y) {
   LLCC_SystemSetAnchor(-1, -1);
   LLCC_SystemSetMode(0, false);
   gUIInterface.SetGameWindowCursor(0);
+}
+
+// An upgrade put onto a track ride's station: the ride on that track becomes the edited one, its
+// track ride is made afresh round the upgrade, and the station's bridges and the track database are
+// rebuilt under it.
+void UpgradePlacement(int x, int y, uint16_t modifiers) {
+  gTrackCostFree = 1;
+  gTool.queueStartWaiting = false;
+  gTool.trackStartCell = 0;
+  LLCM_SetCurrentObject(false);
+  const CTrackCell* block = TrackBlockAt(x, y);
+  if (block && block->IsTrack()) {
+    uint16_t id = 0;
+    if (const CMapCell* root = block->mParentID ? CCellBase::MapCellOf(block->mParentID) : nullptr)
+      LLCR_OverRide(&id, root->X(), root->Y());
+    CThing* thing = GetThing(id);
+    if (thing && thing->mModel == CThing::MODEL_OBJECT) {
+      auto* ride = static_cast<CObject*>(thing);
+      gTool.currentObject = ride->GetThingId();
+      BMP_FreeTrack(ride->mTrackRideHandle);
+      LLCR_PlaceRide(x, y, 4, LLCC_GetRideRotation(), 1, 0);
+      LLCM_RebuildUpgradeBridges(x, y);
+      gTool.originX = ride->CellX();
+      gTool.originY = ride->CellY();
+      gTool.objectRotation = ride->mAngle;
+      int fx = gTool.originX, fy = gTool.originY;
+      gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&fx, &fy, ride->mAngle);
+      gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;
+      int ex = gTool.originX, ey = gTool.originY;
+      LLCR_OffsetEndOfTrack(&ex, &ey, ride->mAngle);
+      gLLCCE034 = ex, gLLCCE038 = ey;
+      ride->mIsTrackRideValid = LLCC_BuildTrackDB(false);
+      if (ride->mIsTrackRideValid) {
+        LLCC_SetTrackAnim(ride, true);
+        if (ride->IsOpenable()) ride->Reopen();
+      } else {
+        LLCC_SetTrackAnim(ride, false);
+        LLCC_SetTrackAnimReverse(ride, false);
+      }
+    }
+  }
+  if (modifiers != 12) {
+    LLCC_SystemSetModeNR(0, false);
+    LLCC_SystemClearUpgradeTrackKind();
+  }
+  LLCC_SetRideRotation(0, false);
+  gTrackCostFree = 0;
 }
 
 // A click on a track ride in a track-edit mode: an unfinished track is laid on from its open end.
@@ -876,6 +960,10 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       break;
     case EDIT_RIDE:
     case EDIT_MOVE_RIDE:
+      if (mode == EDIT_RIDE && LLCC_SystemGetUpgradeTrackKind()) {
+        UpgradePlacement(x, y, modifiers);
+        break;
+      }
       gTrackCostFree = 1;
       gTool.queueStartWaiting = false;
       gTool.trackStartCell = 0;

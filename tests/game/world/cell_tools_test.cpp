@@ -302,6 +302,41 @@ TEST_F(PathTool, TheTrackLineIsPreviewedPieceByPieceAndPricedAfreshOnEachMove) {
   EXPECT_EQ(gDynamicCellFBDBC, 3);
 }
 
+// An upgrade covers the station it is put on: the point moves two cells towards each neighbouring
+// start block of the same ride with a ride over it, and stays off any other block.
+TEST_F(PathTool, AnUpgradeCoversTheNeighbouringStartBlocksOfItsOwnStation) {
+  struct Block {
+    int x, y;
+    MapId parent;
+    bool underRide;
+  };
+  const MapId ride = CMap::IdOf(30, 30), other = CMap::IdOf(60, 60);
+  const Block blocks[] = {{20, 20, ride, true}, {22, 20, ride, true}, {24, 20, ride, true},
+                          {20, 22, other, true}, {24, 22, ride, false}, {40, 40, ride, true}};
+  for (const Block& b : blocks) {
+    CTrackCell* t = world_->mMap.GetTrackCell(b.x, b.y);
+    t->mType = CELL_KART_START;
+    t->mParentID = b.parent;
+    if (b.underRide) t->SetFlag(TRACKFLAG_UNDER_RIDE);
+  }
+  const struct {
+    int x, y, coveredX, coveredY;
+  } cases[] = {
+      {20, 20, 22, 20},  // one neighbour of its station; the one below is another ride's
+      {22, 20, 22, 20},  // a neighbour each side: the moves cancel out
+      {24, 20, 22, 20},  // the block below has no ride over it
+      {24, 22, 24, 22},  // itself without a ride over it
+      {40, 40, 40, 40},  // a station block alone
+      {50, 50, 50, 50},  // no track at all
+  };
+  for (const auto& c : cases) {
+    int x = c.x, y = c.y;
+    LLCM_CoverUpgrade(&x, &y);
+    EXPECT_EQ(x, c.coveredX) << c.x << "," << c.y;
+    EXPECT_EQ(y, c.coveredY) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(PathTool, APylonClickPlacesAPylon) {
   // A coaster with nothing built yet is being edited: the click stands its first pylon there.
   tag_sCoasterType type{};
