@@ -2,6 +2,7 @@
 
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
+#include "game/interface/UIInterface.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "tests/game/world/tools_fixture.h"
 
@@ -335,6 +336,39 @@ TEST_F(PathTool, AnUpgradeCoversTheNeighbouringStartBlocksOfItsOwnStation) {
     EXPECT_EQ(x, c.coveredX) << c.x << "," << c.y;
     EXPECT_EQ(y, c.coveredY) << c.x << "," << c.y;
   }
+}
+
+// An upgrade taken for a kart ride is put onto a block of the karts' track: it stands as the
+// karts' upgrade, the track is judged afresh, and the tool ends with the upgrade's kind forgotten.
+TEST_F(PathTool, AnUpgradePutOntoAKartRidesTrackBecomesItsUpgrade) {
+  kvl::kit::PlacementType upgrade = kvl::kit::PlacedShop();
+  upgrade.whichTrackType = 1;
+  kvl::kit::SamText sam = upgrade.Sam();
+  sam.Set("AddOn.UpgradeType", 1).Set("AddOn.UpgradesId", static_cast<int>(kKart));
+  data_.Sam("data:rides:station:station.sam") = sam;
+  names_.push_back("station");
+  data_.WriteGameFolder(game());
+  NewWorld();
+  const ObjectId station = static_cast<ObjectId>(kRide3 + names_.size() - 1);
+
+  Tool(new CMMPathDraw(CELL_RIDE, kKart));
+  Click(40, 40);  // its start blocks at (39,40) and (41,40)
+  CObject* karts = gUIInterface.GetSelectedObject();
+  ASSERT_NE(karts, nullptr);
+  ASSERT_EQ(world_->mMap.GetTrackCell(41, 40)->mType, CELL_KART_START);
+  LLCC_SystemSetMode(0, false);
+  Tool(new CMMPathDraw(CELL_RIDE, station));
+  ASSERT_EQ(LLCC_SystemGetUpgradeTrackKind(), 1);
+  karts->mIsTrackRideValid = 1;  // judged afresh below: the karts have no track laid
+  LLCM_SetIllegalPlacement(0);
+  LLCM_LeftMouseButtonUp(41, 40, 0, false);
+  CObject* placed = gUIInterface.GetSelectedObject();
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->mId, station);
+  EXPECT_EQ(placed->mUpgradeParent, karts->GetThingId());
+  EXPECT_EQ(karts->mIsTrackRideValid, 0);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  EXPECT_EQ(LLCC_SystemGetUpgradeTrackKind(), 0);
 }
 
 TEST_F(PathTool, APylonClickPlacesAPylon) {
