@@ -173,6 +173,10 @@ CObject* LLCM_GetCurrentObject();
 uint16_t LLCM_CurrentObjectQueueEntrance();
 void LLCM_SetIllegalPlacement(int refused);
 int LLCM_GetIllegalPlacement();
+// An upgrade placed onto a track ride's station covers the station's neighbouring start blocks of
+// the same ride: the point moves 2 cells towards each. The rebuild re-runs the bridges along them.
+void LLCM_CoverUpgrade(int* x, int* y);
+void LLCM_RebuildUpgradeBridges(int x, int y);
 void LLCM_TrackCellBoundary(int originX, int originY, int* x, int* y, int* outX, int* outY);
 // Where a live press or release acts (the pointed cell after snapping).
 void LLCM_GetHover(int* x, int* y);

@@ -14,6 +14,7 @@
 #include "game/economy/object.h"
 #include "game/interface/UIInterface.h"
 #include "game/people/staff.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
@@ -124,6 +125,41 @@ CBankAccount* Bank() {
   return t && t->mModel == CThing::MODEL_BANKACCOUNT ? static_cast<CBankAccount*>(t) : nullptr;
 }
 
+CTrackCell* TrackBlockAt(int x, int y);
+
+// An upgrade is put onto the edited ride's station: the point goes onto the track's 2-cell grid,
+// the upgrade turns as the pointed block runs, and it is shifted by its type's adjustment for that
+// turn and by the ride's own turn.
+void UpgradeOntoStation(const RideInfo& info) {
+  int gx, gy;
+  LLCM_TrackCellBoundary(gTool.originX, gTool.originY, &gTool.placeX, &gTool.placeY, &gx, &gy);
+  if (const CTrackCell* block = TrackBlockAt(gTool.placeX, gTool.placeY); block && block->IsTrack()) {
+    const uint8_t d = block->GetDirection();
+    const int rotation = d == 1 ? 0 : d == 4 ? 270 : d == 16 ? 180 : d == 64 ? 90 : -1;
+    if (rotation >= 0) LLCC_SetRideRotation(rotation, false);
+  }
+  const CRideBalance& b = info.mBalance;
+  switch (LLCC_GetRideRotation()) {
+    case 0:
+      gTool.placeX += b.Int("Bumper", "NorthXAdjust"), gTool.placeY += b.Int("Bumper", "NorthYAdjust");
+      break;
+    case 90:
+      gTool.placeX += b.Int("Bumper", "WestXAdjust"), gTool.placeY += b.Int("Bumper", "WestYAdjust");
+      break;
+    case 180:
+      gTool.placeX += b.Int("Bumper", "SouthXAdjust"), gTool.placeY += b.Int("Bumper", "SouthYAdjust");
+      break;
+    case 270:
+      gTool.placeX += b.Int("Bumper", "EastXAdjust"), gTool.placeY += b.Int("Bumper", "EastYAdjust");
+      break;
+    default:
+      break;
+  }
+  if (gTool.objectRotation == 180) gTool.placeX -= 1, gTool.placeY += 1;
+  else if (gTool.objectRotation == 270) gTool.placeY += 1;
+  else if (gTool.objectRotation == 90) gTool.placeX -= 1;
+}
+
 void RidePreview(int x, int y, bool move) {
   gTrackCostFree = 1;
   const ObjectId type = LLCC_SystemGetRide();
@@ -141,6 +177,7 @@ void RidePreview(int x, int y, bool move) {
   gTool.placeX = x;
   gTool.placeY = y;
   if (info) gLLCCDE0B8 = info->mBalance.Int("Info", "OverwritePriority");
+  if (info && !move && LLCC_SystemGetUpgradeTrackKind() && CMap::IsXYValid(x, y)) UpgradeOntoStation(*info);
   gTool.hoverX = gTool.placeX;
   gTool.hoverY = gTool.placeY;
   const int rotation = LLCC_GetRideRotation();
@@ -489,6 +526,53 @@ void BuyLand(int x, int y) {
   gUIInterface.SetGameWindowCursor(0);
 }
 
+// An upgrade put onto a track ride's station: the ride on that track becomes the edited one, its
+// track ride is made afresh round the upgrade, and the station's bridges and the track database are
+// rebuilt under it.
+void UpgradePlacement(int x, int y, uint16_t modifiers) {
+  gTrackCostFree = 1;
+  gTool.queueStartWaiting = false;
+  gTool.trackStartCell = 0;
+  LLCM_SetCurrentObject(false);
+  const CTrackCell* block = TrackBlockAt(x, y);
+  if (block && block->IsTrack()) {
+    uint16_t id = 0;
+    if (const CMapCell* root = block->mParentID ? CCellBase::MapCellOf(block->mParentID) : nullptr)
+      LLCR_OverRide(&id, root->X(), root->Y());
+    CThing* thing = GetThing(id);
+    if (thing && thing->mModel == CThing::MODEL_OBJECT) {
+      auto* ride = static_cast<CObject*>(thing);
+      gTool.currentObject = ride->GetThingId();
+      BMP_FreeTrack(ride->mTrackRideHandle);
+      LLCR_PlaceRide(x, y, 4, LLCC_GetRideRotation(), 1, 0);
+      LLCM_RebuildUpgradeBridges(x, y);
+      gTool.originX = ride->CellX();
+      gTool.originY = ride->CellY();
+      gTool.objectRotation = ride->mAngle;
+      int fx = gTool.originX, fy = gTool.originY;
+      gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&fx, &fy, ride->mAngle);
+      gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;
+      int ex = gTool.originX, ey = gTool.originY;
+      LLCR_OffsetEndOfTrack(&ex, &ey, ride->mAngle);
+      gLLCCE034 = ex, gLLCCE038 = ey;
+      ride->mIsTrackRideValid = LLCC_BuildTrackDB(false);
+      if (ride->mIsTrackRideValid) {
+        LLCC_SetTrackAnim(ride, true);
+        if (ride->IsOpenable()) ride->Reopen();
+      } else {
+        LLCC_SetTrackAnim(ride, false);
+        LLCC_SetTrackAnimReverse(ride, false);
+      }
+    }
+  }
+  if (modifiers != 12) {
+    LLCC_SystemSetModeNR(0, false);
+    LLCC_SystemClearUpgradeTrackKind();
+  }
+  LLCC_SetRideRotation(0, false);
+  gTrackCostFree = 0;
+}
+
 // A click on a track ride in a track-edit mode: an unfinished track is laid on from its open end.
 // On a finished track the first click picks a piece and the second, on a later piece of the same
 // track, cuts the stretch between them out (each piece refunded as it goes); the track, now open, is
@@ -543,6 +627,73 @@ void TrackSectionPick(int mode, int x, int y) {
     LLCC_SystemSetMode(0, false);
   }
   RepairBridges(false);
+}
+
+// The block of a track under the pointer, or the block it belongs to.
+CTrackCell* TrackBlockAt(int x, int y) {
+  CTrackCell* c = Map() ? Map()->GetTrackCell(x, y) : nullptr;
+  if (c && c->IsTrackX()) c = const_cast<CTrackCell*>(c->Origin());
+  return c;
+}
+
+// The track-edit pointer: the tool follows the edited ride's kind of track. An unfinished track is
+// laid on from its open end; on a finished one the pointed block is shown until a first pick, then
+// the stretch from the pick to the pointed block, which the second pick would cut.
+void StartTrackEditMode(int x, int y) {
+  CObject* object = LLCM_GetCurrentObject();
+  if (!object) return;
+  if (const RideInfo* info = gRideDatabase.GetRideInfo(object->mId)) {
+    LLCC_SystemSetRideQueue(info->mBalance.Int("Info", "HasQueue") ? 1 : 0);
+    const int kind = info->mBalance.Int("Bumper", "WhichTrackType");
+    LLCC_SystemSetRideTrack(kind);
+    const int mode = kind == 1 ? EDIT_KART_EDIT : kind == 2 ? EDIT_WATER_EDIT : kind == 4 ? EDIT_FENCE_EDIT : 0;
+    if (mode && LLCC_SystemGetMode() != mode) LLCC_SystemSetModeNR(mode, true);
+  }
+  if (!gLLCCDB68) return;
+  const int mode = LLCC_SystemGetMode();
+  LLCC_SetRideRotation(object->mAngle, false);
+  int ex = object->CellX(), ey = object->CellY();
+  LLCR_OffsetEndOfTrack(&ex, &ey, object->mAngle);
+  gLLCCE034 = ex, gLLCCE038 = ey;
+  int sx = object->CellX(), sy = object->CellY();
+  gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&sx, &sy, object->mAngle);
+  int gx, gy;
+  LLCM_TrackCellBoundary(sx, sy, &x, &y, &gx, &gy);
+  gTool.hoverX = x;
+  gTool.hoverY = y;
+  if (!gTool.firstPick) {
+    int px = x, py = y;
+    LLCM_CoverUpgrade(&px, &py);
+    int tx = px, ty = py;
+    LLCC_DrawTrackLine(mode | OP_PREVIEW, px, py, &tx, &ty);
+  }
+  if (!object->mIsTrackRideValid) {
+    LLCC_SystemConstructTrackClickStack(object);
+    // The blueprint starts at the open end rather than gliding in from elsewhere.
+    int ax, ay;
+    LLCC_SystemGetAnchor(&ax, &ay);
+    gDynamicCellF9BC4 = static_cast<float>(ax * 10);
+    gDynamicCellF9BC0 = static_cast<float>(ay * 10);
+    return;
+  }
+  if (!gTool.firstPick) return;
+  CTrackCell* first = Map() ? Map()->GetTrackCell(gTool.firstPick) : nullptr;
+  CTrackCell* hovered = TrackBlockAt(x, y);
+  int cx = x, cy = y;
+  LLCM_CoverUpgrade(&cx, &cy);
+  CTrackCell* covered = TrackBlockAt(cx, cy);
+  CTrackCell* second = hovered;
+  if (covered && (!second || covered->GetSegmentNumber() > second->GetSegmentNumber())) second = covered;
+  if (!second || !second->IsTrack() || second->ConnectionType(mode, 0, 0) != 9) {
+    second = first;
+    LLCM_SetIllegalPlacement(0);
+    gLLCCC210 = gLLCCC214 = 0;
+  }
+  if (!first || !second) return;
+  gTool.secondPick = second->GetId();
+  gTool.secondSegment = second->GetSegmentNumber();
+  const bool secondLater = gTool.secondSegment >= gTool.firstSegment;
+  LLCC_TraceTrack(secondLater ? first : second, secondLater ? second : first, 0);
 }
 
 }  // namespace
@@ -682,10 +833,7 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
       break;
     case EDIT_KART_EDIT:
     case EDIT_WATER_EDIT:
-      if (x != 0 || y != 0) {
-        if (CObject* object = LLCM_GetCurrentObject())
-          if (!object->mIsTrackRideValid) LLCC_SystemConstructTrackClickStack(object);
-      }
+      if (x != 0 || y != 0) StartTrackEditMode(x, y);
       break;
     case EDIT_PYLON:
     case EDIT_PYLON_MOVE:
@@ -812,6 +960,10 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       break;
     case EDIT_RIDE:
     case EDIT_MOVE_RIDE:
+      if (mode == EDIT_RIDE && LLCC_SystemGetUpgradeTrackKind()) {
+        UpgradePlacement(x, y, modifiers);
+        break;
+      }
       gTrackCostFree = 1;
       gTool.queueStartWaiting = false;
       gTool.trackStartCell = 0;
@@ -887,6 +1039,49 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       break;
   }
   gTool.buttonHeld = 0;
+}
+
+namespace {
+
+// A start block of a track with a ride standing on it: the station an upgrade can be placed onto.
+const CTrackCell* StationBlock(int x, int y) {
+  const CTrackCell* c = CMap::IsXYValid(x, y) ? TrackBlockAt(x, y) : nullptr;
+  return c && c->IsTrack() && c->IsTrackStartBlock() && c->IsFlag(TRACKFLAG_UNDER_RIDE) ? c : nullptr;
+}
+
+bool SameStation(const CTrackCell* station, int x, int y) {
+  const CTrackCell* c = StationBlock(x, y);
+  return c && c->mParentID == station->mParentID;
+}
+
+}  // namespace
+
+void LLCM_CoverUpgrade(int* x, int* y) {
+  const int bx = *x, by = *y;
+  const CTrackCell* station = StationBlock(bx, by);
+  if (!station) return;
+  const struct {
+    int dx, dy;
+  } towards[] = {{0, -2}, {2, 0}, {0, 2}, {-2, 0}};
+  for (const auto& t : towards) {
+    if (!SameStation(station, bx + t.dx, by + t.dy)) continue;
+    *x += t.dx;
+    *y += t.dy;
+  }
+}
+
+void LLCM_RebuildUpgradeBridges(int x, int y) {
+  const CTrackCell* station = StationBlock(x, y);
+  if (!station) return;
+  int x0 = x, y0 = y, x1 = x, y1 = y;
+  if (SameStation(station, x - 2, y)) x0 = x + 2, x1 = x - 4;
+  else if (SameStation(station, x + 2, y)) x0 = x - 2, x1 = x + 4;
+  else if (SameStation(station, x, y - 2)) y0 = y + 2, y1 = y - 4;
+  else if (SameStation(station, x, y + 2)) y0 = y - 2, y1 = y + 4;
+  for (int32_t step : {OP_BRIDGE, OP_FIX_BRIDGES, OP_TILE}) {
+    int tx = x1, ty = y1;
+    LLCC_DrawTrackLine(step, x0, y0, &tx, &ty);
+  }
 }
 
 void __sinit_LLCellMouse_cpp() {

@@ -493,5 +493,46 @@ TEST_F(KartRoad, AStretchIsCutOutOfTheTrackFromThePanel) {
   }
 }
 
+// The track-edit tool shows what it would cut before it cuts it. The karts built as above and the
+// park left shut, their panel's track button takes up the tool; while the pointer rests on the far
+// side's piece (38,32) that block shows the tool's pick mark (the kit's "m_break.tga", of a colour
+// of its own), and once it is picked, while the pointer rests on (44,32), the stretch between them
+// shows the cut mark ("m_erase.tga") along row 32. Neither shows over the far side before the
+// panel is brought up, and the cut mark not before the first pick.
+TEST_F(KartRoad, TheTrackEditToolPreviewsThePickedBlockAndTheStretchToCut) {
+  constexpr int kPanel = 202, kTool = 208, kFirst = 222, kSecond = 236, kEnd = kSecond + 6;
+  std::vector<std::string> input;
+  const std::vector<std::string> script = BuildTheKarts();
+  for (size_t i = 0; i + 1 < script.size(); i += 2) {
+    const std::string& value = script[i + 1];
+    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;  // the park is not opened
+    input.insert(input.end(), {script[i], value});
+  }
+  input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@" + std::to_string(kPanel), "--move",
+                             "219,274@206", "--click", "219,274@" + std::to_string(kTool), "--move", "255,70@212",
+                             "--click", "255,70@" + std::to_string(kFirst), "--move", "455,70@226", "--click",
+                             "455,70@" + std::to_string(kSecond), "--dump-every", "2", "--dump-limit", "200"});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto dumps = Dumps(log_, dir_ / "frames");
+  // The most pixels of a mark's colour over the far side, in the frames of passes [from, to).
+  auto most = [&](const char* mark, int from, int to, int x0, int x1) {
+    const kvl::kit::Rgba colour = kvl::kit::DynamicTextureColour(mark);
+    int n = 0, frames = 0;
+    for (const auto& [pass, frame] : dumps)
+      if (pass >= from && pass < to) {
+        n = std::max(n, OfColour(kvl::test::LoadFrameShot(frame), x0, 45, x1, 85, colour));
+        ++frames;
+      }
+    EXPECT_GT(frames, 0) << from << "-" << to << "\n" << log_;
+    return n;
+  };
+  EXPECT_EQ(most("m_break.tga", kTrackEnded + 2, kPanel, 200, 520), 0);
+  EXPECT_EQ(most("m_erase.tga", kTrackEnded + 2, kPanel, 200, 520), 0);
+  EXPECT_GT(most("m_break.tga", kTool + 6, kFirst, 230, 290), 500);
+  EXPECT_EQ(most("m_erase.tga", kTool + 6, kFirst, 200, 520), 0);
+  EXPECT_GT(most("m_erase.tga", kFirst + 6, kSecond, 250, 470), 2000);
+}
+
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
+#include "game/interface/UIInterface.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "tests/game/world/tools_fixture.h"
 
@@ -300,6 +301,74 @@ TEST_F(PathTool, TheTrackLineIsPreviewedPieceByPieceAndPricedAfreshOnEachMove) {
   for (int x = 22; x <= 26; x += 2) EXPECT_EQ(world_->mMap.GetTrackCell(x, 20)->mType, 0) << x;
   LLCM_MouseMoved(21, 24, 0);  // snapped to column 20: pieces 20, 22 and 24 of it
   EXPECT_EQ(gDynamicCellFBDBC, 3);
+}
+
+// An upgrade covers the station it is put on: the point moves two cells towards each neighbouring
+// start block of the same ride with a ride over it, and stays off any other block.
+TEST_F(PathTool, AnUpgradeCoversTheNeighbouringStartBlocksOfItsOwnStation) {
+  struct Block {
+    int x, y;
+    MapId parent;
+    bool underRide;
+  };
+  const MapId ride = CMap::IdOf(30, 30), other = CMap::IdOf(60, 60);
+  const Block blocks[] = {{20, 20, ride, true}, {22, 20, ride, true}, {24, 20, ride, true},
+                          {20, 22, other, true}, {24, 22, ride, false}, {40, 40, ride, true}};
+  for (const Block& b : blocks) {
+    CTrackCell* t = world_->mMap.GetTrackCell(b.x, b.y);
+    t->mType = CELL_KART_START;
+    t->mParentID = b.parent;
+    if (b.underRide) t->SetFlag(TRACKFLAG_UNDER_RIDE);
+  }
+  const struct {
+    int x, y, coveredX, coveredY;
+  } cases[] = {
+      {20, 20, 22, 20},  // one neighbour of its station; the one below is another ride's
+      {22, 20, 22, 20},  // a neighbour each side: the moves cancel out
+      {24, 20, 22, 20},  // the block below has no ride over it
+      {24, 22, 24, 22},  // itself without a ride over it
+      {40, 40, 40, 40},  // a station block alone
+      {50, 50, 50, 50},  // no track at all
+  };
+  for (const auto& c : cases) {
+    int x = c.x, y = c.y;
+    LLCM_CoverUpgrade(&x, &y);
+    EXPECT_EQ(x, c.coveredX) << c.x << "," << c.y;
+    EXPECT_EQ(y, c.coveredY) << c.x << "," << c.y;
+  }
+}
+
+// An upgrade taken for a kart ride is put onto a block of the karts' track: it stands as the
+// karts' upgrade, the track is judged afresh, and the tool ends with the upgrade's kind forgotten.
+TEST_F(PathTool, AnUpgradePutOntoAKartRidesTrackBecomesItsUpgrade) {
+  kvl::kit::PlacementType upgrade = kvl::kit::PlacedShop();
+  upgrade.whichTrackType = 1;
+  kvl::kit::SamText sam = upgrade.Sam();
+  sam.Set("AddOn.UpgradeType", 1).Set("AddOn.UpgradesId", static_cast<int>(kKart));
+  data_.Sam("data:rides:station:station.sam") = sam;
+  names_.push_back("station");
+  data_.WriteGameFolder(game());
+  NewWorld();
+  const ObjectId station = static_cast<ObjectId>(kRide3 + names_.size() - 1);
+
+  Tool(new CMMPathDraw(CELL_RIDE, kKart));
+  Click(40, 40);  // its start blocks at (39,40) and (41,40)
+  CObject* karts = gUIInterface.GetSelectedObject();
+  ASSERT_NE(karts, nullptr);
+  ASSERT_EQ(world_->mMap.GetTrackCell(41, 40)->mType, CELL_KART_START);
+  LLCC_SystemSetMode(0, false);
+  Tool(new CMMPathDraw(CELL_RIDE, station));
+  ASSERT_EQ(LLCC_SystemGetUpgradeTrackKind(), 1);
+  karts->mIsTrackRideValid = 1;  // judged afresh below: the karts have no track laid
+  LLCM_SetIllegalPlacement(0);
+  LLCM_LeftMouseButtonUp(41, 40, 0, false);
+  CObject* placed = gUIInterface.GetSelectedObject();
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->mId, station);
+  EXPECT_EQ(placed->mUpgradeParent, karts->GetThingId());
+  EXPECT_EQ(karts->mIsTrackRideValid, 0);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  EXPECT_EQ(LLCC_SystemGetUpgradeTrackKind(), 0);
 }
 
 TEST_F(PathTool, APylonClickPlacesAPylon) {
