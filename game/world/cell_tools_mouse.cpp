@@ -1035,7 +1035,9 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       }
       break;
     default:
-      // The fence-section pick needs the fence walk of the fence tools.
+      // No pointer action or control puts the tool into the fence-section mode (the park fence moves
+      // with land bought), and a fence piece never answers the pick test with a joinable block, so a
+      // release there has nothing to cut.
       break;
   }
   gTool.buttonHeld = 0;
