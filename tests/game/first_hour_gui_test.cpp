@@ -3101,7 +3101,8 @@ TEST_F(FirstHour, TheFenceStandsAndTheCamcorderTakesARideFromAnyCellOfIt) {
 
   // The fence stands round the park: its 41 pieces wear their meshes, and from the park's camera
   // its pieces by the gates show in its teal, as lit (the map panel's marks, bottom left, left out).
-  EXPECT_EQ(After(log_, "debug: park fence: "), "41 pieces in the track layer, 41 with a mesh, 41 linked") << log_;
+  EXPECT_EQ(After(log_, "debug: park fence: ").rfind("41 pieces in the track layer, 41 with a mesh, 41 linked, ", 0), 0u)
+      << log_;
   int fence = 0;
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
