@@ -68,20 +68,37 @@ void AddKitPathTextures(GameData& data) {
            Tga(16, 16, 24, true, std::vector<Rgba>(256, KitQueueColour())));
 }
 
-void AddKitRoadside(GameData& data) {
-  constexpr int kEdge = 128;
+namespace {
+
+constexpr int kEdge = 128;
+
+Terrain RoadsideTerrain() {
   Terrain terrain = FlatTerrain(kEdge, kEdge);
   terrain.quadFlags.assign(size_t{kEdge} * kEdge, 0);
+  for (int y = 0; y < kKitGatesRow; ++y)
+    for (int x = 0; x < kEdge; ++x) terrain.quadFlags[size_t(y) * kEdge + x] = 0x1;  // not buildable
+  return terrain;
+}
+
+}  // namespace
+
+void AddKitRoadside(GameData& data) {
+  Terrain terrain = RoadsideTerrain();
   // The level's attribute bytes, a row of the file along the map's x: 0x80 makes ground off the
   // terrain walkable.
   std::string attributes(size_t{kEdge} * kEdge, '\0');
   for (int y = 0; y < kKitGatesRow; ++y)
-    for (int x = 0; x < kEdge; ++x) {
-      terrain.quadFlags[size_t(y) * kEdge + x] = 0x1;  // not buildable
-      if (x >= kKitRoadFirstX && x <= kKitRoadLastX && y >= kKitRoadFirstY) attributes[size_t(x) * kEdge + y] = '\x80';
-    }
+    for (int x = kKitRoadFirstX; x <= kKitRoadLastX; ++x)
+      if (y >= kKitRoadFirstY) attributes[size_t(x) * kEdge + y] = '\x80';
   PutTerrain(data, terrain);
   data.Put("data:levels:jungle:Terrain:Base.map", AttributeMap(kEdge, kEdge, attributes));
+}
+
+void AddKitRaisedGround(GameData& data, const KitRaise& raise) {
+  Terrain terrain = RoadsideTerrain();
+  for (int r = raise.firstY; r <= raise.lastY; ++r)
+    for (int c = raise.firstX; c <= raise.lastX; ++c) terrain.heights[size_t(r) * (kEdge + 1) + c] = raise.height;
+  PutTerrain(data, terrain);
 }
 
 }  // namespace kvl::kit

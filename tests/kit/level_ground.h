@@ -23,6 +23,17 @@ inline constexpr int kKitGatesRow = 17;
 inline constexpr int kKitRoadFirstX = 40, kKitRoadLastX = 55, kKitRoadFirstY = 2;
 void AddKitRoadside(GameData& data);
 
+// The roadside's ground with a block of it raised: the grid's corners firstX..lastX by
+// firstY..lastY stand `height` over the rest, and the cells round them slope down to the flat
+// ground. A map square's height is its corner (x, y)'s, so the squares firstX..lastX by
+// firstY..lastY are the raised ones. Replaces the terrain model only; AddKitRoadside's attribute
+// map stays.
+struct KitRaise {
+  int firstX, firstY, lastX, lastY;
+  float height;
+};
+void AddKitRaisedGround(GameData& data, const KitRaise& raise);
+
 // The ground textures the level's laid paths and queues take: the level's texture table
 // ("jungle.tct", groups "PathTex" and "QueueTex") with one solid texture in each, in a colour of
 // its own.
