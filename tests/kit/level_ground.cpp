@@ -1,5 +1,6 @@
 #include "tests/kit/level_ground.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ void AddKitRoadside(GameData& data) {
 }
 
 void AddKitRaisedGround(GameData& data, const KitRaise& raise) {
+  if (raise.firstX < 0 || raise.firstY < 0 || raise.lastX > kEdge || raise.lastY > kEdge)
+    throw std::invalid_argument("kit: raised ground outside the terrain's corners");
   Terrain terrain = RoadsideTerrain();
   for (int r = raise.firstY; r <= raise.lastY; ++r)
     for (int c = raise.firstX; c <= raise.lastX; ++c) terrain.heights[size_t(r) * (kEdge + 1) + c] = raise.height;
