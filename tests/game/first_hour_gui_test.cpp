@@ -3140,3 +3140,48 @@ TEST_F(FirstHour, AFarPylonIsPickedByItsPost) {
   EXPECT_EQ(track.pylons, 9u) << track.line;
   EXPECT_STREQ(track.state, "broken open") << track.line;
 }
+
+// Raised ground in the park's picture. The kit's park, and the same park with a block of its
+// ground (corners 44 to 50 of rows 24 to 28, beyond the gates and left of their model) raised 8
+// units, each seen from the gates once Home has brought the view there: over the block and the
+// land round it the picture is ground, no sky, and the raised block is drawn where the flat
+// ground was.
+TEST_F(FirstHour, RaisedGroundIsDrawnWhole) {
+  const std::vector<std::string> input = [] {
+    std::vector<std::string> in = IntoThePark();
+    in.insert(in.end(), {"--move", "300,220@80", "--move", "320,240@82", "--key", "home@84"});
+    return in;
+  }();
+  // The last frame, taken with the view at rest at the gates.
+  auto shot = [&](const std::string& frames) {
+    const kvl::test::ChildResult r = Play(96, input, frames);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<fs::path> dumped = kvl::test::DumpedFrames(dir_ / frames);
+    EXPECT_FALSE(dumped.empty()) << log_;
+    return dumped.empty() ? kvl::test::FrameShot{} : kvl::test::LoadFrameShot(dumped.back());
+  };
+  const kvl::test::FrameShot flat = shot("flat");
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddKitRaisedGround(kit, {44, 24, 50, 28, 8.0f});
+  WriteThePark(kit);
+  const kvl::test::FrameShot raised = shot("raised");
+  ASSERT_EQ(flat.w, 640);
+  ASSERT_EQ(raised.w, 640);
+  // The area beyond the gates, clear of the interface's panels and of the gates' model.
+  constexpr int kX0 = 150, kY0 = 0, kX1 = 330, kY1 = 200;
+  const auto grass = [](const uint8_t* p) { return p[1] > p[0] + 20 && p[1] > p[2] + 20; };
+  int grassFlat = 0, grassRaised = 0, moved = 0;
+  for (int y = kY0; y < kY1; ++y)
+    for (int x = kX0; x < kX1; ++x) {
+      grassFlat += grass(flat.At(x, y));
+      grassRaised += grass(raised.At(x, y));
+      moved += std::memcmp(flat.At(x, y), raised.At(x, y), 3) != 0;
+    }
+  const int area = (kX1 - kX0) * (kY1 - kY0);
+  std::printf("ground pixels beyond the gates: %d flat, %d raised of %d; %d changed\n", grassFlat, grassRaised, area,
+              moved);
+  // The pointer and the hint's letters are all that is not ground.
+  EXPECT_GT(grassFlat, area * 99 / 100);
+  EXPECT_GT(grassRaised, area * 99 / 100);
+  EXPECT_GT(moved, area / 10);
+}

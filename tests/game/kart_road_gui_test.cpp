@@ -208,6 +208,33 @@ TEST_F(KartRoad, TheTrackLineShowsItsPreviewBeforeItIsLaid) {
   EXPECT_EQ(squares(kTrackStarted - 6, kTrackStarted), 0);
   EXPECT_GT(squares(kTrackStarted + 8, kLineLaid), 1500);
   EXPECT_EQ(squares(kLineLaid + 1, kLineLaid + 3), 0);
+
+  // Over raised ground the preview stands on walls. The same line is held again on the park with
+  // the ground under the start block's track cell (40,28) raised 8 units (corners 40 and 41 of rows
+  // 28 and 29): that cell's height rounds up to 10, the next cell west stays at 0, and the preview
+  // drops a wall from the cell's raised square to the lower ground in front of it. The wall covers
+  // the place between the two in the picture, which on the flat park is the start block's.
+  auto wall = [&](const std::vector<std::pair<int, fs::path>>& frames) {
+    int most = 0;
+    for (const auto& [pass, frame] : frames)
+      if (pass >= kTrackStarted + 8 && pass < kLineLaid)
+        most = std::max(most, OfColour(kvl::test::LoadFrameShot(frame), 310, 148, 345, 162, legal));
+    return most;
+  };
+  const int flatWall = wall(dumps);
+  fs::remove_all(Data());
+  kvl::kit::GameData raised = kvl::kit::PlayablePark();
+  kvl::kit::AddKitRaisedGround(raised, {40, 28, 41, 29, 8.0f});
+  raised.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  fs::remove_all(dir_ / "frames");
+  const kvl::test::ChildResult again = Play(kEnd, input);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  const int raisedWall = wall(Dumps(log_, dir_ / "frames"));
+  std::printf("the preview's wall: %d pixels on flat ground, %d on raised ground (of %d)\n", flatWall, raisedWall,
+              35 * 14);
+  EXPECT_LT(flatWall, 35 * 14 / 20);
+  EXPECT_GT(raisedWall, 35 * 14 * 7 / 10);
 }
 
 // A water track laid through the same interface: on a park whose ride list holds boats (written

@@ -1,5 +1,6 @@
 #include "tests/kit/level_ground.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,25 +71,34 @@ void AddKitPathTextures(GameData& data) {
            Tga(16, 16, 24, true, std::vector<Rgba>(256, KitQueueColour())));
 }
 
-void AddKitRoadside(GameData& data) {
-  constexpr int kEdge = 128;
+namespace {
+
+constexpr int kEdge = 128;
+
+Terrain RoadsideTerrain() {
   Terrain terrain = FlatTerrain(kEdge, kEdge);
   terrain.quadFlags.assign(size_t{kEdge} * kEdge, 0);
+  for (int y = 0; y < kKitGatesRow; ++y)
+    for (int x = 0; x < kEdge; ++x) terrain.quadFlags[size_t(y) * kEdge + x] = 0x1;  // not buildable
+  return terrain;
+}
+
+}  // namespace
+
+void AddKitRoadside(GameData& data) {
+  Terrain terrain = RoadsideTerrain();
   // The level's attribute bytes, a row of the file along the map's x: 0x80 makes ground off the
   // terrain walkable.
   std::string attributes(size_t{kEdge} * kEdge, '\0');
   for (int y = 0; y < kKitGatesRow; ++y)
-    for (int x = 0; x < kEdge; ++x) {
-      terrain.quadFlags[size_t(y) * kEdge + x] = 0x1;  // not buildable
-      if (x >= kKitRoadFirstX && x <= kKitRoadLastX && y >= kKitRoadFirstY) attributes[size_t(x) * kEdge + y] = '\x80';
-    }
+    for (int x = kKitRoadFirstX; x <= kKitRoadLastX; ++x)
+      if (y >= kKitRoadFirstY) attributes[size_t(x) * kEdge + y] = '\x80';
   PutTerrain(data, terrain);
   data.Put("data:levels:jungle:Terrain:Base.map", AttributeMap(kEdge, kEdge, attributes));
 }
 
 void AddKitConvertedRoadside(GameData& data, const std::string& level, int x0, int y0, int x1, int y1,
                              const std::string& tunnelTop, const std::vector<std::pair<int, int>>& route) {
-  constexpr int kEdge = 128;
   Terrain terrain = FlatTerrain(kEdge, kEdge);
   terrain.quadFlags.assign(size_t{kEdge} * kEdge, 0);
   std::string attributes(size_t{kEdge} * kEdge, '\0');
@@ -105,6 +115,15 @@ void AddKitConvertedRoadside(GameData& data, const std::string& level, int x0, i
   for (const auto& [x, y] : route) attributes[size_t(x) * kEdge + y] = '\x80';
   PutTerrain(data, terrain, level, tunnelTop);
   data.Put("data:levels:" + level + ":Terrain:Base.map", AttributeMap(kEdge, kEdge, attributes));
+}
+
+void AddKitRaisedGround(GameData& data, const KitRaise& raise) {
+  if (raise.firstX < 0 || raise.firstY < 0 || raise.lastX > kEdge || raise.lastY > kEdge)
+    throw std::invalid_argument("kit: raised ground outside the terrain's corners");
+  Terrain terrain = RoadsideTerrain();
+  for (int r = raise.firstY; r <= raise.lastY; ++r)
+    for (int c = raise.firstX; c <= raise.lastX; ++c) terrain.heights[size_t(r) * (kEdge + 1) + c] = raise.height;
+  PutTerrain(data, terrain);
 }
 
 }  // namespace kvl::kit

@@ -35,6 +35,17 @@ void AddKitRoadside(GameData& data);
 void AddKitConvertedRoadside(GameData& data, const std::string& level, int x0, int y0, int x1, int y1,
                              const std::string& tunnelTop = {}, const std::vector<std::pair<int, int>>& route = {});
 
+// The roadside's ground with a block of it raised: the grid's corners firstX..lastX by
+// firstY..lastY stand `height` over the rest, and the cells round them slope down to the flat
+// ground. A map square's height is its corner (x, y)'s, so the squares firstX..lastX by
+// firstY..lastY are the raised ones. Replaces the terrain model only; AddKitRoadside's attribute
+// map stays.
+struct KitRaise {
+  int firstX, firstY, lastX, lastY;
+  float height;
+};
+void AddKitRaisedGround(GameData& data, const KitRaise& raise);
+
 // The ground textures the level's laid paths and queues take: the level's texture table
 // ("jungle.tct", groups "PathTex" and "QueueTex") with one solid texture in each, in a colour of
 // its own.

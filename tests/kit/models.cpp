@@ -1,5 +1,6 @@
 #include "tests/kit/models.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -165,8 +166,16 @@ Mesh& Mesh::Land(const Terrain& t, bool groundNode) {
   PutF32(hf, t.quadSize);
   Put32(hf, t.across);
   Put32(hf, t.down);
-  Put32(hf, 0);
-  Put32(hf, 0);
+  // The engine bounds its search for the visible ground, and scales the ground's normals, by the
+  // grid's lowest and highest heights.
+  float lowest = height(0, 0), highest = lowest;
+  for (uint32_t r = 0; r <= t.down; ++r)
+    for (uint32_t c = 0; c <= t.across; ++c) {
+      lowest = std::min(lowest, height(c, r));
+      highest = std::max(highest, height(c, r));
+    }
+  PutF32(hf, lowest);
+  PutF32(hf, highest);
   Put32(hf, 0);  // the writer links both arrays
   Put32(hf, 0);
   for (uint32_t r = 0; r <= t.down; ++r) {

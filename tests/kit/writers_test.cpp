@@ -22,6 +22,7 @@
 #include "tests/kit/font.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/kit_words.h"
+#include "tests/kit/models.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/sam_text.h"
 #include "tests/kit/staff_sam.h"
@@ -372,3 +373,24 @@ TEST(KitWords, EachRowIsWordedOnce) {
 }
 
 }  // namespace
+
+// The terrain model's height field names its lowest and highest heights, which the engine's search
+// for the visible ground and its ground normals are bounded by.
+TEST(KitLand, TheHeightFieldNamesItsLowestAndHighestHeights) {
+  const struct {
+    kvl::kit::Terrain land;
+    float lowest, highest;
+  } cases[] = {{kvl::kit::FlatTerrain(2, 2), 0, 0},
+               {kvl::kit::FlatTerrain(2, 1, 5), 5, 5},
+               {kvl::kit::SlopedTerrain(3, 2, 2, -1), -2, 6}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> bytes = kvl::kit::TerrainModel(c.land);
+    uint32_t at = 0;
+    std::memcpy(&at, bytes.data() + 0x6C, 4);
+    ASSERT_LE(size_t{at} + 0x28, bytes.size());
+    float bounds[2];
+    std::memcpy(bounds, bytes.data() + at + 0x20, sizeof bounds);
+    EXPECT_EQ(bounds[0], c.lowest) << c.land.across << "x" << c.land.down;
+    EXPECT_EQ(bounds[1], c.highest) << c.land.across << "x" << c.land.down;
+  }
+}
