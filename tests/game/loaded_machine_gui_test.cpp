@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The rest of the line after the text's first appearance, empty without it.
-std::string After(const std::string& log, const std::string& text) {
+std::string LineAfter(const std::string& log, const std::string& text) {
   const size_t at = log.find(text);
   if (at == std::string::npos) return {};
   const size_t from = at + text.size();
@@ -127,10 +127,10 @@ TEST_F(LoadedMachine, AThrottledRunPlaysTheSameGame) {
   ASSERT_TRUE(fs::exists(squeezed)) << logs_.back();
 
   // The park was opened and played: turns went by, and the same number in both.
-  const std::string turns = After(logs_[0], "debug: level left after ");
+  const std::string turns = LineAfter(logs_[0], "debug: level left after ");
   EXPECT_GT(std::atoi(turns.c_str()), 100) << logs_[0];
-  EXPECT_EQ(After(logs_[1], "debug: level left after "), turns) << logs_[1];
-  EXPECT_EQ(After(logs_[1], "debug: world digest "), After(logs_[0], "debug: world digest ")) << logs_[1];
+  EXPECT_EQ(LineAfter(logs_[1], "debug: level left after "), turns) << logs_[1];
+  EXPECT_EQ(LineAfter(logs_[1], "debug: world digest "), LineAfter(logs_[0], "debug: world digest ")) << logs_[1];
   EXPECT_EQ(kvl::test::ReadFile(squeezed), kvl::test::ReadFile(steady))
       << kvl::test::SaveDifferences(steady, squeezed);
   // The advisor said the same lines, and his lines ran out at the same moments on his clock: a line

@@ -17,13 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 using kvl::assets::IconImage;
 
-class EnvValue {
+class IconEnv {
  public:
-  EnvValue(const char* name, std::optional<std::string> value) : name_(name) {
+  IconEnv(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* was = getenv(name)) was_ = was;
     Put(value);
   }
-  ~EnvValue() { Put(was_); }
+  ~IconEnv() { Put(was_); }
 
  private:
   void Put(const std::optional<std::string>& value) {
@@ -86,7 +86,7 @@ TEST(DrawnIcon, TileInsideTheMarginTheSameEachTime) {
 TEST(AppIcon, WhereTheIconIsFound) {
   kvl::test::TempDir dir;
   const fs::path xdg = dir / "xdg", existing = xdg / "VLA-KVL Launcher", moved = dir / "moved";
-  EnvValue x("XDG_DATA_HOME", xdg.string()), h("HOME", (dir / "home").string());
+  IconEnv x("XDG_DATA_HOME", xdg.string()), h("HOME", (dir / "home").string());
   bool fromFile = true;
   std::string source;
 
@@ -122,7 +122,7 @@ TEST(AppIcon, WhereTheIconIsFound) {
 
 TEST(AppIcon, WindowsGetTheIconAndTheLogSaysWhich) {
   kvl::test::TempDir dir;
-  EnvValue x("XDG_DATA_HOME", (dir / "xdg").string()), h("HOME", (dir / "home").string());
+  IconEnv x("XDG_DATA_HOME", (dir / "xdg").string()), h("HOME", (dir / "home").string());
   testing::internal::CaptureStderr();
   kvl::launcher::ApplyAppIcon("", nullptr);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("app icon: not set (no window)"), std::string::npos);
@@ -148,7 +148,7 @@ TEST(AppIcon, WindowsGetTheIconAndTheLogSaysWhich) {
 
 TEST(AppIcon, WriteAppIconChoosesTheFormatAndKeepsTheNote) {
   kvl::test::TempDir dir;
-  EnvValue x("XDG_DATA_HOME", (dir / "xdg").string()), h("HOME", (dir / "home").string());
+  IconEnv x("XDG_DATA_HOME", (dir / "xdg").string()), h("HOME", (dir / "home").string());
   std::string text, error;
   const std::string drawn = (dir / "drawn").string();
   ASSERT_TRUE(kvl::launcher::WriteAppIcon("", drawn, text, error)) << error;

@@ -20,8 +20,8 @@ using kvl::test::EnvValue;
 using Args = std::vector<std::string>;
 
 // argv as the process gets it: the program's name first.
-struct Argv {
-  explicit Argv(const Args& given) : texts{"kvl"} {
+struct ArgvFor {
+  explicit ArgvFor(const Args& given) : texts{"kvl"} {
     texts.insert(texts.end(), given.begin(), given.end());
     for (std::string& text : texts) pointers.push_back(text.data());
   }
@@ -54,7 +54,7 @@ TEST(GameApp, FromLauncherFolder) {
       {{"--from-launcher=x", "/a"}, ""},
   };
   for (const Case& c : cases) {
-    Argv a(c.args);
+    ArgvFor a(c.args);
     EXPECT_EQ(kvl::launcher::FromLauncherFolder(a.argc(), a.argv()), c.folder) << testing::PrintToString(c.args);
   }
 }
@@ -84,7 +84,7 @@ TEST(GameApp, LauncherAndGameArguments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    Argv a(c.args);
+    ArgvFor a(c.args);
     EXPECT_EQ(kvl::launcher::LauncherArguments(a.argc(), a.argv()), c.launcher);
     EXPECT_EQ(kvl::launcher::GameArguments(a.argc(), a.argv(), "eur", "/apps"), c.game);
   }
@@ -183,7 +183,7 @@ TEST(GameApp, BundleNoteIsTakenOnceAndRunFromAppBundleEmptiesTheNote) {
   EXPECT_EQ(getenv("KVL_APP_BUNDLE_NOTE"), nullptr) << "an empty note is removed all the same";
 
   std::string text = "left over";
-  Argv a({"--mute"});
+  ArgvFor a({"--mute"});
   EXPECT_FALSE(kvl::launcher::RunFromAppBundle(a.argc(), a.argv(), "/data", text));
   EXPECT_EQ(text, "");
 }

@@ -33,12 +33,12 @@ namespace fs = std::filesystem;
 using kvl::test::TempDir;
 using kvl::ui::LauncherUi;
 
-constexpr float kW = 925, kH = 685;
+constexpr float kScreenW = 925, kScreenH = 685;
 
 // A launcher's screens drawn by a software renderer, driven by pointer clicks.
 struct Screens {
   explicit Screens(kvl::ui::ImportBackend& backend)
-      : surface(SDL_CreateSurface(static_cast<int>(kW), static_cast<int>(kH), SDL_PIXELFORMAT_RGBA32)),
+      : surface(SDL_CreateSurface(static_cast<int>(kScreenW), static_cast<int>(kScreenH), SDL_PIXELFORMAT_RGBA32)),
         renderer(SDL_CreateSoftwareRenderer(surface)),
         ui(std::make_unique<LauncherUi>(renderer, backend)) {}
   ~Screens() {
@@ -47,7 +47,7 @@ struct Screens {
     SDL_DestroySurface(surface);
   }
   // A whole second a frame: every knob has reached its place when the frame ends.
-  void Frame() { ui->Frame(1.0f, kW, kH, 1); }
+  void Frame() { ui->Frame(1.0f, kScreenW, kScreenH, 1); }
   void Click(float x, float y) {
     ui->input.x = x;
     ui->input.y = y;
@@ -62,7 +62,7 @@ struct Screens {
     const float licences = ui->ui.ButtonWidth("Licences", 0);
     const float settings = ui->ui.ButtonWidth("Settings", 0);
     Frame();
-    Click(kW - 24 - licences - 10 - settings / 2, 41);
+    Click(kScreenW - 24 - licences - 10 - settings / 2, 41);
   }
   // The switch's state as the last frame showed it: where its knob stands.
   bool Shown(const std::string& key) {
@@ -165,13 +165,13 @@ TEST(LauncherScreens, BonusRidesSwitchedOffOnPlayStayOffForPlay) {
   {
     Screens screens(*folder.backend);
     screens.Frame();
-    const kvl::ui::Rect play = kvl::ui::HomePlayRect(kW, kH);
+    const kvl::ui::Rect play = kvl::ui::HomePlayRect(kScreenW, kScreenH);
     screens.Click(play.x + play.w / 2, play.y + play.h / 2);
     ASSERT_EQ(screens.ui->screen, kvl::ui::kPlay);
     screens.Frame();
     EXPECT_GT(screens.ui->ui.springs["play/saffron"].value, 0.5f) << "on until switched off";
     screens.Click(24 + 28, 150 + 16);
-    const kvl::ui::Rect go = kvl::ui::PlayScreenGoRect(kW, kH);
+    const kvl::ui::Rect go = kvl::ui::PlayScreenGoRect(kScreenW, kScreenH);
     screens.Click(go.x + go.w / 2, go.y + go.h / 2);
     kvl::ui::LaunchChoice choice;
     ASSERT_TRUE(screens.ui->TakePlay(choice));
@@ -255,7 +255,7 @@ TEST(LauncherScreens, CheckAgainShowsItsProgressAndCanBeCancelled) {
     screens.Click(96.5f + 716 - 320 + 80, 639 - 244 + 20);
   };
   const auto lit = [&](float fraction) {  // the progress bar's fill, at a fraction of its length
-    const int x = static_cast<int>(24 + 5 + (kW - 48 - 10) * fraction);
+    const int x = static_cast<int>(24 + 5 + (kScreenW - 48 - 10) * fraction);
     const kvl::ui::Rgba c = screens.Pixel(x, 96 + 11);
     return c.g > 180 && c.b < 120;  // lime, not the white of the empty bar
   };
@@ -277,7 +277,7 @@ TEST(LauncherScreens, CheckAgainShowsItsProgressAndCanBeCancelled) {
 
   checkAgain(true);  // the panel is open again under the notice
   ASSERT_EQ(screens.ui->screen, kvl::ui::kChecking);
-  screens.Click(kW - 24 - 75, kH - 24 - 24);  // Cancel
+  screens.Click(kScreenW - 24 - 75, kScreenH - 24 - 24);  // Cancel
   for (int i = 0; folder.backend->Running() && i < 2000; ++i) screens.Frame();
   screens.Frame();
   EXPECT_EQ(screens.ui->screen, kvl::ui::kHome);

@@ -24,10 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using kvl::test::TempDir;
 
-struct Folder {
+struct SettingsFolder {
   TempDir dir;
   std::unique_ptr<kvl::ui::ImporterBackend> backend;
-  explicit Folder(const std::string& ini) {
+  explicit SettingsFolder(const std::string& ini) {
     std::ofstream(dir / "launcher.ini") << ini;
     backend = std::make_unique<kvl::ui::ImporterBackend>(dir.path().string());
     std::string error;
@@ -36,7 +36,7 @@ struct Folder {
 };
 
 std::string Apply(const std::string& ini, kvl::Config& settings) {
-  Folder folder(ini);
+  SettingsFolder folder(ini);
   testing::internal::CaptureStderr();
   kvl::launcher::ApplyGameSettings(*folder.backend, settings, false);
   return testing::internal::GetCapturedStderr();
@@ -132,7 +132,8 @@ TEST(LauncherSettings, ModsAreJudgedInCatalogueOrder) {
   kvl::mods::SetCatalogForTests({MakeMod("strikes", 3), MakeMod("us-only", 1 | 4), MakeMod("calm", 3, {"strikes"}),
                                  MakeMod("loud", 3), MakeMod("quiet", 3, {}, ""), MakeMod("rides", 3, {}, "ps1"),
                                  MakeMod("never", 3, {"loud"})});
-  Folder folder("mod.strikes=1\nmod.us-only=1\nmod.calm=1\nmod.loud=1\nmod.rides=1\nmod.never=1\nmod.quiet=0\n");
+  SettingsFolder folder(
+      "mod.strikes=1\nmod.us-only=1\nmod.calm=1\nmod.loud=1\nmod.rides=1\nmod.never=1\nmod.quiet=0\n");
   kvl::ui::LaunchChoice choice;
   choice.edition = kvl::assets::Edition::Eur;
   testing::internal::CaptureStderr();

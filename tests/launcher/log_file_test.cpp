@@ -32,7 +32,7 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteLog(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A log of `size` bytes made of runs 1 to 20 with 100-byte lines.
 std::string BigLog(size_t size) {
@@ -269,13 +269,13 @@ TEST_F(LogOpen, AProcessHoldingTheLockNeitherStopsTheCutNorHoldsTheWriter) {
 // that are not the program's own logs are left alone.
 TEST_F(LogOpen, FoldsOldLogFilesInModificationTimeOrder) {
   fs::create_directories(logs_);
-  Write(logs_ / "launcher.log", "==== run 4 | x ====\nold line\n");
+  WriteLog(logs_ / "launcher.log", "==== run 4 | x ====\nold line\n");
   const std::string header = "VLA/KVL Launcher v0.5\ndate: 2020-01-02T03:04:05+01:00\nos: Linux\n";
-  Write(logs_ / "launcher-20200101-000000.log", header + "newest\n");
-  Write(logs_ / "launcher-20200101-000000-2.log", header + "oldest\n");
-  Write(dir_ / "data" / "game.log", "date: 2019\nmiddle");
-  Write(logs_ / "launcher-20200101-000001.log", "not ours\n");
-  Write(logs_ / "notes.log", "date: 2019\n");
+  WriteLog(logs_ / "launcher-20200101-000000.log", header + "newest\n");
+  WriteLog(logs_ / "launcher-20200101-000000-2.log", header + "oldest\n");
+  WriteLog(dir_ / "data" / "game.log", "date: 2019\nmiddle");
+  WriteLog(logs_ / "launcher-20200101-000001.log", "not ours\n");
+  WriteLog(logs_ / "notes.log", "date: 2019\n");
   const auto now = fs::file_time_type::clock::now();
   fs::last_write_time(logs_ / "launcher-20200101-000000-2.log", now - std::chrono::hours(3));
   fs::last_write_time(dir_ / "data" / "game.log", now - std::chrono::hours(2));
@@ -312,9 +312,9 @@ TEST_F(LogOpen, FoldsOldLogFilesInModificationTimeOrder) {
 // holds each run number once.
 TEST_F(LogOpen, FoldedFilesOwnRunHeadersAreNoRuns) {
   fs::create_directories(logs_);
-  Write(logs_ / "launcher.log", "==== run 1 | a ====\n==== run 2 | b ====\n==== run 3 | c ====\n");
-  Write(logs_ / "launcher-20200101-000000.log",
-        "==== run 2 | 2020 | v0.5 ====\ndate: 2020-01-02T03:04:05+01:00\nline\n==== run 3 | again\n");
+  WriteLog(logs_ / "launcher.log", "==== run 1 | a ====\n==== run 2 | b ====\n==== run 3 | c ====\n");
+  WriteLog(logs_ / "launcher-20200101-000000.log",
+           "==== run 2 | 2020 | v0.5 ====\ndate: 2020-01-02T03:04:05+01:00\nline\n==== run 3 | again\n");
   ASSERT_TRUE(Open());
   EXPECT_EQ(kvl::LogRunNumber(), 5);
   kvl::CloseLogFile();
@@ -339,7 +339,7 @@ TEST_F(LogOpen, OldFilesStayForTheGameProcessAndInOtherFolders) {
       {{"prog", "--from-launcher", ""}, kvl::LogFolderKind::kOtherFolder, " | the launcher | "},
   };
   fs::create_directories(logs_);
-  Write(logs_ / "launcher-20200101-000000.log", "x\ndate: 2020\n");
+  WriteLog(logs_ / "launcher-20200101-000000.log", "x\ndate: 2020\n");
   for (const auto& c : cases) {
     ASSERT_TRUE(Open(c.args, c.kind));
     kvl::CloseLogFile();
@@ -352,7 +352,7 @@ TEST_F(LogOpen, OldFilesStayForTheGameProcessAndInOtherFolders) {
 TEST_F(LogOpen, SecondProcessHoldingTheFileStopsTheCut) {
   fs::create_directories(logs_);
   const std::string big = BigLog(6000000);
-  Write(logs_ / "launcher.log", big);
+  WriteLog(logs_ / "launcher.log", big);
   SharedLockHolder holder(logs_ / "launcher.log");
   ASSERT_TRUE(holder.held());
   const bool opened = Open();
@@ -370,7 +370,7 @@ TEST_F(LogOpen, SecondProcessHoldingTheFileStopsTheCut) {
 // Six launchers started at once get six different run numbers, each one above the file's highest.
 TEST_F(LogOpen, RunsStartedTogetherGetDistinctNumbers) {
   fs::create_directories(logs_);
-  Write(logs_ / "launcher.log", "==== run 60 | old ====\nan old line\n");
+  WriteLog(logs_ / "launcher.log", "==== run 60 | old ====\nan old line\n");
   int go[2];
   ASSERT_EQ(pipe(go), 0);
   std::vector<pid_t> children;
@@ -409,7 +409,7 @@ TEST_F(LogOpen, RunsStartedTogetherGetDistinctNumbers) {
 TEST_F(LogOpen, KilledRewriteLeavesTheLogReadable) {
   fs::create_directories(logs_);
   const std::string big = BigLog(6000000);
-  Write(logs_ / "launcher.log", big);
+  WriteLog(logs_ / "launcher.log", big);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -438,7 +438,7 @@ TEST_F(LogOpen, KilledRewriteLeavesTheLogReadable) {
 
 TEST_F(LogOpen, RefusesALinkOrAFolderInPlaceOfTheLog) {
   fs::create_directories(logs_);
-  Write(dir_ / "elsewhere", "keep\n");
+  WriteLog(dir_ / "elsewhere", "keep\n");
   fs::create_symlink(dir_ / "elsewhere", logs_ / "launcher.log");
   const char* args[] = {"prog"};
   std::string error;
@@ -447,7 +447,7 @@ TEST_F(LogOpen, RefusesALinkOrAFolderInPlaceOfTheLog) {
   EXPECT_EQ(ReadFile(dir_ / "elsewhere"), "keep\n");
   EXPECT_EQ(kvl::gLogFileFd.load(), -1);
 
-  Write(dir_ / "plain", "x");
+  WriteLog(dir_ / "plain", "x");
   EXPECT_FALSE(kvl::OpenLogFile(dir_ / "plain" / "logs", "v9", 1, const_cast<char**>(args), error));
   EXPECT_EQ(error.rfind("cannot make the folder \"", 0), 0u) << error;
 }

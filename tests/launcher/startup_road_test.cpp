@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using kvl::test::ReadFile;
 using kvl::test::TempDir;
 
-void Write(const fs::path& path, const std::string& text) {
+void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << text;
 }
@@ -43,7 +43,7 @@ TEST(OldSaves, TheFirstOldFolderIsCopiedOnce) {
     TempDir dir;
     const fs::path launch = dir / "launch";
     fs::create_directories(launch);
-    for (const std::string& old : row.old) Write(dir.path() / old / "sub" / "park.sav", old);
+    for (const std::string& old : row.old) WriteText(dir.path() / old / "sub" / "park.sav", old);
     const fs::path saves = launch / "saves" / (row.us ? "us" : "eur");
     if (row.savesExist) fs::create_directories(saves);
     testing::internal::CaptureStderr();
@@ -66,8 +66,8 @@ TEST(OldSaves, TheFirstOldFolderIsCopiedOnce) {
 TEST(OldSaves, AFailedCopyIsTriedAgainUntilTheSavesArrive) {
   TempDir dir;
   const fs::path old = dir / "kvl-forge" / "Korvoland";
-  Write(old / "a.sav", "a");
-  Write(old / "park" / "b.sav", "old b");
+  WriteText(old / "a.sav", "a");
+  WriteText(old / "park" / "b.sav", "old b");
   ASSERT_EQ(mkfifo((old / "pipe").c_str(), 0600), 0);  // cannot be copied
   const fs::path saves = dir / "launch" / "saves" / "us";
   auto adopt = [&] {
@@ -92,7 +92,7 @@ TEST(OldSaves, AFailedCopyIsTriedAgainUntilTheSavesArrive) {
   EXPECT_TRUE(staging().empty());
 
   // The game played in between: the play road made the saves folder and the player saved a park.
-  Write(saves / "park" / "b.sav", "new b");
+  WriteText(saves / "park" / "b.sav", "new b");
   err = adopt();  // the cause is still there
   EXPECT_FALSE(fs::exists(saves / "a.sav"));
 
@@ -115,7 +115,7 @@ TEST(OldSaves, AFailedCopyIsTriedAgainUntilTheSavesArrive) {
 
   // Adopted: later starts leave the folder alone, even when the old folder changes.
   fs::remove(saves / "a.sav");
-  Write(old / "c.sav", "c");
+  WriteText(old / "c.sav", "c");
   EXPECT_EQ(adopt(), "");
   EXPECT_FALSE(fs::exists(saves / "a.sav"));
   EXPECT_FALSE(fs::exists(saves / "c.sav"));

@@ -18,13 +18,13 @@ using bkw_island::Md2Node;
 using bkw_island::Vec3;
 using Bytes = std::vector<uint8_t>;
 
-void Set32(Bytes& b, size_t at, uint32_t v) {
+void SetU32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 void SetF32(Bytes& b, size_t at, float f) {
   uint32_t v;
   std::memcpy(&v, &f, 4);
-  Set32(b, at, v);
+  SetU32(b, at, v);
 }
 
 // A 3 x 2 land written by the content kit; the grid reader sees its height-field record.
@@ -103,15 +103,15 @@ TEST(ReadGrid, ReadsTheKitsRecordAndRefusesBrokenOnes) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"record one byte past the end", [&](Bytes& b) { Set32(b, 108, static_cast<uint32_t>(b.size() - 47)); }, past},
-      {"no quads across", [&](Bytes& b) { Set32(b, h + 24, 0); }, quads},
-      {"4097 quads down", [&](Bytes& b) { Set32(b, h + 28, 4097); }, quads},
+      {"record one byte past the end", [&](Bytes& b) { SetU32(b, 108, static_cast<uint32_t>(b.size() - 47)); }, past},
+      {"no quads across", [&](Bytes& b) { SetU32(b, h + 24, 0); }, quads},
+      {"4097 quads down", [&](Bytes& b) { SetU32(b, h + 28, 4097); }, quads},
       {"quad size 0", [&](Bytes& b) { SetF32(b, h + 16, 0); }, quads},
       {"quad size below 0", [&](Bytes& b) { SetF32(b, h + 20, -1); }, quads},
-      {"heights one byte short",
-       [&](Bytes& b) { Set32(b, h + 40, static_cast<uint32_t>(b.size() - 12 * 4 + 1)); }, quads},
-      {"quads one byte short",
-       [&](Bytes& b) { Set32(b, h + 44, static_cast<uint32_t>(b.size() - 6 * 4 + 1)); }, quads},
+      {"heights one byte short", [&](Bytes& b) { SetU32(b, h + 40, static_cast<uint32_t>(b.size() - 12 * 4 + 1)); },
+       quads},
+      {"quads one byte short", [&](Bytes& b) { SetU32(b, h + 44, static_cast<uint32_t>(b.size() - 6 * 4 + 1)); },
+       quads},
       // A height or a place that is not a finite number would turn into a sample's index.
       {"a height not a number", [&](Bytes& b) { SetF32(b, heights + 4 * 5, std::nanf("")); }, notFinite},
       {"the last height infinite", [&](Bytes& b) { SetF32(b, heights + 4 * 11, -INFINITY); }, notFinite},
@@ -128,7 +128,7 @@ TEST(ReadGrid, ReadsTheKitsRecordAndRefusesBrokenOnes) {
   }
   // The blocks may end exactly at the file's end.
   Bytes exact = good;
-  Set32(exact, h + 40, static_cast<uint32_t>(exact.size() - 12 * 4));
+  SetU32(exact, h + 40, static_cast<uint32_t>(exact.size() - 12 * 4));
   EXPECT_TRUE(ReadGrid(exact, grid, error)) << error;
   EXPECT_NE(heights, 0u);
 }
@@ -137,13 +137,13 @@ TEST(ReadGrid, TakesTheLargestLand) {
   // Both blocks share one run of bytes; only their ends are checked against the file.
   const uint64_t heights = uint64_t{4097} * 4097 * 4;
   Bytes bytes(160 + heights, 0);
-  Set32(bytes, 108, 112);
+  SetU32(bytes, 108, 112);
   SetF32(bytes, 112 + 16, 1);
   SetF32(bytes, 112 + 20, 1);
-  Set32(bytes, 112 + 24, 4096);
-  Set32(bytes, 112 + 28, 4096);
-  Set32(bytes, 112 + 40, 160);
-  Set32(bytes, 112 + 44, 160);
+  SetU32(bytes, 112 + 24, 4096);
+  SetU32(bytes, 112 + 28, 4096);
+  SetU32(bytes, 112 + 40, 160);
+  SetU32(bytes, 112 + 44, 160);
   Grid grid;
   std::string error;
   EXPECT_TRUE(ReadGrid(bytes, grid, error)) << error;

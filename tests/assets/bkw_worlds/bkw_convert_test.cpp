@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using kit::BkwCopy;
 using test::ReadFile;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> ToBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 void Put(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -191,8 +191,8 @@ TEST_F(BkwConvertTest, TheReportSaysWhichNamesBankAndLobbyWereUsed) {
   // An unreadable lobby file of the first edition folder wins over a good one of the next.
   Put(root / "assets" / "eur" / "Korvo Data" / "DATA" / "Lobby.WAD", "not a wad");
   Put(root / "assets" / "us" / "Korvo Data" / "data" / "lobby.wad",
-      std::string(reinterpret_cast<const char*>(BuildBkwWad({{"sea.md2", Bytes("sea")}}).data()),
-                  BuildBkwWad({{"sea.md2", Bytes("sea")}}).size()));
+      std::string(reinterpret_cast<const char*>(BuildBkwWad({{"sea.md2", ToBytes("sea")}}).data()),
+                  BuildBkwWad({{"sea.md2", ToBytes("sea")}}).size()));
   const std::vector<BkwWadMember>* handed = reinterpret_cast<const std::vector<BkwWadMember>*>(1);
   steps.islands = [&handed](const BkwDisc&, const std::string&, std::string&,
                           const std::vector<BkwWadMember>* lobby, BkwIslandNotes*) {
@@ -621,7 +621,7 @@ Item MakeItem(const std::string& name, const std::string& sam, bool addOn = fals
   item.gameFolder = "rides";
   item.name = name;
   item.fromAddOn = addOn;
-  if (!sam.empty()) item.members.push_back({name + ".SAM", Bytes(sam)});
+  if (!sam.empty()) item.members.push_back({name + ".SAM", ToBytes(sam)});
   return item;
 }
 
@@ -630,7 +630,7 @@ TEST(BkwItems, NewIdsFromTheWorldsFirstIdInStepsOfTen) {
                              MakeItem("Gate", "Info.Id 1600\n"), MakeItem("Twin", "Info.Id 12\n", true),
                              MakeItem("NoSam", ""), MakeItem("Word", "Info.Id twelve\n", true),
                              MakeItem("C", "Info.Id 40\n")};
-  items[4].members.push_back({"NoSam/NoSam.sam", Bytes("Info.Id 3\n")});
+  items[4].members.push_back({"NoSam/NoSam.sam", ToBytes("Info.Id 3\n")});
   BkwIdMap ids;
   Log log;
   AssignIds(items, 5000, ids, log);
@@ -690,10 +690,11 @@ TEST(BkwItems, ShopRipOffAndTheSmallReaders) {
       EXPECT_TRUE(options.extraLines.empty());
     }
   }
-  const ItemFolderMap folders = {{"shopsx/a.sam", Bytes("x")}, {"shops/b.sam", Bytes("b")}, {"shops/c.sam", Bytes("c")}};
+  const ItemFolderMap folders = {
+      {"shopsx/a.sam", ToBytes("x")}, {"shops/b.sam", ToBytes("b")}, {"shops/c.sam", ToBytes("c")}};
   EXPECT_EQ(FolderSamText(folders, "shops"), "b");
   EXPECT_EQ(FolderSamText(folders, "rides"), "");
-  EXPECT_EQ(FolderSamText({{"shopsx/a.sam", Bytes("x")}}, "shops"), "");
+  EXPECT_EQ(FolderSamText({{"shopsx/a.sam", ToBytes("x")}}, "shops"), "");
   EXPECT_EQ(UiType("Info.WhichUIType 3\n"), 3);
   EXPECT_EQ(UiType("Info.Name \"x\"\n"), 0);
   const Item item = MakeItem("Swing", "Info.Id 1\n");
@@ -735,7 +736,7 @@ TEST(BkwWorkspace, FilesOnDisk) {
   test::TempDir dir;
   Log log;
   const Writer writer{dir / "out", log};
-  writer.file("sub/dir/file.tga", Bytes("tga"));
+  writer.file("sub/dir/file.tga", ToBytes("tga"));
   writer.text("empty.txt", "");
   EXPECT_EQ(ReadFile(dir / "out/sub/dir/file.tga"), "tga");
   EXPECT_TRUE(fs::is_regular_file(dir / "out/empty.txt"));
@@ -750,20 +751,20 @@ TEST(BkwWorkspace, FilesOnDisk) {
                                  std::string("a\x7F")}) {
     SCOPED_TRACE(name);
     try {
-      writer.file(name, Bytes("x"));
+      writer.file(name, ToBytes("x"));
       ADD_FAILURE() << "written";
     } catch (const BkwConversionError& e) {
       EXPECT_EQ(e.what(), name + ": not a name the converter writes");
     }
   }
-  EXPECT_THROW(writer.file("linked/x", Bytes("x")), std::exception);
-  EXPECT_THROW(writer.file("file-link", Bytes("x")), BkwConversionError);
+  EXPECT_THROW(writer.file("linked/x", ToBytes("x")), std::exception);
+  EXPECT_THROW(writer.file("file-link", ToBytes("x")), BkwConversionError);
   EXPECT_TRUE(fs::is_empty(dir / "away"));
   EXPECT_EQ(log.filesWritten, 2);
   // A hard link where a file goes is replaced, never written through.
   Put(dir / "shared", "shared");
   fs::create_hard_link(dir / "shared", dir / "out/hard-link");
-  writer.file("hard-link", Bytes("x"));
+  writer.file("hard-link", ToBytes("x"));
   EXPECT_EQ(ReadFile(dir / "shared"), "shared");
   EXPECT_EQ(ReadFile(dir / "out/hard-link"), "x");
   EXPECT_EQ(log.filesWritten, 3);

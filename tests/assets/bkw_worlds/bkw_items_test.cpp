@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-Bytes B(const std::string& s) { return {s.begin(), s.end()}; }
-std::string S(const Bytes& b) { return {b.begin(), b.end()}; }
+Bytes AsBytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::string ToText(const Bytes& b) { return {b.begin(), b.end()}; }
 
 // The files of a copy's levels folder, in memory.
 class MemoryLevels : public Source {
@@ -47,7 +47,7 @@ class MemoryLevels : public Source {
   const char* Kind() const override { return "memory"; }
   const std::vector<Entry>& Entries() const override { return entries_; }
   std::unique_ptr<Stream> Open(const Entry& entry, std::string&) override {
-    return std::make_unique<MemoryStream>(B(bytes_[entry.index]));
+    return std::make_unique<MemoryStream>(AsBytes(bytes_[entry.index]));
   }
 
   Levels levels;
@@ -102,10 +102,10 @@ TEST(BkwItemCollection, CopyItems) {
                                   "facilities>features/FToilet: FToilet.sam",
                                   "facilities>features/SecCam: SecCam.sam",
                               }));
-  EXPECT_EQ(S(items[0].members[0].bytes), sam);
+  EXPECT_EQ(ToText(items[0].members[0].bytes), sam);
   ASSERT_EQ(folders.size(), 2u);
-  EXPECT_EQ(S(folders.at("rides/Rides.sam")), "Info.WhichUIType 0\n");
-  EXPECT_EQ(S(folders.at("features/Features.sam")), "Info.WhichUIType 0\n");
+  EXPECT_EQ(ToText(folders.at("rides/Rides.sam")), "Info.WhichUIType 0\n");
+  EXPECT_EQ(ToText(folders.at("features/Features.sam")), "Info.WhichUIType 0\n");
   EXPECT_EQ(log.text.str(),
             "    left out: rides/. (not a name the converter writes)\n"
             "    left out: rides/ (not a name the converter writes)\n"
@@ -204,10 +204,10 @@ struct World {
   BkwSamOptions itemOptions;
   BkwSamOptions gateOptions;
   ItemFolderMap folders = {
-      {"shops/Shops.sam", B("Info.WhichUIType 1\nUsageInfo.RipOffOK 80\nInfo.IsChoosable 0\n")},
-      {"shops/Zz.sam", B("Info.WhichUIType 2\n")},
-      {"sideshow/Sideshow.sam", B("Info.Name \"x\"\n")},
-      {"sideshow/Sideshows.sam", B("Info.WhichUIType 2\n")},
+      {"shops/Shops.sam", AsBytes("Info.WhichUIType 1\nUsageInfo.RipOffOK 80\nInfo.IsChoosable 0\n")},
+      {"shops/Zz.sam", AsBytes("Info.WhichUIType 2\n")},
+      {"sideshow/Sideshow.sam", AsBytes("Info.Name \"x\"\n")},
+      {"sideshow/Sideshows.sam", AsBytes("Info.WhichUIType 2\n")},
   };
   std::vector<SamRow> table = RidesTable();
   BkwStrings names;
@@ -237,7 +237,7 @@ struct World {
 Item MakeItem(const std::string& folder, const std::string& name, int32_t copyId, int32_t id, const Files& members,
               bool fromAddOn = false) {
   Item item{folder, folder == "facilities" ? "features" : folder, name, {}, copyId, id, fromAddOn};
-  for (const auto& [member, bytes] : members) item.members.push_back({member, B(bytes)});
+  for (const auto& [member, bytes] : members) item.members.push_back({member, AsBytes(bytes)});
   return item;
 }
 
@@ -338,10 +338,10 @@ TEST(BkwItemConversion, ReportLines) {
     EXPECT_EQ(world.Written(name), text);
     EXPECT_EQ(SamUnreadableLine(world.table, text), 0u);
   }
-  EXPECT_EQ(world.Written("features/Flag/Flag.RSE"), S(BuildAnimationScript("Flag")));
+  EXPECT_EQ(world.Written("features/Flag/Flag.RSE"), ToText(BuildAnimationScript("Flag")));
   EXPECT_EQ(world.Written("features/Flag/anims/flag.rse"), "x");
   EXPECT_FALSE(fs::exists(world.dir / "world/features/Arch/Arch.RSE"));
-  EXPECT_NE(world.Written("features/LittBin/LittBin.RSE"), S(BuildAnimationScript("LittBin")));
+  EXPECT_NE(world.Written("features/LittBin/LittBin.RSE"), ToText(BuildAnimationScript("LittBin")));
   EXPECT_EQ(world.log.addOnAdded, (std::vector<std::string>{"Wheel (Sultan Sands)"}));
 }
 
@@ -386,7 +386,7 @@ TEST(BkwItemConversion, AddOnNames) {
 }
 
 TEST(BkwItemConversion, TheFirstLakeRideOfTypeZero) {
-  const std::string boat = S(kit::BkwBoat().Bytes());
+  const std::string boat = ToText(kit::BkwBoat().Bytes());
   const std::string bumper = kit::BkwBumperSam({{125, 39, 20}}, {});
   auto lakeRide = [&](const std::string& name, int32_t copyId, const std::string& type) {
     return MakeItem("rides", name, copyId, 5000 + copyId,

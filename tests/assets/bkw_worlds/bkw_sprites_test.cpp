@@ -22,7 +22,7 @@ using kit::AddBkwSprite;
 using kit::BkwSprite;
 using Members = std::vector<BkwWadMember>;
 
-std::vector<std::string> Names(const Members& members) {
+std::vector<std::string> FileNames(const Members& members) {
   std::vector<std::string> names;
   for (const BkwWadMember& m : members) names.push_back(m.name);
   return names;
@@ -65,7 +65,7 @@ TEST(BkwSprites, GroupFilesAreWholeSprites) {
     SCOPED_TRACE(c.what);
     std::string error = "untouched";
     const Members files = SpriteGroupFiles(c.members, "arabian", "Entertainers", error);
-    EXPECT_EQ(Names(files), c.names);
+    EXPECT_EQ(FileNames(files), c.names);
     EXPECT_EQ(error, c.error.empty() ? "untouched" : c.error);
   }
 }
@@ -96,7 +96,7 @@ TEST(BkwSprites, RepeatedUnderNewNames) {
     for (const std::string& name : c.files) files.push_back({name, {static_cast<uint8_t>(name[0])}});
     std::string note;
     RepeatSprites(files, c.wanted, note);
-    EXPECT_EQ(Names(files), c.after);
+    EXPECT_EQ(FileNames(files), c.after);
     EXPECT_EQ(note, c.note);
     for (const BkwWadMember& f : files) EXPECT_EQ(f.bytes[0], static_cast<uint8_t>(f.name[0])) << f.name;
   }

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const Bitmap& b) {
+std::vector<uint8_t> PixelBytes(const Bitmap& b) {
   return {b.pixels, b.pixels + static_cast<size_t>(b.width) * b.height * b.bpp};
 }
 
@@ -34,15 +34,15 @@ TEST(Bitmap, FillsSwapsBlendsAndShrinks) {
   ASSERT_TRUE(one.realloc(3, 1, 1));
   four.colour_fill(10, 20, 30, 40);
   one.colour_fill(10, 20, 30, 40);
-  EXPECT_EQ(Bytes(four), (std::vector<uint8_t>{40, 10, 20, 30, 40, 10, 20, 30}));
-  EXPECT_EQ(Bytes(one), (std::vector<uint8_t>{40, 40, 40}));
+  EXPECT_EQ(PixelBytes(four), (std::vector<uint8_t>{40, 10, 20, 30, 40, 10, 20, 30}));
+  EXPECT_EQ(PixelBytes(one), (std::vector<uint8_t>{40, 40, 40}));
 
   Bitmap swizzled;
   swizzled.realloc(1, 1, 4);
   const uint8_t order[4] = {1, 2, 3, 4};
   std::copy(order, order + 4, swizzled.pixels);
   swizzled.swizzle_for_vorlex();
-  EXPECT_EQ(Bytes(swizzled), (std::vector<uint8_t>{4, 3, 2, 1}));
+  EXPECT_EQ(PixelBytes(swizzled), (std::vector<uint8_t>{4, 3, 2, 1}));
 
   // 4 x 2 into 2 x 1: the average of the two horizontal averages, truncating at each step.
   Bitmap wide, small;
@@ -54,7 +54,7 @@ TEST(Bitmap, FillsSwapsBlendsAndShrinks) {
   small.realloc(2, 1, 4);
   EXPECT_EQ(wide.descimate(&small), 1);
   // Column 0: (1+4)/2 = 2, (2+6)/2 = 4 -> 3; column 1: (10+21)/2 = 15, (30+40)/2 = 35 -> 25.
-  EXPECT_EQ(Bytes(small), (std::vector<uint8_t>{3, 4, 5, 6, 25, 26, 27, 28}));
+  EXPECT_EQ(PixelBytes(small), (std::vector<uint8_t>{3, 4, 5, 6, 25, 26, 27, 28}));
 
   // 3 x 1 into 2 x 1: widths 1 and 2.
   Bitmap three, two;
@@ -64,7 +64,7 @@ TEST(Bitmap, FillsSwapsBlendsAndShrinks) {
     for (int c = 0; c < 4; ++c) three.pixels[x * 4 + c] = values[x];
   two.realloc(2, 1, 4);
   three.descimate(&two);
-  EXPECT_EQ(Bytes(two), (std::vector<uint8_t>{9, 9, 9, 9, 30, 30, 30, 30}));
+  EXPECT_EQ(PixelBytes(two), (std::vector<uint8_t>{9, 9, 9, 9, 30, 30, 30, 30}));
 
   // A mask value of 255 moves 0 to 254, (255 x 255) / 256.
   Bitmap mask, target;
@@ -72,7 +72,7 @@ TEST(Bitmap, FillsSwapsBlendsAndShrinks) {
   mask.pixels[0] = 255;
   target.realloc(2, 2, 4);
   mask.alphablt(&target, 1, 1);
-  EXPECT_EQ(Bytes(target), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 254, 254, 254, 254}));
+  EXPECT_EQ(PixelBytes(target), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 254, 254, 254, 254}));
 
   // A 4-byte source: alpha takes the larger, colours move by the source alpha (rounding down).
   Bitmap source;
@@ -84,13 +84,13 @@ TEST(Bitmap, FillsSwapsBlendsAndShrinks) {
   const uint8_t d[4] = {50, 100, 100, 100};
   std::copy(d, d + 4, onto.pixels);
   source.alphablt(&onto, 0, 0);
-  EXPECT_EQ(Bytes(onto), (std::vector<uint8_t>{128, 150, 50, 100}));
+  EXPECT_EQ(PixelBytes(onto), (std::vector<uint8_t>{128, 150, 50, 100}));
 
   // Colour through a mask: intensity 128 halves both the colour and the coverage.
   Bitmap painted;
   painted.realloc(1, 1, 4);
   mask.colourblt(&painted, 128, 200, 100, 0);
-  EXPECT_EQ(Bytes(painted), (std::vector<uint8_t>{127, 49, 24, 0}));
+  EXPECT_EQ(PixelBytes(painted), (std::vector<uint8_t>{127, 49, 24, 0}));
 
   Bitmap shade, under;
   shade.realloc(2, 1, 1);
@@ -98,13 +98,13 @@ TEST(Bitmap, FillsSwapsBlendsAndShrinks) {
   under.realloc(3, 1, 1);
   under.pixels[0] = 9, under.pixels[1] = 9, under.pixels[2] = 7;
   shade.shadowblend(&under);
-  EXPECT_EQ(Bytes(under), (std::vector<uint8_t>{9, 200, 7}));
+  EXPECT_EQ(PixelBytes(under), (std::vector<uint8_t>{9, 200, 7}));
 
   // The same size again only clears.
   uint8_t* before = four.pixels;
   EXPECT_EQ(four.realloc(2, 1, 4), 1);
   EXPECT_EQ(four.pixels, before);
-  EXPECT_EQ(Bytes(four), std::vector<uint8_t>(8, 0));
+  EXPECT_EQ(PixelBytes(four), std::vector<uint8_t>(8, 0));
 }
 
 TEST(Bitmap, RawBlocksReadBackAndBadOnesLeaveItEmpty) {
@@ -114,7 +114,7 @@ TEST(Bitmap, RawBlocksReadBackAndBadOnesLeaveItEmpty) {
   EXPECT_EQ(b.width, 3u);
   EXPECT_EQ(b.height, 2u);
   EXPECT_EQ(b.bpp, 3u);
-  EXPECT_EQ(Bytes(b), pixels);
+  EXPECT_EQ(PixelBytes(b), pixels);
 
   std::vector<uint8_t> huge;
   kvl::kit::Put32(huge, 0x80000000u);

@@ -38,7 +38,7 @@ const char* FolderOf(const tag_sV3E2Header* model, uint32_t texture) {
   return V3E2At<char>(V3E2At<sTextureInfo>(model->p_TextureInfo)[texture].p_Folder);
 }
 
-sExtraTextureItem Item(int32_t number, const char* name) {
+sExtraTextureItem TextureItem(int32_t number, const char* name) {
   char* copy = static_cast<char*>(kvl::ArenaAllocZeroed(std::strlen(name) + 1));
   std::strcpy(copy, name);
   return {number, kvl::ArenaOffset(copy), 0, {0, 0}};
@@ -189,8 +189,8 @@ Bytes Land() {
 TEST_F(MeshLoad, TheTerrainTableIsMergedIntoTheModel) {
   tag_sV3E2Header* model = Load("land.md2", Land());
   ASSERT_NE(model, nullptr);
-  sExtraTextureItem ground[] = {Item(1, "rock.tga"), Item(2, "dirt.tga")};
-  sExtraTextureItem path[] = {Item(1, "stone.tga")};
+  sExtraTextureItem ground[] = {TextureItem(1, "rock.tga"), TextureItem(2, "dirt.tga")};
+  sExtraTextureItem path[] = {TextureItem(1, "stone.tga")};
   sExtraTextureTable table = {};
   table.groupCount = 2;
   table.groups[0] = {"ground", 2, ground};

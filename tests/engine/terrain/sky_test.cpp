@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void* OpenGamePath(const char* path, const char* mode) {
+void* OpenSkyGamePath(const char* path, const char* mode) {
   std::string p = path;
   for (char& c : p)
     if (c == ':') c = '/';
@@ -39,7 +39,7 @@ const char* GamePathName(const char* path, int32_t) {
 class SkyTest : public testing::Test {
  protected:
   EngineModuleScope modules_;  // first, so it closes last
-  FileCallbacksScope files_{OpenGamePath, GamePathName};
+  FileCallbacksScope files_{OpenSkyGamePath, GamePathName};
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("sky-" + std::to_string(::getpid()));
     kvl::kit::WriteSkyPictures(folder_);

@@ -25,6 +25,8 @@ class TerrainTest : public testing::Test {
   void SetUp() override {
     gei_Display.md_Flags = 0;
     gei_System.ms_Flags = SYSTEM_SCENECHANGED | 0x100;
+    screenWidth_ = gei_Display.md_ScreenWidth;
+    windowWidth_ = gei_Display.md_WindowWidth;
     gei_Display.md_ScreenWidth = gei_Display.md_WindowWidth = 640;
     gei_TextureSettings.mFlags &= ~4u;
     gev_LightChain = nullptr;
@@ -33,7 +35,13 @@ class TerrainTest : public testing::Test {
     field.Close();
     gei_System.ms_Flags = 0;
     gei_Display.md_Flags = 0;
+    // The sky's projection takes its shape from the screen's size: a width left behind turned a
+    // later test's sky picture around.
+    gei_Display.md_ScreenWidth = screenWidth_;
+    gei_Display.md_WindowWidth = windowWidth_;
   }
+  decltype(gei_Display.md_ScreenWidth) screenWidth_ = 0;
+  decltype(gei_Display.md_WindowWidth) windowWidth_ = 0;
   // A camera above the field's middle looking down at it from the near side.
   void LookAtField(TerrainFixture& t) {
     const float w = t.record->across, d = t.record->down;

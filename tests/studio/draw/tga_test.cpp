@@ -27,7 +27,7 @@ struct MemFile {
 };
 
 // A channel level every depth keeps exactly: five bits widened the way the converter widens them.
-uint8_t Level(int five) { return static_cast<uint8_t>((five & 31) << 3 | (five & 31) >> 2); }
+uint8_t FromFive(int five) { return static_cast<uint8_t>((five & 31) << 3 | (five & 31) >> 2); }
 
 struct Picture {
   int width, height;
@@ -39,16 +39,17 @@ struct Picture {
 Picture Make(int type, int bits, int width, int height) {
   Picture p{width, height, {}, {}};
   if (type == 1 || type == 9)
-    for (int i = 0; i < 16; ++i) p.map.push_back({Level(i * 2), Level(31 - i), Level(i * 5), 0});
+    for (int i = 0; i < 16; ++i) p.map.push_back({FromFive(i * 2), FromFive(31 - i), FromFive(i * 5), 0});
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const int k = x * 7 + y * 11;
       if (type == 1 || type == 9)
         p.pixels.push_back({static_cast<uint8_t>((x + 5 * y) % 16), 0, 0, 0});
       else if (type == 3 || type == 11)
-        p.pixels.push_back({Level(k), 0, 0, 0});
+        p.pixels.push_back({FromFive(k), 0, 0, 0});
       else
-        p.pixels.push_back({Level(k), Level(k + 9), Level(k + 20), static_cast<uint8_t>(bits == 32 && x % 2 == 0 ? 255 : 0)});
+        p.pixels.push_back(
+            {FromFive(k), FromFive(k + 9), FromFive(k + 20), static_cast<uint8_t>(bits == 32 && x % 2 == 0 ? 255 : 0)});
     }
   return p;
 }
