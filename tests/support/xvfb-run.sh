@@ -6,8 +6,14 @@ for arg in "$@"; do
   [ "$arg" = --gtest_list_tests ] && exec "$@"
 done
 dir=$(mktemp -d /tmp/kvl-xvfb.XXXXXX)
+# Mesa's software Vulkan finds no DRI3 on Xvfb, so it sends every frame through the socket in
+# requests of a megabyte or more. Xvfb reads each into a buffer it grows for the request and frees
+# again; with glibc's defaults that buffer is a fresh mapping every frame, and faulting its pages
+# in cost the X server many times the copy itself. Kept in the heap, the same pages serve every
+# frame. Only the X server's allocator is tuned: the program under test keeps its own.
+xvfb_tunables=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864
 # Xvfb picks a free display itself and writes its number, so parallel tests never collide.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}$xvfb_tunables" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
 for _ in $(seq 1 200); do
