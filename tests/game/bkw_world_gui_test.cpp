@@ -45,6 +45,24 @@ namespace fs = std::filesystem;
 constexpr int kLastPass = 90;
 const std::vector<std::string> kIntoTheWorld = {"--click", "415,37@20", "--key", "return@30"};
 
+// The kit's launcher plays the data folder under `dir` for `passes` passes with the scripted input, on
+// the fixed clock `clock`, with no game folder or converted root of the machine's own.
+kvl::test::ChildResult PlayTheWorld(const fs::path& dir, int passes, const std::vector<std::string>& input,
+                                    const char* clock, int seconds) {
+  std::vector<std::string> args = {"--data",       (dir / "data").string(), "--play",     "eur",
+                                   "--frames",     std::to_string(passes),  "--renderer", "opengl",
+                                   "--resolution", "640x480",               "--windowed"};
+  args.insert(args.end(), input.begin(), input.end());
+  return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                             {{"KVL_FIXED_CLOCK", clock},
+                              {"SDL_AUDIO_DRIVER", "dummy"},
+                              {"HOME", (dir / "home").string()},
+                              {"XDG_DATA_HOME", (dir / "xdg").string()},
+                              {"KVL_GAME_DIR", ""},
+                              {"KVL_BKW_ROOT", ""}},
+                             seconds);
+}
+
 class BkwWorldRun : public testing::Test {
  protected:
   void SetUp() override {
@@ -85,18 +103,7 @@ class BkwWorldRun : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   kvl::test::ChildResult Play(const std::vector<std::string>& input, int passes = kLastPass) {
-    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play",     "eur",
-                                     "--frames",     std::to_string(passes), "--renderer", "opengl",
-                                     "--resolution", "640x480",                "--windowed"};
-    args.insert(args.end(), input.begin(), input.end());
-    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                               {{"KVL_FIXED_CLOCK", "100000"},
-                                {"SDL_AUDIO_DRIVER", "dummy"},
-                                {"HOME", (dir_ / "home").string()},
-                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                {"KVL_GAME_DIR", ""},
-                                {"KVL_BKW_ROOT", ""}},
-                               180);
+    return PlayTheWorld(dir_, passes, input, "100000", 180);
   }
   kvl::test::TempDir dir_;
 };
@@ -277,18 +284,7 @@ class BkwParkRun : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
-    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play",     "eur",
-                                     "--frames",     std::to_string(passes),   "--renderer", "opengl",
-                                     "--resolution", "640x480",                "--windowed"};
-    args.insert(args.end(), input.begin(), input.end());
-    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                               {{"KVL_FIXED_CLOCK", "500000"},
-                                {"SDL_AUDIO_DRIVER", "dummy"},
-                                {"HOME", (dir_ / "home").string()},
-                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                {"KVL_GAME_DIR", ""},
-                                {"KVL_BKW_ROOT", ""}},
-                               400);
+    return PlayTheWorld(dir_, passes, input, "500000", 400);
   }
   kvl::test::TempDir dir_;
 };

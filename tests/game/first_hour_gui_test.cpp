@@ -2909,6 +2909,21 @@ int CoasterButtonFrame(const kvl::test::FrameShot& f, int window) {
     for (int u = x - 8; u < x + 8; ++u) dark += Dark(f.At(u, v));
   return dark > area * 9 / 10 ? kvl::kit::kCoasterButtonDisabledFrame : -1;
 }
+// The first hour's park with its coaster built and closed by pass `loopClosed`, the pointer moved off
+// the track after it: where the coaster tools' runs take up a tool.
+std::vector<std::string> TheCoasterClosedBefore(int loopClosed) {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, loopClosed);
+  input.insert(input.end(), {"--move", At("320,300", loopClosed + 2)});
+  return input;
+}
+// A click at `at` on `pass`, the pointer brought there three passes before.
+void ClickOn(std::vector<std::string>& input, const std::string& at, int pass) {
+  input.insert(input.end(), {"--move", At(at.c_str(), pass - 3), "--click", At(at.c_str(), pass)});
+}
 
 // The coaster's tools from their buttons, on the closed loop. With the move tool (its button) the
 // loop's second pylon (40,31) is dragged by its post and put down a cell on at (41,30). The multi-delete
@@ -2920,15 +2935,8 @@ TEST_F(FirstHour, TheCoasterEditorsToolsMoveDeleteAndRejoin) {
   constexpr int kLoopClosed = 330, kMoveTool = 338, kPicked = 346, kPutDown = 354, kMultiTool = 366, kFirstEnd = 374,
                 kSecondEnd = 388, kPlaceTool = 396, kRejoined = 404, kEnd = 460;
   constexpr int kMoveButton = 27, kLoftButton = 26, kPlaceButton = 31, kMultiButton = 33;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
-  JoinTheRidesExit(input);
-  BuildTheCoasterBefore(input, kLoopClosed);
-  auto click = [&input](const std::string& at, int pass) {
-    input.insert(input.end(), {"--move", At(at.c_str(), pass - 3), "--click", At(at.c_str(), pass)});
-  };
-  input.insert(input.end(), {"--move", At("320,300", kLoopClosed + 2)});
+  std::vector<std::string> input = TheCoasterClosedBefore(kLoopClosed);
+  auto click = [&input](const std::string& at, int pass) { ClickOn(input, at, pass); };
   click(CoasterButton(kMoveButton), kMoveTool);
   // The second pylon's post, dragged to (41,30): the button goes down on the post at kPicked and comes
   // up over (41,30) at kPutDown, where the pylon is put down.
@@ -3119,15 +3127,8 @@ TEST_F(FirstHour, TheFenceStandsAndTheCamcorderTakesARideFromAnyCellOfIt) {
 TEST_F(FirstHour, AFarPylonIsPickedByItsPost) {
   constexpr int kLoopClosed = 330, kMultiTool = 338, kFirstEnd = 346, kSecondEnd = 358, kEnd = 370;
   constexpr int kMultiButton = 33;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
-  JoinTheRidesExit(input);
-  BuildTheCoasterBefore(input, kLoopClosed);
-  auto click = [&input](const std::string& at, int pass) {
-    input.insert(input.end(), {"--move", At(at.c_str(), pass - 3), "--click", At(at.c_str(), pass)});
-  };
-  input.insert(input.end(), {"--move", At("320,300", kLoopClosed + 2)});
+  std::vector<std::string> input = TheCoasterClosedBefore(kLoopClosed);
+  auto click = [&input](const std::string& at, int pass) { ClickOn(input, at, pass); };
   click(CoasterButton(kMultiButton), kMultiTool);
   click("66,205", kFirstEnd);
   input.insert(input.end(), {"--move", At("320,300", kFirstEnd + 3)});
