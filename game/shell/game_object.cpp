@@ -230,6 +230,15 @@ void LogParkLeft(CWorld& world) {
                              (t.uiTrackFlags & 3) == TRACK_ENDED ? "closed" : (t.uiTrackFlags & TRACK_BROKEN) ? "broken open" : "open",
                              static_cast<unsigned>(t.uiTrackError));
     }
+    // An upgrade names the ride it stands on; a track ride says whether its track is judged whole.
+    if (const CThing* parent = object->GetUpgradeParent() ? GetThing(object->GetUpgradeParent()) : nullptr;
+        parent && parent->mModel == CThing::MODEL_OBJECT)
+      KellsUtilities::UDebug("upgrade %u stands on attraction %u at (%d,%d)\n", static_cast<unsigned>(object->mId),
+                             static_cast<unsigned>(static_cast<const CObject*>(parent)->mId),
+                             static_cast<int>(object->CellX()), static_cast<int>(object->CellY()));
+    if (object->mTrackRideHandle)
+      KellsUtilities::UDebug("attraction %u's track ride: %s\n", static_cast<unsigned>(object->mId),
+                             object->mIsTrackRideValid ? "complete" : "open");
   }
 }
 

@@ -276,10 +276,12 @@ void LLCC_SystemSetRide(ObjectId type, int upgradeTrackKind) {
   gEdit.previousRide = gEdit.ride;
   gEdit.ride = type;
   gEdit.upgradeTrackKind = upgradeTrackKind;
+  // The cells' placement test reads the same kind: an upgrade may stand over its ride's track.
+  gLLCCE0DC = upgradeTrackKind;
 }
 ObjectId LLCC_SystemGetRide() { return gEdit.ride; }
 int LLCC_SystemGetUpgradeTrackKind() { return gEdit.upgradeTrackKind; }
-void LLCC_SystemClearUpgradeTrackKind() { gEdit.upgradeTrackKind = 0; }
+void LLCC_SystemClearUpgradeTrackKind() { gEdit.upgradeTrackKind = gLLCCE0DC = 0; }
 
 void LLCC_SetRideRotation(int degrees, bool force) {
   if (degrees != gEdit.previousRotation || force) TOOL_Record(ACTION_SET_RIDE_ROTATION, degrees);

@@ -549,6 +549,9 @@ void UpgradePlacement(int x, int y, uint16_t modifiers) {
       gTool.originX = ride->CellX();
       gTool.originY = ride->CellY();
       gTool.objectRotation = ride->mAngle;
+      // The upgrade was turned as the pointed block runs; the track's walk starts from the ride's
+      // own start block, which lies as the ride stands.
+      LLCC_SetRideRotation(ride->mAngle, false);
       int fx = gTool.originX, fy = gTool.originY;
       gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&fx, &fy, ride->mAngle);
       gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;

@@ -563,3 +563,71 @@ TEST_F(KartRoad, TheTrackEditToolPreviewsThePickedBlockAndTheStretchToCut) {
 
 }  // namespace
 
+
+namespace {
+
+// The karts' pit stop, an upgrade of theirs, put onto their station as a player puts it there. On a
+// park whose ride list holds it (written afresh with it; sorted by name it is the third row, after
+// the karts and the coaster), the karts are built as above; the ride list (B) and its row take the
+// pit stop up, and a click on the karts' station (the pointer on (43,28), their model's corner)
+// puts it onto the start block there, turned as the block runs, over the block's cells (42,28) and
+// (42,29) that the karts' own footprint leaves open. It stands as the
+// karts' upgrade, their track is judged afresh and is still whole, and the tool ends: a second
+// click, on the track piece (40,28) west of the station, where the pit stop would fit, puts no
+// second one there. Then the park is opened at top speed, and visitors race round the track under
+// the pit stop's roof as before.
+TEST_F(KartRoad, AnUpgradeIsPutOntoTheKartsStationAndTheyStillRace) {
+  constexpr int kPut = 216, kAgain = 226, kOpen = 238, kEnd = kOpen + 720;
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkKartsPit(kit);
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  std::vector<std::string> input;
+  const std::vector<std::string> script = BuildTheKarts();
+  for (size_t i = 0; i + 1 < script.size(); i += 2) {
+    const std::string& value = script[i + 1];
+    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;  // opened later
+    input.insert(input.end(), {script[i], value});
+  }
+  const auto at = [](const char* what, int pass) { return std::string(what) + "@" + std::to_string(pass); };
+  input.insert(input.end(), {"--key", at("b", 200), "--move", at("340,167", 204), "--click", at("340,167", 208),
+                             "--move", at("440,190", 212), "--click", at("440,190", kPut), "--move",
+                             at("320,300", 220), "--move", at("320,190", kAgain - 4), "--click", at("320,190", kAgain),
+                             "--move", at("320,300", kAgain + 4), "--hold",
+                             "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
+                             at("o", kOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", at("Keypad +", kOpen + 6 + 2 * step)});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // One pit stop, on the karts' station block.
+  const std::string upgrade = "upgrade " + std::to_string(kvl::kit::kParkKartsPit) + " stands on attraction ";
+  const size_t on = log_.find(upgrade);
+  ASSERT_NE(on, std::string::npos) << log_;
+  EXPECT_EQ(log_.find(upgrade, on + 1), std::string::npos) << log_;
+  unsigned parent = 0;
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(log_.c_str() + on + upgrade.size(), "%u at (%d,%d)", &parent, &x, &y), 3) << log_;
+  EXPECT_EQ(parent, static_cast<unsigned>(kvl::kit::kParkKarts));
+  EXPECT_EQ(x, 42);
+  EXPECT_EQ(y, 29);
+  // The karts' track, judged afresh under it, is whole, with both its start blocks, and is raced on.
+  EXPECT_NE(log_.find("attraction " + std::to_string(kvl::kit::kParkKarts) + "'s track ride: complete"),
+            std::string::npos)
+      << log_;
+  int pieces = 0, water = 0, blocks = 0;
+  const size_t layer = log_.find("track layer: ");
+  ASSERT_NE(layer, std::string::npos) << log_;
+  ASSERT_EQ(std::sscanf(log_.c_str() + layer, "track layer: %d kart track pieces, %d water track pieces, %d start blocks",
+                        &pieces, &water, &blocks),
+            3);
+  EXPECT_GT(pieces, 0);
+  EXPECT_EQ(blocks, 2);
+  unsigned customers = 0, takings = 0;
+  ASSERT_TRUE(KartsLine(log_, &customers, &takings)) << log_;
+  std::printf("the karts under the pit stop: %u customers\n", customers);
+  EXPECT_GT(customers, 0u) << log_;
+}
+
+}  // namespace

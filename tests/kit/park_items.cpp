@@ -662,6 +662,19 @@ void AddParkWheel(GameData& data) {
   Add(data, wheel);
 }
 
+void AddParkKartsPit(GameData& data) {
+  // A roof over the two cells of a start block the karts' own footprint leaves open, without a
+  // door: its riders come through the karts' own.
+  PlacementType place = PlacedShop();
+  place.shape = {"**"};
+  place.whichTrackType = 1;
+  place.adjust[6] = 0, place.adjust[7] = -1;  // on a block running west, onto that block's open side
+  Attraction pit{"Rides", "Pitstop", kParkKartsPit, RideTypeSam{{{"WhichUIType", "0"}}, {}, {}, {}}, place};
+  pit.extra = {{"AddOn.UpgradesId", kParkKarts}, {"AddOn.UpgradeType", 1}};
+  pit.cost = 900;
+  Add(data, pit);
+}
+
 void AddParkResearch(GameData& data) {
   ResearchBalanceSam(data.Sam("data:levels:jungle:Standard.sam"));
   SamText& twister = data.Sam("data:levels:jungle:Rides:Twister:Twister.sam");

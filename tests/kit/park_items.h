@@ -33,7 +33,8 @@ enum ParkType : uint16_t {
   kParkZoomer = 3011,     // "Zoomer": a ride bought with golden tickets
   kParkCamera = 3012,     // "Camera": a feature that makes the cells round it secure
   kParkBoats = 3013,      // "Boats": a water track ride laid out as the karts are
-  kParkBin = 3100         // "Bin": a litter bin, which a converted world's handymen empty
+  kParkBin = 3100,        // "Bin": a litter bin, which a converted world's handymen empty
+  kParkKartsPit = 3240    // "Pitstop": an upgrade of the karts put onto their station
 };
 
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
@@ -93,6 +94,10 @@ void AddParkItems(GameData& data);
 // bought from the rides. Only the runs that ask for it have it: in the kit's own park it would change
 // what the other runs see.
 void AddParkWheel(GameData& data);
+
+// The karts' pit stop (kParkKartsPit): an upgrade of them (upgrade kind 1) on the kart track, bought
+// from the rides and put onto the karts' station. Only the run that asks for it has it.
+void AddParkKartsPit(GameData& data);
 
 // The lab's work for one run's park, with the lab's and the researchers' balance: the Twister's
 // first upgrade must be researched (kTwisterUpgradeResearch points) before it can be ordered, and
