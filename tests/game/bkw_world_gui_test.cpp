@@ -103,7 +103,7 @@ class BkwWorldRun : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   kvl::test::ChildResult Play(const std::vector<std::string>& input, int passes = kLastPass) {
-    return PlayTheWorld(dir_, passes, input, "100000", 180);
+    return PlayTheWorld(dir_.path(), passes, input, "100000", 180);
   }
   kvl::test::TempDir dir_;
 };
@@ -284,7 +284,7 @@ class BkwParkRun : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
-    return PlayTheWorld(dir_, passes, input, "500000", 400);
+    return PlayTheWorld(dir_.path(), passes, input, "500000", 400);
   }
   kvl::test::TempDir dir_;
 };
