@@ -138,23 +138,18 @@ void UpgradeOntoStation(const RideInfo& info) {
     const int rotation = d == 1 ? 0 : d == 4 ? 270 : d == 16 ? 180 : d == 64 ? 90 : -1;
     if (rotation >= 0) LLCC_SetRideRotation(rotation, false);
   }
-  const CRideBalance& b = info.mBalance;
-  switch (LLCC_GetRideRotation()) {
-    case 0:
-      gTool.placeX += b.Int("Bumper", "NorthXAdjust"), gTool.placeY += b.Int("Bumper", "NorthYAdjust");
-      break;
-    case 90:
-      gTool.placeX += b.Int("Bumper", "WestXAdjust"), gTool.placeY += b.Int("Bumper", "WestYAdjust");
-      break;
-    case 180:
-      gTool.placeX += b.Int("Bumper", "SouthXAdjust"), gTool.placeY += b.Int("Bumper", "SouthYAdjust");
-      break;
-    case 270:
-      gTool.placeX += b.Int("Bumper", "EastXAdjust"), gTool.placeY += b.Int("Bumper", "EastYAdjust");
-      break;
-    default:
-      break;
-  }
+  // The type's own shift of the upgrade's place, by the rotation it is placed at.
+  static constexpr struct {
+    int rotation;
+    const char* x;
+    const char* y;
+  } kAdjust[] = {{0, "NorthXAdjust", "NorthYAdjust"},
+                 {90, "WestXAdjust", "WestYAdjust"},
+                 {180, "SouthXAdjust", "SouthYAdjust"},
+                 {270, "EastXAdjust", "EastYAdjust"}};
+  for (const auto& a : kAdjust)
+    if (a.rotation == LLCC_GetRideRotation())
+      gTool.placeX += info.mBalance.Int("Bumper", a.x), gTool.placeY += info.mBalance.Int("Bumper", a.y);
   if (gTool.objectRotation == 180) gTool.placeX -= 1, gTool.placeY += 1;
   else if (gTool.objectRotation == 270) gTool.placeY += 1;
   else if (gTool.objectRotation == 90) gTool.placeX -= 1;
@@ -594,8 +589,7 @@ void TrackSectionPick(int mode, int x, int y) {
   }
   // The track's walks count from its start block, which lies as the ride stands.
   LLCC_SetRideRotation(object->mAngle, false);
-  CTrackCell* picked = Map() ? Map()->GetTrackCell(x, y) : nullptr;
-  if (picked && picked->IsTrackX()) picked = const_cast<CTrackCell*>(picked->Origin());
+  CTrackCell* picked = TrackBlockAt(x, y);
   const bool piece = picked && picked->IsTrack() && !picked->IsTrackStartBlock();
   if (!gTool.firstPick) {
     if (piece && picked->ConnectionType(mode, 0, 0) != 1) {

@@ -45,6 +45,15 @@ namespace fs = std::filesystem;
 constexpr int kLastPass = 90;
 const std::vector<std::string> kIntoTheWorld = {"--click", "415,37@20", "--key", "return@30"};
 
+// The world's visitor looks: three bodies, a head and an umbrella.
+void AddTheWorldsGuestSprites(kvl::kit::GameData& world) {
+  kvl::kit::BkwGuestSprites sprites;
+  sprites.bodies = {"SPR_FA01", "SPR_GB01", "SPR_GM01"};
+  sprites.heads = {"SPR_GB_H"};
+  sprites.umbrellas = {"UMBRELLA"};
+  kvl::kit::AddBkwGuestSprites(world, "arabian", sprites);
+}
+
 // The kit's launcher plays the data folder under `dir` for `passes` passes with the scripted input, on
 // the fixed clock `clock`, with no game folder or converted root of the machine's own.
 kvl::test::ChildResult PlayTheWorld(const fs::path& dir, int passes, const std::vector<std::string>& input,
@@ -92,11 +101,7 @@ class BkwWorldRun : public testing::Test {
     kvl::kit::BkwWorldFiles files;
     files.umbrellaShops = {1603};
     kvl::kit::BkwTheme(world, "arabian", files);
-    kvl::kit::BkwGuestSprites sprites;
-    sprites.bodies = {"SPR_FA01", "SPR_GB01", "SPR_GM01"};
-    sprites.heads = {"SPR_GB_H"};
-    sprites.umbrellas = {"UMBRELLA"};
-    kvl::kit::AddBkwGuestSprites(world, "arabian", sprites);
+    AddTheWorldsGuestSprites(world);
     world.WriteGameFolder(root);
 
     fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
@@ -275,11 +280,7 @@ class BkwParkRun : public testing::Test {
     // stop at the booths), and a walkway of open ground along the avenue's far side.
     kvl::kit::AddKitConvertedRoadside(world, "arabian", kWalkway[0], kWalkway[1], kWalkway[2], kWalkway[3],
                                       kTunnelTop, {{45, 26}, {46, 26}});
-    kvl::kit::BkwGuestSprites sprites;
-    sprites.bodies = {"SPR_FA01", "SPR_GB01", "SPR_GM01"};
-    sprites.heads = {"SPR_GB_H"};
-    sprites.umbrellas = {"UMBRELLA"};
-    kvl::kit::AddBkwGuestSprites(world, "arabian", sprites);
+    AddTheWorldsGuestSprites(world);
     world.WriteGameFolder(root);
     fs::create_directories(dir_ / "home");
   }
@@ -303,9 +304,7 @@ TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellas
   input.insert(input.end(), build.begin(), build.end());
   kvl::test::first_hour::JoinTheRidesExit(input);
   const auto buy = [&](const char* kind, const char* row, const char* place, int from) {
-    input.insert(input.end(), {"--key", At("b", from), "--move", At(kind, from + 2), "--click", At(kind, from + 4),
-                               "--move", At(row, from + 6), "--click", At(row, from + 8), "--move", At(place, from + 11),
-                               "--click", At(place, from + 14), "--move", At("300,300", from + 17)});
+    kvl::test::first_hour::BuyFromTheRideList(input, kind, row, place, from);
   };
   buy("453,77", "340,139", "390,75", kBurgers);
   buy("528,77", "340,139", "455,75", kBin);

@@ -2388,9 +2388,7 @@ std::vector<std::string> AParkWithAGuardAToiletAndACamera() {
                              "shift@" + std::to_string(kGuardAt - 2) + "-" + std::to_string(kGuardAt + 2), "--key",
                              At("5", kGuardAt), "--move", At("300,300", kGuardAt + 4)});
   const auto buy = [&](const char* kind, const char* row, const char* place, int from) {
-    input.insert(input.end(), {"--key", At("b", from), "--move", At(kind, from + 2), "--click", At(kind, from + 4),
-                               "--move", At(row, from + 6), "--click", At(row, from + 8), "--move", At(place, from + 11),
-                               "--click", At(place, from + 14), "--move", At("300,300", from + 17)});
+    kvl::test::first_hour::BuyFromTheRideList(input, kind, row, place, from);
   };
   buy("453,77", "340,166", "390,75", kToiletBought);
   buy("528,77", "340,153", "490,75", kCameraBought);

@@ -132,6 +132,15 @@ inline void JoinTheRidesExit(std::vector<std::string>& input) {
                              "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
 }
 
+// Buying from the ride list from pass `from`: B, a click on the kind's button, on its row, and on the
+// place, the pointer moved off after.
+inline void BuyFromTheRideList(std::vector<std::string>& input, const char* kind, const char* row, const char* place,
+                               int from) {
+  input.insert(input.end(), {"--key", At("b", from), "--move", At(kind, from + 2), "--click", At(kind, from + 4),
+                             "--move", At(row, from + 6), "--click", At(row, from + 8), "--move", At(place, from + 11),
+                             "--click", At(place, from + 14), "--move", At("300,300", from + 17)});
+}
+
 // The coaster's building steps that come before the given pass.
 inline void BuildTheCoasterBefore(std::vector<std::string>& input, int pass) {
   const std::vector<std::string> coaster = BuildTheCoaster();
