@@ -212,6 +212,12 @@ void UThread::Yield() {
   sched_yield();
 }
 
+void UThread::Nap(uint64_t micros) {
+  kvl::host_hooks::PassPump();
+  const struct timespec span = {static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000};
+  nanosleep(&span, nullptr);
+}
+
 void USoundChannel::SetSafeMode(bool on) {
   gSoundSafeMode = on;
   kvl::Log("sound: safe mode %s (no effect on the host)", on ? "on" : "off");

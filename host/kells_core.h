@@ -161,6 +161,8 @@ class UTimer {
 class UThread {
  public:
   static void Yield();
+  // Yield's pump, then sleeps up to `micros`: a wait on the real clock that leaves the core to others.
+  static void Nap(uint64_t micros);
 };
 
 class USoundChannel {

@@ -32,14 +32,19 @@ uint64_t SplashNowMs() { return KellsUtilities::UTimer::GetAbsolute() / 1000; }
 
 namespace {
 
-// Waits until the host timer reaches the time, keeping the window's events handled.
+// Waits until the host timer reaches the time, keeping the window's events handled. On the real
+// clock it naps a few milliseconds between pumps rather than spinning a core for seconds; the fixed
+// clock moves only by yields, so there each round yields once.
 void WaitUntil(uint64_t ms) {
+  constexpr uint64_t kNapMs = 4;
   while (SplashNowMs() < ms) {
     SystemTask();
-    if (kvl::FixedClock())
+    if (kvl::FixedClock()) {
       kvl::FixedClockYield();
-    else
-      KellsUtilities::UThread::Yield();
+      continue;
+    }
+    const uint64_t now = SplashNowMs();
+    if (now < ms) KellsUtilities::UThread::Nap(std::min(ms - now, kNapMs) * 1000);
   }
 }
 

@@ -284,8 +284,13 @@ bool JoinOnlineChat() {
   control->InitClient();
   const uint64_t start = KellsUtilities::UTimer::GetAbsolute();
   for (;;) {
-    KellsUtilities::UThread::Yield();
-    kvl::FixedClockYield();
+    // The join may take many seconds: on the real clock a short nap between polls keeps a core free.
+    if (kvl::FixedClock()) {
+      KellsUtilities::UThread::Yield();
+      kvl::FixedClockYield();
+    } else {
+      KellsUtilities::UThread::Nap(2000);
+    }
     control->ProcessQueue();
     if (control->mInPark) {
       control->InitGameWorld();

@@ -113,7 +113,8 @@ TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
 
   kvl::test::WriteSmallGame(home_ / "game");
   gameWindow_ = true;
-  r = Run({"--game", (home_ / "game").string(), "--user", (home_ / "user").string(), "--frames", "2"});
+  r = Run({"--game", (home_ / "game").string(), "--user", (home_ / "user").string(), "--resolution", "640x480",
+           "--frames", "2"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(CountOf(ReadFile(home_ / "user" / "logs" / "launcher.log"), "exit: code 0"), 1);
 }
@@ -245,9 +246,13 @@ TEST_F(PlayRoad, TypedTextIsNeverLogged) {
   } cases[] = {
       // The log writes the program's path from "~" when it lies under the home folder: only the
       // options after the paths are compared.
-      {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type", secret + "@2"}, 0,
+      {{"--game", game_.string(), "--user", user_.string(), "--resolution", "640x480", "--frames", "6", "--type",
+        secret + "@2"},
+       0,
        " --frames 6 --type <typed text: 9 bytes>@2\n"},
-      {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type-env", "KVL_TEST_TYPED@3"}, 0,
+      {{"--game", game_.string(), "--user", user_.string(), "--resolution", "640x480", "--frames", "6", "--type-env",
+        "KVL_TEST_TYPED@3"},
+       0,
        "--type-env KVL_TEST_TYPED@3\n"},
       {{"--game", game_.string(), "--user", user_.string(), "--type", secret}, 2,
        "launcher: --type wants TEXT@N (the text and the pass number from 1): 9 bytes and no \"@\""},
@@ -272,11 +277,16 @@ TEST_F(PlayRoad, LockHeldElsewhereWaitsAboutASecondThenPlays) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   const auto started = std::chrono::steady_clock::now();
-  const ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--frames", "2"});
+  const ChildResult r =
+      Run({"--game", game_.string(), "--user", user_.string(), "--resolution", "640x480", "--frames", "2"});
   const auto waited = std::chrono::steady_clock::now() - started;
   close(fd);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_GE(waited, std::chrono::milliseconds(900));
+  // Waiting costs the player's machine no core: neither the wait for the lock nor the splash, which
+  // holds its first picture 3 s of the real clock, spins.
+  EXPECT_GE(waited, std::chrono::seconds(3));
+  EXPECT_LT(r.cpuSeconds, 2.5) << "over " << std::chrono::duration<double>(waited).count() << " s";
   const std::string log = Log();
   EXPECT_NE(log.find("settings: another game or launcher has " + user_.string() + "; playing anyway"),
             std::string::npos)
@@ -305,8 +315,9 @@ TEST_F(PlayRoad, GroundPadAndDrainSettingsFromTheEnvironment) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pad);
     std::filesystem::remove(user_ / "logs" / "launcher.log");
-    const ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--frames", "2"},
-                              {{"KVL_GROUND_PAD_NEARER", c.pad}, {"KVL_GL_ERROR_DRAIN", c.drain}});
+    const ChildResult r =
+        Run({"--game", game_.string(), "--user", user_.string(), "--resolution", "640x480", "--frames", "2"},
+            {{"KVL_GROUND_PAD_NEARER", c.pad}, {"KVL_GL_ERROR_DRAIN", c.drain}});
     EXPECT_EQ(r.exitCode, 0);
     const std::string log = Log();
     for (const std::string& line : c.lines) EXPECT_EQ(CountOf(log, line), 1) << line << "\n" << log;
@@ -317,8 +328,8 @@ TEST_F(PlayRoad, GroundPadAndDrainSettingsFromTheEnvironment) {
 // The game gets one online server: a refused --online-server is logged and passed over. The bundle
 // note the environment carries is taken and logged once.
 TEST_F(PlayRoad, ChoosesTheOnlineServerAndLogsTheBundleNote) {
-  const ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--frames", "2",
-                             "--online-server", "evil.test:25"},
+  const ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--resolution", "640x480", "--frames",
+                             "2", "--online-server", "evil.test:25"},
                             {{"KVL_APP_BUNDLE_NOTE", "started from a bundle in a test"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log();
