@@ -87,7 +87,7 @@ TEST(PacksAndModsRoad, TheProgramLogsTheModsAndThePacks) {
   WriteDataFolder(data);
   fs::create_directories(dir / "home");
   const kvl::test::ChildResult r = kvl::test::RunChild(
-      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--frames", "3"},
+      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
       {{"SDL_VIDEO_DRIVER", "offscreen"},
        {"KVL_FIXED_CLOCK", "31000"},
        {"HOME", (dir / "home").string()},

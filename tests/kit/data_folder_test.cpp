@@ -41,7 +41,8 @@ TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
                                                   {"SDL_VIDEO_DRIVER", "offscreen"}};  // the game opens its window
   fs::create_directories(dir / "home");
   const kvl::test::ChildResult run =
-      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--frames", "3"}, env);
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
+                          {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"}, env);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   // Another edition of the same folder is not there.
   const kvl::test::ChildResult other =
