@@ -452,53 +452,63 @@ TEST_F(ProgramRun, AnInterruptStopsACommandLineImport) {
       "# verified files: edition, destination, size, modification time in ns (the launcher's startup check)\n";
   fs::create_directories(data / "assets");
   std::ofstream(data / "assets" / "verified.tsv") << header;
-  // An archive that unpacks to 256 MiB of zeros: long enough to be stopped half-way.
-  fs::create_directories(home_ / "drop");
-  std::ofstream(home_ / "drop" / "zeros.img").close();
-  fs::resize_file(home_ / "drop" / "zeros.img", 256u << 20);
-  const ChildResult packed = RunChild("/usr/bin/7zz", {"a", "-bd", "-m0=Deflate", "-mx=1",
-                                                      (home_ / "zeros.7z").string(),
-                                                      (home_ / "drop" / "zeros.img").string()});
-  ASSERT_EQ(packed.exitCode, 0) << packed.out << packed.err;
-  fs::remove_all(home_ / "drop");
-
   fs::create_directories(home_ / "home");
-  std::vector<std::string> args = {KVL_LAUNCHER_EXE, "--data", data.string(), "--import",
-                                   (home_ / "zeros.7z").string()};
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int devNull = open("/dev/null", O_RDWR);
-    for (int fd : {0, 1, 2}) dup2(devNull, fd);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    setenv("HOME", (home_ / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
-    unsetenv("KVL_GAME_DIR");
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  // Interrupted once the archive is being unpacked into the staging folder.
+  // An archive that unpacks to 256 MiB of zeros is long enough to be stopped half-way. On a loaded
+  // machine this test may be held back until the import has all but ended, so that the program
+  // notices the interrupt only after its last file: then the import ran whole, and it runs again
+  // on an archive four times the size.
   int status = 0;
-  bool interrupted = false, exited = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!exited && std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    if (!interrupted && fs::exists(staging, ec) && !fs::is_empty(staging, ec)) {
-      interrupted = true;
-      kill(child, SIGINT);
+  std::string log;
+  for (const uintmax_t mib : {256u, 1024u}) {
+    SCOPED_TRACE(mib);
+    fs::remove_all(data / "logs");
+    fs::create_directories(home_ / "drop");
+    std::ofstream(home_ / "drop" / "zeros.img").close();
+    fs::resize_file(home_ / "drop" / "zeros.img", mib << 20);
+    fs::remove(home_ / "zeros.7z");
+    const ChildResult packed = RunChild("/usr/bin/7zz", {"a", "-bd", "-m0=Deflate", "-mx=1",
+                                                        (home_ / "zeros.7z").string(),
+                                                        (home_ / "drop" / "zeros.img").string()});
+    ASSERT_EQ(packed.exitCode, 0) << packed.out << packed.err;
+    fs::remove_all(home_ / "drop");
+
+    std::vector<std::string> args = {KVL_LAUNCHER_EXE, "--data", data.string(), "--import",
+                                     (home_ / "zeros.7z").string()};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int devNull = open("/dev/null", O_RDWR);
+      for (int fd : {0, 1, 2}) dup2(devNull, fd);
+      std::vector<char*> argv;
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      setenv("HOME", (home_ / "home").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
+      unsetenv("KVL_GAME_DIR");
+      execv(argv[0], argv.data());
+      _exit(127);
     }
-    exited = waitpid(child, &status, WNOHANG) == child;
-    if (!exited) usleep(2000);
+    // Interrupted once the archive is being unpacked into the staging folder.
+    bool interrupted = false, exited = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!exited && std::chrono::steady_clock::now() < deadline) {
+      std::error_code ec;
+      if (!interrupted && fs::exists(staging, ec) && !fs::is_empty(staging, ec)) {
+        interrupted = true;
+        kill(child, SIGINT);
+      }
+      exited = waitpid(child, &status, WNOHANG) == child;
+      if (!exited) usleep(2000);
+    }
+    if (!exited) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    log = ReadFile(data / "logs" / "launcher.log");
+    ASSERT_TRUE(exited) << "the import did not stop\n" << log;
+    ASSERT_TRUE(interrupted) << log;
+    if (log.find("import: interrupted; stopping the import") != std::string::npos) break;
   }
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  const std::string log = ReadFile(data / "logs" / "launcher.log");
-  ASSERT_TRUE(exited) << "the import did not stop\n" << log;
-  ASSERT_TRUE(interrupted) << log;
   ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << log;
   EXPECT_EQ(WEXITSTATUS(status), 1);
   for (const char* line : {"import: interrupted; stopping the import", "import: finished in ", ": Stopped.",
