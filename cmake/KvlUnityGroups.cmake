@@ -9,42 +9,46 @@ endmacro()
 
 kvl_unity_group(kvl_base_1
   base/bkw_theme.cpp
+  base/code_page_map.cpp
+  base/game_sizes.cpp
   base/game_switches.cpp
-  base/log.cpp
   base/mod_flags.cpp
+  base/new_file.cpp
   base/run_header.cpp
   base/scrub.cpp
 )
 kvl_unity_group(kvl_host_1
+  host/content_overlay.cpp
   host/dialogs.cpp
-  host/dir_listing.cpp
-  host/file_handles.cpp
   host/float_to_int.cpp
+  host/host_hooks.cpp
+  host/game_paths.cpp
   host/host_linux.cpp
   host/locale_facets.cpp
   host/mac_files.cpp
-  host/msl.cpp
 )
 kvl_unity_group(kvl_host_2
-  host/game_paths.cpp
+  host/dir_listing.cpp
+  host/file_handles.cpp
+  host/msl.cpp
   host/msl_deque.cpp
   host/msl_glue.cpp
   host/msl_ifstream.cpp
   host/msl_istream.cpp
   host/msl_runtime.cpp
-  host/old_text_tables.cpp
-  host/online_records.cpp
 )
 kvl_unity_group(kvl_host_3
   host/msl_filebuf.cpp
   host/msl_locale.cpp
   host/msl_tree.cpp
+  host/online_records.cpp
   host/resource_fork.cpp
   host/tessel_stubs.cpp
   host/winsock.cpp
 )
 kvl_unity_group(kvl_host_4
   host/msl_list_vector.cpp
+  host/saffron_rides.cpp
   host/tessel_misc.cpp
 )
 kvl_unity_group(kvl_host_5
@@ -54,11 +58,6 @@ kvl_unity_group(kvl_host_5
 kvl_unity_group(kvl_content_1
   content/asset_packs.cpp
   content/mods.cpp
-  content/saffron_rides.cpp
-)
-kvl_unity_group(kvl_content_2
-  content/content_overlay.cpp
-  content/mods_catalog.cpp
 )
 kvl_unity_group(kvl_studio_1
   studio/CRefpack.cpp
@@ -73,29 +72,31 @@ kvl_unity_group(kvl_studio_1
 kvl_unity_group(kvl_studio_2
   studio/QdLog.cpp
   studio/QdString.cpp
+  studio/StaticUnicodeBuffer.cpp
   studio/XnBufferAccess.cpp
   studio/XnDiscAccess.cpp
   studio/XnDynamicStringTemplate.cpp
   studio/XnFileStorageAccess.cpp
-  studio/XnFontRenderParams.cpp
-  studio/XnIResourceIndex.cpp
+  studio/XnIRLE4bitFont.cpp
 )
 kvl_unity_group(kvl_studio_3
-  studio/XnITable.cpp
-  studio/XnIUnicodeToMB.cpp
+  studio/XnIResourceIndex.cpp
   studio/XnMemFileAccess.cpp
   studio/XnResource.cpp
   studio/XnSharedAccess.cpp
   studio/XnStringMatch.cpp
-  studio/XnTextResourceManager.cpp
   studio/XnTimeDiff.cpp
-)
-kvl_unity_group(kvl_studio_4
   studio/XnTimeStamp.cpp
   studio/XnVTag.cpp
-  studio/XnWadStorageAccess.cpp
-  studio/draw/StaticUnicodeBuffer.cpp
+)
+kvl_unity_group(kvl_studio_4
   studio/macVsnprintf.cpp
+  studio/XnITable.cpp
+  studio/XnIUnicodeToMB.cpp
+  studio/XnTextResourceManager.cpp
+  studio/XnWadStorageAccess.cpp
+  studio/old_text_tables.cpp
+  studio/studio_glue.cpp
 )
 kvl_unity_group(kvl_platform_1
   platform/cursor.cpp
@@ -114,20 +115,21 @@ kvl_unity_group(kvl_platform_2
   platform/upixels.cpp
 )
 kvl_unity_group(kvl_studio_draw_1
-  studio/XnTextFormatter.cpp
   studio/draw/BromBMP.cpp
-  studio/draw/PropFont.cpp
   studio/draw/QdDraw.cpp
-  studio/draw/QdDrawText.cpp
   studio/draw/QdPalette.cpp
   studio/draw/QdSurface.cpp
+  studio/draw/PropFont.cpp
+  studio/draw/QdDrawText.cpp
   studio/draw/XnJPEGLoader.cpp
+  studio/draw/XnFontRenderParams.cpp
 )
 kvl_unity_group(kvl_studio_draw_2
   studio/draw/BromGIF.cpp
   studio/draw/BromGLL.cpp
-  studio/draw/XnRenderArea.cpp
   studio/draw/jpeg_native.cpp
+  studio/draw/XnRenderArea.cpp
+  studio/draw/XnTextFormatter.cpp
 )
 kvl_unity_group(kvl_studio_draw_3
   studio/draw/BromIFF.cpp
@@ -173,12 +175,12 @@ kvl_unity_group(kvl_game_input_2
 kvl_unity_group(kvl_game_sprites_1
   game/sprites/bkw_guest_sprites.cpp
   game/sprites/particle_library.cpp
-  game/sprites/particles.cpp
   game/sprites/ride_heads.cpp
   game/sprites/screen_sprites.cpp
   game/sprites/script_blocks.cpp
   game/sprites/script_commands.cpp
   game/sprites/sprite_loading.cpp
+  game/sprites/sprite_script.cpp
 )
 kvl_unity_group(kvl_game_media_1
   game/media/movie.cpp
@@ -235,252 +237,221 @@ kvl_unity_group(kvl_launcher_ui_2
   launcher/ui/launcher_ui.cpp
   launcher/ui/launcher_window.cpp
 )
-kvl_unity_group(kvl_assets_1
-  assets/containers/apm_hfs.cpp
-  assets/bkw_copy/bkw_coaster.cpp
-  assets/bkw_copy/bkw_item_names.cpp
-  assets/bkw_land/bkw_lobby_sea.cpp
-  assets/formats/bkw_mesh_ops.cpp
-  assets/bkw_copy/bkw_name_rows.cpp
-  assets/bkw_land/bkw_obstacle_names.cpp
-  assets/bkw_copy/bkw_sam.cpp
-)
-kvl_unity_group(kvl_assets_2
-  assets/containers/archive_source.cpp
-  assets/bkw_copy/bkw_names.cpp
-  assets/bkw_copy/bkw_scripts.cpp
-  assets/bkw_land/bkw_sea_node.cpp
+kvl_unity_group(kvl_assets_containers_1
+  assets/containers/sha256.cpp
+  assets/containers/member_path.cpp
   assets/containers/entry_name.cpp
-  assets/files/file_lock.cpp
-  assets/formats/icon_ico.cpp
-  assets/import/import_progress.cpp
+  assets/containers/macroman.cpp
+  assets/containers/apm_hfs.cpp
+  assets/containers/volume_set.cpp
 )
-kvl_unity_group(kvl_assets_3
+kvl_unity_group(kvl_assets_files_1
+  assets/files/manifest.cpp
+  assets/files/pressing.cpp
+  assets/files/import_paths.cpp
+)
+kvl_unity_group(kvl_assets_formats_1
+  assets/formats/icon.cpp
+  assets/formats/icon_ico.cpp
+  assets/formats/md2_indices.cpp
+  assets/formats/bkw_md2.cpp
+  assets/formats/bkw_mesh_ops.cpp
   assets/formats/bkw_fsh.cpp
+)
+kvl_unity_group(kvl_assets_formats_2
+  assets/formats/icon_windows.cpp
+  assets/formats/sam_check.cpp
+  assets/formats/bkw_uv_anim.cpp
+)
+kvl_unity_group(kvl_assets_ps1_1
+  assets/ps1/ps1_convert_model.cpp
+  assets/ps1/ps1_convert_ride.cpp
+  assets/ps1/ps1_disc.cpp
+)
+kvl_unity_group(kvl_assets_ps2_1
+  assets/ps2/ps2_convert.cpp
+  assets/ps2/ps2_disc.cpp
+)
+kvl_unity_group(kvl_assets_bkw_copy_1
+  assets/bkw_copy/bkw_sam.cpp
+  assets/bkw_copy/bkw_names.cpp
+  assets/bkw_copy/bkw_item_names.cpp
+  assets/bkw_copy/bkw_name_rows.cpp
+  assets/bkw_copy/bkw_coaster.cpp
+  assets/bkw_copy/bkw_lobby_music.cpp
+  assets/bkw_copy/bkw_paths.cpp
+)
+kvl_unity_group(kvl_assets_bkw_land_1
   assets/bkw_land/bkw_island_gates.cpp
   assets/bkw_land/bkw_island_pieces.cpp
   assets/bkw_land/bkw_wave_bands.cpp
-  assets/formats/icon.cpp
-  assets/containers/macroman.cpp
-  assets/containers/member_path.cpp
-  assets/ps1/ps1_convert_model.cpp
+  assets/bkw_land/bkw_obstacle_names.cpp
 )
-kvl_unity_group(kvl_assets_4
+kvl_unity_group(kvl_assets_bkw_land_2
   assets/bkw_land/bkw_island_zones.cpp
-  assets/formats/bkw_md2.cpp
-  assets/bkw_land/bkw_node_poses.cpp
-  assets/bkw_copy/bkw_sfx.cpp
-  assets/formats/icon_png.cpp
-  assets/import/read_ahead.cpp
-  assets/formats/sam_check.cpp
+  assets/bkw_land/bkw_lobby_sea.cpp
+  assets/bkw_land/bkw_sea_node.cpp
 )
-kvl_unity_group(kvl_assets_5
-  assets/bkw_worlds/bkw_lake_rides.cpp
+kvl_unity_group(kvl_assets_import_1
+  assets/import/import_run.cpp
   assets/import/disc_import.cpp
   assets/import/enumerate.cpp
-  assets/import/import_run.cpp
   assets/import/install.cpp
   assets/import/language_status.cpp
-  assets/import/launcher_ini.cpp
-  assets/files/manifest.cpp
-)
-kvl_unity_group(kvl_assets_6
-  assets/bkw_copy/bkw_lobby_music.cpp
-  assets/bkw_land/bkw_terrain_grid.cpp
-  assets/formats/md2_indices.cpp
-  assets/containers/sha256.cpp
-  assets/containers/volume_set.cpp
-)
-kvl_unity_group(kvl_assets_7
-  assets/formats/bkw_uv_anim.cpp
-  assets/bkw_copy/bkw_wad.cpp
-)
-kvl_unity_group(kvl_assets_8
-  assets/bkw_copy/bkw_wake.cpp
-  assets/containers/cab.cpp
-  assets/ps2/ps2_pack.cpp
-)
-kvl_unity_group(kvl_assets_9
-  assets/containers/folder_source.cpp
-  assets/formats/icon_windows.cpp
-)
-kvl_unity_group(kvl_assets_10
-  assets/files/import_paths.cpp
-  assets/import/import_status.cpp
-  assets/files/pressing.cpp
-  assets/import/translation_records.cpp
-)
-kvl_unity_group(kvl_assets_11
   assets/import/player_settings.cpp
-  assets/ps2/ps2_convert.cpp
-  assets/translations/unofficial_language.cpp
-  assets/translations/unofficial_naming.cpp
+  assets/import/translation_records.cpp
+  assets/import/launcher_ini.cpp
 )
-kvl_unity_group(kvl_assets_12
+kvl_unity_group(kvl_assets_import_2
+  assets/import/read_ahead.cpp
+  assets/import/import_progress.cpp
+)
+kvl_unity_group(kvl_assets_import_3
+  assets/import/walk.cpp
+  assets/import/import_status.cpp
+)
+kvl_unity_group(kvl_assets_translations_1
   assets/translations/unofficial_fonts.cpp
   assets/translations/unofficial_import.cpp
   assets/translations/unofficial_install.cpp
 )
-kvl_unity_group(kvl_engine_1
-  engine/draw/bitmap.cpp
-  engine/terrain/bkw_tunnel.cpp
-  engine/terrain/bkw_tunnel_prepared.cpp
-  engine/scene/capture.cpp
-  engine/core/clipping.cpp
-  engine/draw/direct_draw.cpp
-  engine/draw/draw_primitive.cpp
-  engine/core/file_callbacks.cpp
+kvl_unity_group(kvl_assets_translations_2
+  assets/translations/unofficial_language.cpp
+  assets/translations/unofficial_naming.cpp
 )
-kvl_unity_group(kvl_engine_2
-  engine/scene/engine_add.cpp
-  engine/core/engine_util.cpp
-  engine/terrain/gamut.cpp
-  engine/terrain/hfield.cpp
-  engine/terrain/hfield_draw.cpp
-  engine/core/light.cpp
-  engine/draw/light_manager.cpp
-  engine/terrain/map_who.cpp
-)
-kvl_unity_group(kvl_engine_3
-  engine/scene/map_who_render.cpp
-  engine/core/matrix.cpp
-  engine/scene/mesh.cpp
-  engine/models/mesh_paths.cpp
-  engine/scene/mesh_ride.cpp
-  engine/draw/opengl.cpp
-  engine/draw/opengl_texture.cpp
-  engine/scene/render_list.cpp
-)
-kvl_unity_group(kvl_engine_4
+kvl_unity_group(kvl_engine_core_1
   engine/core/maths.cpp
-  engine/draw/render_memory.cpp
-  engine/models/v3e2_check.cpp
+  engine/core/matrix.cpp
+  engine/core/clipping.cpp
+  engine/core/engine_util.cpp
+  engine/core/file_callbacks.cpp
+  engine/core/light.cpp
 )
-kvl_unity_group(kvl_engine_5
+kvl_unity_group(kvl_engine_models_1
+  engine/models/v3e2_check.cpp
+  engine/models/v3e2_load.cpp
   engine/models/mesh_load.cpp
+  engine/models/mesh_paths.cpp
+)
+kvl_unity_group(kvl_engine_draw_1
+  engine/draw/opengl_texture.cpp
+  engine/draw/bitmap.cpp
   engine/draw/rle_load.cpp
-  engine/terrain/sky_shadow.cpp
-  engine/scene/sprite_file.cpp
-  engine/scene/sprite_manager.cpp
+  engine/draw/render_memory.cpp
+  engine/draw/draw_primitive.cpp
+  engine/draw/direct_draw.cpp
+  engine/draw/opengl.cpp
+  engine/draw/light_manager.cpp
+)
+kvl_unity_group(kvl_engine_draw_2
   engine/draw/texture_cache.cpp
   engine/draw/texture_entry.cpp
   engine/draw/texture_load.cpp
 )
-kvl_unity_group(kvl_engine_6
-  engine/draw/texture_pack.cpp
-  engine/models/v3e2_load.cpp
+kvl_unity_group(kvl_engine_terrain_1
+  engine/terrain/hfield.cpp
+  engine/terrain/map_who.cpp
+  engine/terrain/hfield_draw.cpp
+  engine/terrain/gamut.cpp
+  engine/terrain/bkw_tunnel.cpp
+  engine/terrain/bkw_tunnel_prepared.cpp
+)
+kvl_unity_group(kvl_engine_scene_1
+  engine/scene/mesh.cpp
+  engine/scene/mesh_ride.cpp
+  engine/scene/map_who_render.cpp
+  engine/scene/render_list.cpp
+  engine/scene/sprite_file.cpp
+  engine/scene/sprite_manager.cpp
+  engine/scene/engine_add.cpp
+  engine/scene/capture.cpp
 )
 kvl_unity_group(kvl_game_interface_1
   game/interface/CoolRegion.cpp
   game/interface/InterfaceButton.cpp
   game/interface/InterfaceCursor.cpp
+  game/interface/InterfaceEditBox.cpp
   game/interface/InterfaceDrawEngine.cpp
   game/interface/InterfaceDrawObject.cpp
   game/interface/InterfaceDrawObjectSprite.cpp
-  game/interface/InterfaceEditBox.cpp
+  game/interface/InterfaceMessageQueue.cpp
 )
 kvl_unity_group(kvl_game_interface_2
-  game/interface/InterfaceGradientMesh.cpp
   game/interface/InterfaceListBox.cpp
-  game/interface/InterfaceMessageQueue.cpp
-  game/interface/InterfaceTextObjectSprite.cpp
-  game/interface/InterfaceTimer.cpp
   game/interface/InterfaceVaryBox.cpp
   game/interface/InterfaceWidgets.cpp
+  game/interface/InterfaceGradientMesh.cpp
+  game/interface/InterfaceTextObjectSprite.cpp
+  game/interface/InterfaceTimer.cpp
   game/interface/InterfaceWindow.cpp
+  game/interface/Intrface.cpp
 )
 kvl_unity_group(kvl_game_interface_3
   game/interface/InterfaceListControl2.cpp
-  game/interface/Intrface.cpp
   game/interface/MessageCentre.cpp
-  game/interface/UIGrapher.cpp
   game/interface/UIMsgReceiver.cpp
+  game/interface/UIGrapher.cpp
 )
 kvl_unity_group(kvl_game_interface_4
   game/interface/InterfaceScrollBar.cpp
   game/interface/UIInterface.cpp
 )
 kvl_unity_group(kvl_game_panels_1
-  game/panels/cash_panel.cpp
-  game/panels/coaster_panel.cpp
-  game/panels/dialogs.cpp
-  game/panels/entry_price_panel.cpp
-  game/panels/load_save_panels.cpp
+  game/panels/ui_meshes.cpp
+  game/panels/main_menus.cpp
+  game/panels/ui_menu.cpp
+  game/panels/ride_badge.cpp
   game/panels/panel_gradients.cpp
-  game/panels/panel_lists.cpp
   game/panels/panel_rows.cpp
+  game/panels/ui_iterators.cpp
+  game/panels/panel_lists.cpp
 )
 kvl_unity_group(kvl_game_panels_2
-  game/panels/control_panel.cpp
-  game/panels/finance_panel.cpp
-  game/panels/main_menus.cpp
-  game/panels/pause_window.cpp
-  game/panels/progress_bar.cpp
-  game/panels/ride_badge.cpp
-  game/panels/staff_costs_panel.cpp
-  game/panels/ui_2dmap_panel.cpp
-)
-kvl_unity_group(kvl_game_panels_3
-  game/panels/loans_panel.cpp
-  game/panels/ui_iterators.cpp
-  game/panels/ui_menu.cpp
-  game/panels/ui_meshes.cpp
-  game/panels/ui_scripts.cpp
   game/panels/ui_status_kind.cpp
-  game/panels/ui_status_rides.cpp
   game/panels/ui_wasd.cpp
-)
-kvl_unity_group(kvl_game_panels_4
-  game/panels/options_panel.cpp
-  game/panels/park_status_panel.cpp
-  game/panels/ui_tags.cpp
-  game/panels/year_end_panel.cpp
-)
-kvl_unity_group(kvl_game_panels_5
-  game/panels/player_login_panel.cpp
-  game/panels/ui_StatusPanel.cpp
-)
-kvl_unity_group(kvl_game_panels_6
-  game/panels/slideout_panels.cpp
   game/panels/ui_object_state.cpp
-)
-kvl_unity_group(kvl_game_panels_7
-  game/panels/ui_RideStatus.cpp
-  game/panels/ui_locator.cpp
+  game/panels/slideout_panels.cpp
+  game/panels/ui_status_rides.cpp
 )
 kvl_unity_group(kvl_game_world_1
   game/world/bkw_extras.cpp
   game/world/cell_base.cpp
-  game/world/cell_mesh_sets.cpp
-  game/world/height_field.cpp
-  game/world/land_purchase.cpp
   game/world/macro_ai.cpp
+  game/world/height_field.cpp
   game/world/map_cell.cpp
-  game/world/map_directions.cpp
+  game/world/helper_threads.cpp
+  game/world/cell_mesh_sets.cpp
+  game/world/land_purchase.cpp
 )
 kvl_unity_group(kvl_game_world_2
-  game/world/cell_tools.cpp
-  game/world/park_sounds.cpp
-  game/world/ride_height_maps.cpp
   game/world/tag_system.cpp
+  game/world/world.cpp
+  game/world/map_directions.cpp
+  game/world/ride_height_maps.cpp
   game/world/track_cell.cpp
   game/world/track_cell_edit.cpp
-  game/world/world.cpp
+  game/world/cell_tools.cpp
+  game/world/park_sounds.cpp
 )
 kvl_unity_group(kvl_game_world_3
-  game/world/cell_tools_mouse.cpp
-  game/world/pointed_person.cpp
   game/world/world_save.cpp
   game/world/world_setup.cpp
+  game/world/cell_tools_mouse.cpp
+  game/world/pointed_person.cpp
+  game/world/track_walks.cpp
 )
 kvl_unity_group(kvl_game_world_4
   game/world/map.cpp
   game/world/sky_objects.cpp
 )
 kvl_unity_group(kvl_game_world_5
+  game/world/world_gates.cpp
   game/world/map_cell_edit.cpp
   game/world/weather.cpp
-  game/world/world_gates.cpp
+)
+kvl_unity_group(kvl_game_world_6
+  game/world/map_cell_tiles.cpp
+  game/world/fence_walks.cpp
 )
 kvl_unity_group(kvl_game_rides_1
   game/rides/bumper_draw.cpp
@@ -500,6 +471,7 @@ kvl_unity_group(kvl_game_rides_2
   game/rides/ride_save.cpp
   game/rides/ride_signs.cpp
   game/rides/rsse_people.cpp
+  game/rides/sign_render.cpp
 )
 kvl_unity_group(kvl_game_rides_3
   game/rides/bumper_save.cpp
@@ -507,21 +479,25 @@ kvl_unity_group(kvl_game_rides_3
   game/rides/rsse_fx.cpp
 )
 kvl_unity_group(kvl_game_rides_4
+  game/rides/bumper_system.cpp
+  game/rides/ride_balance.cpp
+)
+kvl_unity_group(kvl_game_rides_5
   game/rides/flying_rides.cpp
   game/rides/rsse_interp.cpp
 )
-kvl_unity_group(kvl_game_rides_5
+kvl_unity_group(kvl_game_rides_6
   game/rides/flying_save.cpp
   game/rides/rsse_scripts.cpp
 )
 kvl_unity_group(kvl_game_coasters_1
-  game/coasters/coaster_collision.cpp
   game/coasters/coaster_excitement.cpp
   game/coasters/coaster_instances.cpp
   game/coasters/coaster_pylon_models.cpp
   game/coasters/coaster_queue.cpp
   game/coasters/coaster_replay.cpp
   game/coasters/coaster_sounds.cpp
+  game/coasters/coaster_types.cpp
 )
 kvl_unity_group(kvl_game_coasters_2
   game/coasters/coaster_extrude.cpp
@@ -533,42 +509,42 @@ kvl_unity_group(kvl_game_coasters_2
 kvl_unity_group(kvl_game_coasters_3
   game/coasters/coaster_tangents.cpp
   game/coasters/coaster_track.cpp
-  game/coasters/coaster_types.cpp
 )
 kvl_unity_group(kvl_game_economy_1
   game/economy/advisor_lines.cpp
   game/economy/advisor_messages.cpp
   game/economy/advisor_scorers.cpp
   game/economy/advisor_scoring.cpp
+  game/economy/advisor_speech.cpp
   game/economy/clock.cpp
 )
 kvl_unity_group(kvl_game_economy_2
-  game/economy/advisor_speech.cpp
+  game/economy/bank_account.cpp
   game/economy/golden_tickets.cpp
+  game/economy/mechanic_hq.cpp
+  game/economy/object_admission.cpp
+  game/economy/park_analyser.cpp
   game/economy/park_frame_calls.cpp
 )
 kvl_unity_group(kvl_game_economy_3
-  game/economy/bank_account.cpp
-  game/economy/mechanic_hq.cpp
   game/economy/object.cpp
-)
-kvl_unity_group(kvl_game_economy_4
-  game/economy/object_admission.cpp
-  game/economy/object_money.cpp
-  game/economy/park_analyser.cpp
   game/economy/park_time.cpp
 )
-kvl_unity_group(kvl_game_economy_5
+kvl_unity_group(kvl_game_economy_4
+  game/economy/object_money.cpp
   game/economy/object_queue.cpp
-  game/economy/object_wear.cpp
   game/economy/park_rating.cpp
 )
+kvl_unity_group(kvl_game_economy_5
+  game/economy/object_wear.cpp
+  game/economy/park_analyser_queries.cpp
+)
 kvl_unity_group(kvl_game_people_1
-  game/people/arrival.cpp
   game/people/bkw_visitors.cpp
   game/people/entertainer.cpp
   game/people/nav_rules.cpp
   game/people/peep_walk.cpp
+  game/people/arrival.cpp
   game/people/test_walker.cpp
   game/people/vehicle_maths.cpp
   game/people/vehicle_path.cpp
@@ -595,61 +571,56 @@ kvl_unity_group(kvl_game_save_3
   game/save/save_load.cpp
 )
 kvl_unity_group(kvl_game_lobby_1
+  game/lobby/chat_satellites.cpp
   game/lobby/lobby_advisor.cpp
   game/lobby/lobby_controller_parts.cpp
-  game/lobby/lobby_controllers.cpp
   game/lobby/lobby_descriptors.cpp
   game/lobby/lobby_screens.cpp
-)
-kvl_unity_group(kvl_game_lobby_2
-  game/lobby/chat_satellites.cpp
-  game/lobby/lobby.cpp
-  game/lobby/lobby_islands.cpp
   game/lobby/lobby_view.cpp
 )
-kvl_unity_group(kvl_game_lobby_3
+kvl_unity_group(kvl_game_lobby_2
+  game/lobby/lobby_islands.cpp
   game/lobby/lobby_online_islands.cpp
-  game/lobby/lobby_world_controllers.cpp
 )
 kvl_unity_group(kvl_game_online_1
-  game/online/ftp_client.cpp
-  game/online/ip_system.cpp
-)
-kvl_unity_group(kvl_game_online_2
   game/online/city_requests.cpp
   game/online/ftp_hooks.cpp
+  game/online/ip_system.cpp
+  game/online/ftp_client.cpp
   game/online/pointer_words.cpp
-)
-kvl_unity_group(kvl_game_online_3
-  game/online/library_connections.cpp
-  game/online/swear_filter.cpp
-)
-kvl_unity_group(kvl_game_online_4
-  game/online/online_menu.cpp
-  game/online/online_news_panel.cpp
-  game/online/online_system.cpp
-)
-kvl_unity_group(kvl_game_online_5
-  game/online/online_city.cpp
   game/online/signup_scripts.cpp
 )
+kvl_unity_group(kvl_game_online_2
+  game/online/library_connections.cpp
+  game/online/online_login.cpp
+  game/online/swear_filter.cpp
+)
+kvl_unity_group(kvl_game_online_3
+  game/online/online_city.cpp
+  game/online/online_menu.cpp
+  game/online/online_system.cpp
+  game/online/online_unreachable.cpp
+)
 kvl_unity_group(kvl_game_postcards_1
+  game/postcards/outbox_marks.cpp
+  game/postcards/postcard_picture.cpp
+)
+kvl_unity_group(kvl_game_postcards_2
   game/postcards/outbox_send.cpp
   game/postcards/postcard_dispatch.cpp
 )
 kvl_unity_group(kvl_game_visits_1
-  game/visits/bthread.cpp
   game/visits/chat_calls.cpp
-  game/visits/chat_panel.cpp
+  game/visits/bthread.cpp
+  game/visits/online_buddies.cpp
+  game/visits/online_parser.cpp
+  game/visits/online_park_view.cpp
+  game/visits/online_person.cpp
 )
 kvl_unity_group(kvl_game_visits_2
   game/visits/online_avatars.cpp
-  game/visits/online_buddies.cpp
-)
-kvl_unity_group(kvl_game_visits_3
-  game/visits/online_park_view.cpp
-  game/visits/online_parser.cpp
-  game/visits/online_person.cpp
+  game/visits/online_control.cpp
+  game/visits/online_forwarding_shims.cpp
 )
 kvl_unity_group(kvl_online_client_1
   online/loom_chat.cpp
@@ -659,20 +630,17 @@ kvl_unity_group(kvl_online_client_1
   online/loom_pump.cpp
   online/loom_requests.cpp
   online/loom_transport.cpp
-)
-kvl_unity_group(kvl_online_client_2
-  online/loom_ftp.cpp
   online/park_check.cpp
 )
-kvl_unity_group(kvl_online_client_3
+kvl_unity_group(kvl_online_client_2
   online/signup_job.cpp
   online/signup_requests.cpp
 )
 kvl_unity_group(kvl_sound_1
   sound/CAudioComponent.cpp
+  sound/XnAudioSystem.cpp
   sound/CMpegBase.cpp
   sound/CSprocketsModule.cpp
-  sound/XnAudioSystem.cpp
   sound/XnBank.cpp
   sound/XnMemoryCopy.cpp
   sound/XnSoundChannel.cpp
@@ -691,19 +659,19 @@ kvl_unity_group(kvl_sound_3
   sound/XnSoundSystemModule.cpp
 )
 kvl_unity_group(kvl_sound_device_1
-  sound/device/film_draw.cpp
-  sound/device/movie.cpp
   sound/device/watcher.cpp
+  sound/device/movie.cpp
+  sound/device/film_draw.cpp
 )
 kvl_unity_group(kvl_test_kit_1
-  tests/kit/attraction_sam.cpp
   tests/kit/bitmaps.cpp
-  tests/kit/bkw_boats.cpp
   tests/kit/bkw_content_root.cpp
-  tests/kit/bkw_obstacles.cpp
+  tests/kit/bkw_boats.cpp
   tests/kit/bkw_sounds.cpp
   tests/kit/bkw_sprites.cpp
   tests/kit/bkw_textures.cpp
+  tests/kit/bkw_obstacles.cpp
+  tests/kit/attraction_sam.cpp
 )
 kvl_unity_group(kvl_test_kit_2
   tests/kit/bkw_banks.cpp
@@ -711,9 +679,9 @@ kvl_unity_group(kvl_test_kit_2
   tests/kit/films.cpp
   tests/kit/particle_files.cpp
   tests/kit/splash_pictures.cpp
+  tests/kit/kit_words.cpp
   tests/kit/text_fonts.cpp
   tests/kit/texture_table.cpp
-  tests/kit/translation_pack.cpp
 )
 kvl_unity_group(kvl_test_kit_3
   tests/kit/bkw_copy.cpp
@@ -721,29 +689,29 @@ kvl_unity_group(kvl_test_kit_3
   tests/kit/coaster_sam.cpp
   tests/kit/coaster_sam_sections.cpp
   tests/kit/economy_sam.cpp
+  tests/kit/visitor_sam.cpp
   tests/kit/map_files.cpp
   tests/kit/sam_text.cpp
-  tests/kit/visitor_sam.cpp
 )
 kvl_unity_group(kvl_test_kit_4
-  tests/kit/bkw_donors.cpp
-  tests/kit/bkw_files.cpp
-  tests/kit/bkw_fsh.cpp
-  tests/kit/bkw_guest_sprites.cpp
-  tests/kit/bkw_scenery_world.cpp
   tests/kit/chat_texts.cpp
+  tests/kit/bkw_scenery_world.cpp
+  tests/kit/bkw_files.cpp
+  tests/kit/bkw_donors.cpp
+  tests/kit/bkw_fsh.cpp
   tests/kit/data_folder.cpp
   tests/kit/item_lists.cpp
+  tests/kit/bkw_guest_sprites.cpp
 )
 kvl_unity_group(kvl_test_kit_5
   tests/kit/chunk_file.cpp
   tests/kit/font.cpp
   tests/kit/ground_sky.cpp
-  tests/kit/load_repair_files.cpp
   tests/kit/loom_server.cpp
+  tests/kit/load_repair_files.cpp
   tests/kit/online_replies.cpp
-  tests/kit/park_weather.cpp
   tests/kit/pictures.cpp
+  tests/kit/park_weather.cpp
 )
 kvl_unity_group(kvl_test_kit_6
   tests/kit/game_data.cpp
@@ -751,37 +719,38 @@ kvl_unity_group(kvl_test_kit_6
   tests/kit/level_ground.cpp
   tests/kit/lobby_files.cpp
   tests/kit/lobby_texts.cpp
-  tests/kit/map_pictures.cpp
   tests/kit/ps1_donors.cpp
   tests/kit/ride_items.cpp
+  tests/kit/map_pictures.cpp
 )
 kvl_unity_group(kvl_test_kit_7
   tests/kit/icon_sources.cpp
   tests/kit/installshield_writer.cpp
+  tests/kit/staff_sam.cpp
+  tests/kit/track_ride_items.cpp
+  tests/kit/tour_ride_items.cpp
   tests/kit/profiles.cpp
   tests/kit/sprite_rows.cpp
-  tests/kit/staff_sam.cpp
-  tests/kit/tour_ride_items.cpp
-  tests/kit/track_ride_items.cpp
-  tests/kit/wad.cpp
+  tests/kit/translation_pack.cpp
 )
 kvl_unity_group(kvl_test_kit_8
   tests/kit/models.cpp
-  tests/kit/pictures_more.cpp
   tests/kit/ps1_ride.cpp
   tests/kit/rse_files.cpp
+  tests/kit/pictures_more.cpp
   tests/kit/sign_files.cpp
   tests/kit/sound_banks.cpp
   tests/kit/sound_maps.cpp
-  tests/kit/zip_writer.cpp
+  tests/kit/wad.cpp
 )
 kvl_unity_group(kvl_test_kit_9
-  tests/kit/player_profile.cpp
   tests/kit/ps2_characters.cpp
   tests/kit/ui_meshes.cpp
+  tests/kit/player_profile.cpp
   tests/kit/visitor_sprites.cpp
 )
 kvl_unity_group(kvl_test_kit_10
   tests/kit/save_files.cpp
   tests/kit/text_resources.cpp
+  tests/kit/zip_writer.cpp
 )

@@ -176,12 +176,17 @@ def file_scope_names(path):
 
 
 def batch_hazards(batch):
-    """(file, what) for each file of one batch whose own names another file of the batch may pick up."""
+    """(file, what) for each file of one batch, in the order the unit includes them, whose own names
+    another file of the batch may pick up."""
     found = []
-    for a in batch:
+    for at, a in enumerate(batch):
         names, directives, aliases = file_scope_names(a)
-        if directives:
-            found.append((a, 'using namespace ' + ', '.join(directives)))
+        # A using-directive acts on the code after it in the unit and on nothing before: ordinary
+        # lookup of a name, dependent or not, is done where the code stands, and the point where a
+        # template is instantiated adds only argument-dependent lookup, which directives do not
+        # reach. So the last file of a unit may hold one; its names are checked as any file's.
+        if directives and at != len(batch) - 1:
+            found.append((a, 'using namespace ' + ', '.join(directives) + ' before another file'))
             continue
         own_headers = set()
         for h in includes(a):
@@ -296,7 +301,7 @@ def startup_code(build_dir):
 
 def write_groups(build_dir):
     """Packs each library's files, in path order, into the first group of fewer than GROUP_SIZE
-    files with which it shares nothing; a file with a using-directive stays alone."""
+    files with which it shares nothing; a file with a using-directive only where it comes last."""
     sources = collections.OrderedDict()
     for line in open(os.path.join(build_dir, 'library_sources.txt')):
         if '\t' not in line:
@@ -316,9 +321,9 @@ def write_groups(build_dir):
     shared = {}
 
     def apart(a, b):
-        key = (a, b) if a < b else (b, a)
+        key = tuple(in_unit_order([a, b]))
         if key not in shared:
-            shared[key] = bool(batch_hazards([a, b]))
+            shared[key] = bool(batch_hazards(list(key)))
         return shared[key]
 
     lines = ['# Made by scripts/check-unity.py --write-groups: the files of each library that compile as one',
@@ -330,15 +335,23 @@ def write_groups(build_dir):
              '  endforeach()',
              'endmacro()',
              '']
+    # CMake includes a group's files in its unit in the order the library lists them.
+    position = {f: i for files in sources.values() for i, f in reversed(list(enumerate(files)))}
+
+    def in_unit_order(batch):
+        return sorted(batch, key=position.__getitem__)
+
     for target, files in sources.items():
         groups = []
-        for f in sorted(set(files)):
-            if file_scope_names(f)[1] or f in startup or os.path.relpath(f, ROOT) in KEEP_ALONE:
+        # A file with a using-directive must come last in its unit: it joins after the others, so as
+        # not to close a group that they could have filled.
+        for f in sorted(set(files), key=lambda f: (bool(file_scope_names(f)[1]), f)):
+            if f in startup or os.path.relpath(f, ROOT) in KEEP_ALONE:
                 continue
             tables = f in bound
             for g in groups:
                 if (len(g) < GROUP_SIZE and (g[0] in bound) == tables
-                        and all(not apart(f, x) for x in g) and not batch_hazards(g + [f])):
+                        and all(not apart(f, x) for x in g) and not batch_hazards(in_unit_order(g + [f]))):
                     g.append(f)
                     break
             else:
@@ -349,7 +362,7 @@ def write_groups(build_dir):
                 continue
             n += 1
             lines.append('kvl_unity_group(%s_%d' % (target, n))
-            lines += ['  ' + os.path.relpath(f, ROOT) for f in g]
+            lines += ['  ' + os.path.relpath(f, ROOT) for f in in_unit_order(g)]
             lines.append(')')
     out = os.path.join(ROOT, 'cmake', 'KvlUnityGroups.cmake')
     with open(out, 'w') as f:
