@@ -283,10 +283,13 @@ TEST_F(PlayRoad, LockHeldElsewhereWaitsAboutASecondThenPlays) {
   close(fd);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_GE(waited, std::chrono::milliseconds(900));
-  // Waiting costs the player's machine no core: neither the wait for the lock nor the splash, which
-  // holds its first picture 3 s of the real clock, spins.
-  EXPECT_GE(waited, std::chrono::seconds(3));
-  EXPECT_LT(r.cpuSeconds, 2.5) << "over " << std::chrono::duration<double>(waited).count() << " s";
+  // Waiting costs the player's machine no core: neither the wait for the lock (about a second) nor
+  // the splash, which holds its first picture 3 s of the real clock, spins, so the program spends
+  // most of those 4 s off the processor. Measured as time off it rather than time on it, which a
+  // loaded machine stretches.
+  const double seconds = std::chrono::duration<double>(waited).count();
+  EXPECT_GE(seconds, 3.0);
+  EXPECT_GT(seconds - r.cpuSeconds, 2.5) << r.cpuSeconds << " s of processor time in " << seconds << " s";
   const std::string log = Log();
   EXPECT_NE(log.find("settings: another game or launcher has " + user_.string() + "; playing anyway"),
             std::string::npos)
