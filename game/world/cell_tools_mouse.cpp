@@ -31,6 +31,16 @@
 
 namespace {
 
+// Where a track ride's track starts and ends, read from its origin cell and rotation: the first
+// block, the start's direction and the end block, which the track tools work from.
+void TakeTrackEnds(int x, int y, int rotation) {
+  int fx = x, fy = y, ex = x, ey = y;
+  gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&fx, &fy, rotation);
+  LLCR_OffsetEndOfTrack(&ex, &ey, rotation);
+  gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;
+  gLLCCE034 = ex, gLLCCE038 = ey;
+}
+
 struct ToolState {
   int32_t hoverX = 0, hoverY = 0;
   uint8_t buttonHeld = 0;
@@ -279,11 +289,8 @@ void LayTrackEnds(const LLCR_PRR& placed, int kind, bool move) {
   }
   const CObject* object = LLCM_GetCurrentObject();
   const int ox = object ? object->CellX() : placed.mTopLeftX, oy = object ? object->CellY() : placed.mTopLeftY;
-  int fx = ox, fy = oy, ex = ox, ey = oy;
-  gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&fx, &fy, rotation);
-  LLCR_OffsetEndOfTrack(&ex, &ey, rotation);
-  gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;
-  gLLCCE034 = ex, gLLCCE038 = ey;
+  TakeTrackEnds(ox, oy, rotation);
+  const int fx = gLLCCFirstBlockX, fy = gLLCCFirstBlockY, ex = gLLCCE034, ey = gLLCCE038;
   CTrackCell* end = Map() ? Map()->GetTrackCell(ex, ey) : nullptr;
   if (!end) return;
   TrackBlockSteps(ex, ey, {OP_CLEAR, mode, OP_LINK});
@@ -322,11 +329,11 @@ void RidePlacementClick(int x, int y, uint16_t modifiers, bool move) {
       gTool.originX = object->CellX();
       gTool.originY = object->CellY();
       gLLCCDB68 = object->GetMapId();
-      gLLCCFirstBlockX = gLLCCE034 = object->CellX();
-      gLLCCFirstBlockY = gLLCCE038 = object->CellY();
       if (kind != 3) {
-        gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&gLLCCFirstBlockX, &gLLCCFirstBlockY, object->mAngle);
-        LLCR_OffsetEndOfTrack(&gLLCCE034, &gLLCCE038, object->mAngle);
+        TakeTrackEnds(object->CellX(), object->CellY(), object->mAngle);
+      } else {
+        gLLCCFirstBlockX = gLLCCE034 = object->CellX();
+        gLLCCFirstBlockY = gLLCCE038 = object->CellY();
       }
     }
   }
@@ -547,12 +554,7 @@ void UpgradePlacement(int x, int y, uint16_t modifiers) {
       // The upgrade was turned as the pointed block runs; the track's walk starts from the ride's
       // own start block, which lies as the ride stands.
       LLCC_SetRideRotation(ride->mAngle, false);
-      int fx = gTool.originX, fy = gTool.originY;
-      gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&fx, &fy, ride->mAngle);
-      gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;
-      int ex = gTool.originX, ey = gTool.originY;
-      LLCR_OffsetEndOfTrack(&ex, &ey, ride->mAngle);
-      gLLCCE034 = ex, gLLCCE038 = ey;
+      TakeTrackEnds(gTool.originX, gTool.originY, ride->mAngle);
       ride->mIsTrackRideValid = LLCC_BuildTrackDB(false);
       if (ride->mIsTrackRideValid) {
         LLCC_SetTrackAnim(ride, true);
@@ -758,12 +760,7 @@ void LLCM_SetCurrentObject(bool record) {
     gTool.objectRotation = object->mAngle;
     gLLCCDB68 = object->GetMapId();
     gTool.trackStartCell = gLLCCDB68;
-    int fx = gTool.originX, fy = gTool.originY;
-    gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&fx, &fy, object->mAngle);
-    gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;
-    int ex = gTool.originX, ey = gTool.originY;
-    LLCR_OffsetEndOfTrack(&ex, &ey, object->mAngle);
-    gLLCCE034 = ex, gLLCCE038 = ey;
+    TakeTrackEnds(gTool.originX, gTool.originY, object->mAngle);
   }
   if (record && gLLCCDB68 != gTool.previousAnchorCell) TOOL_Record(ACTION_SET_SELECTED_OBJ, gLLCCDB68);
 }
