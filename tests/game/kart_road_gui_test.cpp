@@ -63,6 +63,18 @@ std::vector<std::string> BuildTheKarts() {
 }
 constexpr int kTrackStarted = 162, kTrackEnded = 190, kEnd = 900;
 
+// The karts' script up to their finished track, the park not yet opened.
+std::vector<std::string> BuildTheKartsUnopened() {
+  std::vector<std::string> input;
+  const std::vector<std::string> script = BuildTheKarts();
+  for (size_t i = 0; i + 1 < script.size(); i += 2) {
+    const std::string& value = script[i + 1];
+    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;
+    input.insert(input.end(), {script[i], value});
+  }
+  return input;
+}
+
 // The passes of the dumped frames, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines tell.
 std::vector<std::pair<int, fs::path>> Dumps(const std::string& log, const fs::path& folder) {
   std::vector<std::pair<int, fs::path>> found;
@@ -274,13 +286,7 @@ TEST_F(KartRoad, AWaterTrackIsLaidAlongTheSameLines) {
 // while past the OK, and the park is left with one attraction fewer and no karts in it.
 TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
   constexpr int kClicked = 202, kSold = 214, kEnd = kSold + 40;
-  std::vector<std::string> input;
-  const std::vector<std::string> karts = BuildTheKarts();
-  for (size_t i = 0; i + 1 < karts.size(); i += 2) {
-    const std::string& value = karts[i + 1];
-    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;  // the park is not opened
-    input.insert(input.end(), {karts[i], value});
-  }
+  std::vector<std::string> input = BuildTheKartsUnopened();
   // The park-left line's attractions and bank balance.
   auto left = [&](int* attractions, int* cash) {
     const size_t at = log_.find("park left on ");
@@ -449,13 +455,7 @@ TEST_F(KartRoad, LandBoughtBesideTheFenceMovesItAndIsPaidFor) {
 // run that keeps the whole track.
 TEST_F(KartRoad, AStretchIsCutOutOfTheTrackFromThePanel) {
   constexpr int kCut = 220, kEnd = kCut + 20;
-  std::vector<std::string> karts;
-  const std::vector<std::string> script = BuildTheKarts();
-  for (size_t i = 0; i + 1 < script.size(); i += 2) {
-    const std::string& value = script[i + 1];
-    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;  // the park is not opened
-    karts.insert(karts.end(), {script[i], value});
-  }
+  std::vector<std::string> karts = BuildTheKartsUnopened();
   auto layer = [&](int* kart, int* blocks) {
     const size_t at = log_.find("track layer: ");
     int water = 0;
@@ -528,13 +528,7 @@ TEST_F(KartRoad, AStretchIsCutOutOfTheTrackFromThePanel) {
 // panel is brought up, and the cut mark not before the first pick.
 TEST_F(KartRoad, TheTrackEditToolPreviewsThePickedBlockAndTheStretchToCut) {
   constexpr int kPanel = 202, kTool = 208, kFirst = 222, kSecond = 236, kEnd = kSecond + 6;
-  std::vector<std::string> input;
-  const std::vector<std::string> script = BuildTheKarts();
-  for (size_t i = 0; i + 1 < script.size(); i += 2) {
-    const std::string& value = script[i + 1];
-    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;  // the park is not opened
-    input.insert(input.end(), {script[i], value});
-  }
+  std::vector<std::string> input = BuildTheKartsUnopened();
   input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@" + std::to_string(kPanel), "--move",
                              "219,274@206", "--click", "219,274@" + std::to_string(kTool), "--move", "255,70@212",
                              "--click", "255,70@" + std::to_string(kFirst), "--move", "455,70@226", "--click",
