@@ -35,10 +35,23 @@ class IconSourceBudget {
   // A directory not read before.
   bool NewDirectory(uint64_t at) { return directories_.insert(at).second; }
   // Whether the image of `length` bytes at `at` of the source is to be decoded: not when it was decoded
-  // already or the budget is spent. Its count and the bytes it reads are charged.
+  // already or the budget is spent, nor when reading it whole would spend it (it is then charged and
+  // the source stops). An admitted image is charged once decoded, by Decoded.
   bool Admit(uint64_t at, uint64_t length) {
     if (Stopped() || !images_.insert({at, length}).second) return false;
-    return Charge(1, length);
+    if (!Fits(1, length)) return Charge(1, length);
+    return true;
+  }
+  // What an admitted image of `length` bytes cost: a picture, its count, its bytes and the picture
+  // made; an image that yields none only the `looked` bytes its reader looked at before giving up, so
+  // that unreadable images do not spend what a real icon after them needs.
+  void Decoded(const IconImage& image, uint64_t length, uint64_t looked) {
+    if (image.pixels.empty()) {
+      Charge(0, looked < length ? looked : length);
+      return;
+    }
+    Charge(1, length);
+    Made(image);
   }
   // An image told by no offset of its own (an element of a Mac icon family), as Admit.
   bool AdmitElement(uint64_t length) { return !Stopped() && Charge(1, length); }
@@ -48,6 +61,10 @@ class IconSourceBudget {
   bool Stopped() const { return imagesSpent_ || import_.Cancelled(); }
 
  private:
+  bool Fits(uint64_t images, uint64_t bytes) const {
+    return imagesDecoded_ + images <= kMostImages && bytesDecoded_ + bytes <= kMostBytes &&
+           import_.images + images < IconBudget::kMostImages && import_.bytes + bytes < IconBudget::kMostBytes;
+  }
   bool Charge(uint64_t images, uint64_t bytes) {
     import_.images += images;
     import_.bytes += bytes;

@@ -67,11 +67,14 @@ constexpr uint32_t kSubdirectory = 0x80000000u;
 constexpr uint32_t kIconImages = 3;
 constexpr uint32_t kLargestImage = 64u << 20;
 
+// DecodeDib gives up, when it does, having looked at the image's 40-byte header alone.
+constexpr uint64_t kDibHeaderBytes = 40;
+
 // The image at [at, at + length) of the file, unless it was decoded already or the budget is spent.
 void Decode(IconSourceBudget& budget, IconImage& best, const uint8_t* bytes, uint64_t at, uint64_t length) {
   if (!budget.Admit(at, length)) return;
   IconImage image = DecodeDib(bytes + at, static_cast<size_t>(length));
-  budget.Made(image);
+  budget.Decoded(image, length, kDibHeaderBytes);
   Consider(best, std::move(image));
 }
 

@@ -1,7 +1,8 @@
 // Icon sources dropped on the real program. Crafted ones, a resource fork whose type entries all name
 // one long list of references and a drop of many icon files whose entries all name one large image,
-// keep the import's icon work bounded in time and memory, and a termination request ends it promptly.
-// A link planted at the icon's temporary name is never written through.
+// keep the import's icon work bounded in time and memory, and a termination request ends it promptly;
+// icon files of unreadable images do not spend the budget a real icon after them needs. A link
+// planted at the icon's temporary name is never written through.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -47,6 +48,23 @@ std::vector<uint8_t> IcoOfOneLargeImage() {
   PutLe(ico, imageAt + 14, 1, 2);
   PutLe(ico, imageAt + 44, 0xFFFFFF, 4);  // colour 1 white; colour 0 black
   for (uint32_t i = 0; i < rows; ++i) ico[imageAt + header + i] = static_cast<uint8_t>(i * 7);
+  return ico;
+}
+
+// An icon file of 2,048 entries all at one 160,000-byte image that no reader takes (its header says
+// it is 12 bytes long), entry i claiming i bytes less of it, so that no two entries are the same:
+// 193 KB, 2,048 images of 160 KB each.
+std::vector<uint8_t> IcoOfUnreadableImages() {
+  constexpr uint32_t kEntries = 2048, kImage = 160000;
+  const uint32_t imageAt = 6 + 16 * kEntries;
+  std::vector<uint8_t> ico(imageAt + kImage, 0);
+  PutLe(ico, 2, 1, 2);
+  PutLe(ico, 4, kEntries, 2);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    PutLe(ico, 6 + 16 * i + 8, kImage - i, 4);
+    PutLe(ico, 6 + 16 * i + 12, imageAt, 4);
+  }
+  PutLe(ico, imageAt, 12, 4);
   return ico;
 }
 
@@ -110,6 +128,29 @@ TEST_F(IconImport, CraftedSourcesCostLittleAndStillGiveTheIcon) {
     ASSERT_TRUE(ReadIconPng((dir / "data" / "icon.png").string(), kept)) << r.err;
     EXPECT_EQ(kept.width, c.width);
   }
+}
+
+// Two icon files of unreadable images dropped with a real one. Each unreadable image was charged as if
+// read whole, 160 KB, so the two spent the import's 512 MB of icon work and the real icon was never
+// read: no icon.png. An image that gives no picture now costs what its reader looked at, and the real
+// icon is kept.
+TEST_F(IconImport, IconFilesOfUnreadableImagesLeaveRoomForTheRealIcon) {
+  const std::vector<uint8_t> crafted = IcoOfUnreadableImages();
+  ASSERT_GT(crafted.size(), 190000u);
+  ASSERT_LT(crafted.size(), 200000u);
+  // The crafted files come first in the drop's order.
+  Write(dir / "drop" / "korvoland-0.ico", crafted);
+  Write(dir / "drop" / "korvoland-1.ico", crafted);
+  const IconImage picture = kit::IconPicture(32, 32, 5);
+  Write(dir / "drop" / "kv.ico", kit::IcoFile({kit::DibOf(picture).Bytes()}));
+  const test::ChildResult r = Import();
+  ASSERT_NE(r.exitCode, -1) << r.err;
+  IconImage kept;
+  std::string source;
+  ASSERT_TRUE(ReadIconPng((dir / "data" / "icon.png").string(), kept, &source)) << r.out << r.err;
+  EXPECT_EQ(kept.width, 32);
+  EXPECT_EQ(kept.pixels, picture.pixels);
+  EXPECT_NE(source.find("kv.ico"), std::string::npos) << source;
 }
 
 // A termination request while the fork is read ends the import promptly (it took 13.7 s when the
