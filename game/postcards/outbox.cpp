@@ -195,6 +195,7 @@ bool Outbox::Load(const char16_t* slotFolder) {
   if (!MakeLists()) return false;
   for (std_list_uint::List* list : {mMessages, mToSend, mToDelete}) std_list_uint::Clear(list);
   mCursor = 0;
+  mLeaving.clear();
   mFolder = OutboxNarrow(slotFolder) + ":outbox";
   const std::string index = HostForReading(IndexPath());
   std::error_code ec;
@@ -213,6 +214,16 @@ bool Outbox::Load(const char16_t* slotFolder) {
     }
     Append(sections[section], Number(line));
   }
+  // A mail whose files are gone (an older build removed them before saving the index, and stopped in
+  // between) would take a row that shows nothing and stop every send behind it: it is left out, and
+  // the next index written no longer names it.
+  for (uint32_t number : Queue()) {
+    if (fs::is_regular_file(HostForReading(DataPath(number)), ec) &&
+        fs::is_regular_file(HostForReading(PicturePath(number)), ec))
+      continue;
+    kvl::LogRawF("outbox: mail %s is named by the index but its files are gone; left out\n", Hex8(number).c_str());
+    for (std_list_uint::List* list : {mMessages, mToSend, mToDelete}) std_list_uint::Remove(list, number);
+  }
   return true;
 }
 
@@ -228,9 +239,13 @@ bool Outbox::Save() {
   text += "\n";
   put(SendList());
   const std::string host = HostForWriting(IndexPath());
-  if (ReplaceOutboxFile(host, text)) return true;
-  kvl::LogRawF("outbox: the index %s could not be written\n", IndexPath().c_str());
-  return false;
+  if (!ReplaceOutboxFile(host, text)) {
+    kvl::LogRawF("outbox: the index %s could not be written\n", IndexPath().c_str());
+    return false;
+  }
+  for (uint32_t number : mLeaving) DeleteMail(number);
+  mLeaving.clear();
+  return true;
 }
 
 bool Outbox::WriteMailData() {
@@ -240,6 +255,9 @@ bool Outbox::WriteMailData() {
   const std::string data = HostForWriting(DataPath(number));
   const std::string picture = HostForWriting(PicturePath(number));
   if (data.empty() || picture.empty()) return false;
+  // A mail of this number that left before may still wait for its files to go; the new mail's files
+  // take their place, and the next index written must not take them away.
+  mLeaving.erase(std::remove(mLeaving.begin(), mLeaving.end(), number), mLeaving.end());
   int32_t now = processinstruction_callee::Time(nullptr);
   if (const processinstruction_callee::Tm* tm = processinstruction_callee::LocalTime(&now)) {
     mDay = tm->dayOfMonth;
@@ -342,13 +360,26 @@ void Outbox::MarkToDelete() { Mark(mToDelete); }
 
 bool Outbox::Delete() {
   if (!MakeLists()) return false;
-  for (uint32_t number : DeleteList()) {
-    DeleteMail(number);
+  const std::vector<uint32_t> going = DeleteList(), queue = Queue(), send = SendList();
+  for (uint32_t number : going) {
     std_list_uint::Remove(mToSend, number);
     std_list_uint::Remove(mMessages, number);
   }
   std_list_uint::Clear(mToDelete);
-  Save();
+  const size_t waiting = mLeaving.size();
+  mLeaving.insert(mLeaving.end(), going.begin(), going.end());
+  // The index goes first and the files after it: a stop in between leaves files no index names, never
+  // an index naming files that are gone. An index that cannot be written keeps every marked mail.
+  if (!Save()) {
+    mLeaving.resize(waiting);
+    const auto refill = [](std_list_uint::List* list, const std::vector<uint32_t>& numbers) {
+      std_list_uint::Clear(list);
+      for (uint32_t number : numbers) Append(list, number);
+    };
+    refill(mMessages, queue);
+    refill(mToSend, send);
+    refill(mToDelete, going);
+  }
   return First();
 }
 

@@ -30,10 +30,12 @@ class Outbox : public kvl::online::MailOutbox {
   Outbox(const Outbox&) = delete;
   Outbox& operator=(const Outbox&) = delete;
 
-  // Reads the index of the slot folder's outbox; makes the folder when there is no index.
+  // Reads the index of the slot folder's outbox; makes the folder when there is no index. A mail the
+  // index names whose data or picture is gone is left out: it could be neither shown nor sent.
   bool Load(const char16_t* slotFolder);
   // Writes the index (under a temporary name, then renamed over the old one); false when it could not
-  // be written, the old index then left whole.
+  // be written, the old index then left whole. Only once an index without them is written are the
+  // files of the mails that left the lists removed.
   bool Save();
 
   // Queues the current mail (filled by the mail record) as the next number, marked for sending. False
@@ -54,12 +56,14 @@ class Outbox : public kvl::online::MailOutbox {
 
   // Starts sending the mails marked for sending; false when none is or sending cannot start.
   bool Send(const char* host, uint16_t port, const char* data);
-  // The mail at the head of the send list was delivered: it leaves the outbox; true when the
-  // record now holds the next mail to send on the same connection.
+  // The mail at the head of the send list was delivered: it leaves the outbox (its files once an
+  // index without it is written); true when the record now holds the next mail to send on the same
+  // connection.
   bool NextMail(Email& mail) override;
   // How a send from the outbox ended, as the mail dialogue reports it.
   void OutboxCallback(int32_t flag, int32_t error) override;
-  // Removes every mail marked for deletion, then reads the first one left.
+  // Removes every mail marked for deletion, then reads the first one left. When the index cannot be
+  // written the marked mails stay, files, lists and marks alike (the delete list is then not empty).
   bool Delete();
   // Fills the mail record from the current mail and the login; false when no picture could be attached.
   bool FillEmail(Email& mail);
@@ -89,6 +93,9 @@ class Outbox : public kvl::online::MailOutbox {
   OutboxCompletion mCallback = nullptr;
   // The mail record used for sending, made on the first send; the outbox frees it.
   Email* mEmail = nullptr;
+  // Mails gone from the lists whose files wait for an index without them to be written: removed
+  // first, the index would name mails whose files are gone should the program stop in between.
+  std::vector<uint32_t> mLeaving;
 
  private:
   void Unmark(std_list_uint::List* marks) const;

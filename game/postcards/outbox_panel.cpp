@@ -121,12 +121,6 @@ std::u16string Wide(const std::string& text) {
 
 InterfaceWindow* Child(int32_t id) { return gOutboxPanel ? gOutboxPanel->GetWindow(id) : nullptr; }
 
-int32_t RecipientsLineUnits() {
-  const InterfaceFontWrapper* font = GetFontTableEntry(kRecipientsFont);
-  const int32_t height = gUIRealScreenHeight > 0 ? gUIRealScreenHeight : 1;
-  return font ? font->GetHeight() * 1536 / height : 0;
-}
-
 InterfaceWindow* OutboxRowFormat(InterfaceListControl2* list) {
   if (gOutboxRowHeight == 0) {
     const InterfaceFontWrapper* font = GetFontTableEntry(kListFont);
@@ -464,6 +458,12 @@ void SendAndDeleteOutbox(bool send) {
   Outbox& box = PlayerOutbox();
   box.mCallback = OutboxCallback;
   box.Delete();
+  // The index could not be written: the marked mails stay whole in the outbox, and the player hears
+  // that they were not deleted.
+  if (const size_t kept = box.DeleteList().size(); kept > 0) {
+    kvl::LogRawF("outbox: %zu mails could not be deleted and stay queued\n", kept);
+    AddUIErrorText(kPostcardNotDeletedText);
+  }
   if (!send) return;
   const bool configured = !gOnlineConfig.mailServer.empty();
   const char* host = configured ? gOnlineConfig.mailServer.c_str() : kDefaultMailHost;

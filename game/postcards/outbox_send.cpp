@@ -2,6 +2,7 @@
 // connection; the mail dialogue asks for the next after each delivery.
 #include <string>
 
+#include "base/log.h"
 #include "game/online/online_system.h"
 #include "game/postcards/outbox.h"
 #include "game/postcards/postcard_dispatch.h"
@@ -63,8 +64,9 @@ bool Outbox::NextMail(Email& mail) {
   std_list_uint::Remove(mToDelete, sent);
   std_list_uint::Remove(mToSend, sent);
   std_list_uint::Remove(mMessages, sent);
-  DeleteMail(sent);
-  Save();
+  // Its files go once an index without it is written; until then they stay, named by the old index.
+  mLeaving.push_back(sent);
+  if (!Save()) kvl::LogRawF("outbox: mail %08x was sent; its files stay until the index can be written\n", sent);
   if (marked.size() < 2) return false;
   return ReadMailData(marked[1]) && FillEmail(mail);
 }

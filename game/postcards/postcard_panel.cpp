@@ -75,15 +75,29 @@ enum : int32_t {
 bool gPostcardErrorShown = false;
 // Whether the mail being sent reported a failure: the card is then kept in the outbox.
 bool gPostcardFailed = false;
+// While the card is being handed over, the error row the mail reports waits here (-1: none): only
+// once it is known whether the outbox kept the card can the player be told which.
+bool gPostcardHolding = false;
+int32_t gPostcardHeldRow = -1;
 
 const char kDefaultMailHost[] = "localhost";
 
 // A card that neither went nor could be kept (the outbox's disk is full): the game's "postcard
-// failed" notice, beside whatever the mail said.
+// failed" notice, and a message box that says the card is lost rather than only that it did not go.
 void ReportNotKept() {
   kvl::LogRawF("postcard: the outbox could not keep it; the card is lost\n");
+  AddUIErrorText(kPostcardLostText);
   CMsgEvent event(kEventFailed);
   CMessageCentre::Get()->PostMessage(&event);
+}
+
+// Shows the row held while the card was handed over. A lost card's box says so in place of the
+// plain "not sent"; a row that says more (an address refused, no answer) is still shown before it.
+void ShowHeldRow(bool lost) {
+  const int32_t row = gPostcardHeldRow;
+  gPostcardHolding = false;
+  gPostcardHeldRow = -1;
+  if (row > 0 && !(lost && row == kErrorNotSent)) AddUIError(row);
 }
 
 bool OnlineGame() { return CGameType::Instance().GetGameType() == kGameTypeOnline; }
@@ -429,7 +443,12 @@ void PostcardSentBack(int32_t completion, int32_t error) {
   // A refusal is followed by the end of the connection (error -1): the player hears of it once.
   const bool end = error == -1;
   const int32_t row = PostcardErrorRow(completion, error);
-  if (row != 0 && !(end && gPostcardErrorShown)) AddUIError(row);
+  if (row != 0 && !(end && gPostcardErrorShown)) {
+    if (gPostcardHolding)
+      gPostcardHeldRow = row;
+    else
+      AddUIError(row);
+  }
   gPostcardErrorShown = !end && (gPostcardErrorShown || row != 0);
   // A refused recipient (6) does not stop the others getting the card; queuing it would send it to
   // them again.
@@ -439,14 +458,17 @@ void PostcardSentBack(int32_t completion, int32_t error) {
 bool SendPostcard() {
   gPostcardErrorShown = false;
   gPostcardFailed = false;
+  gPostcardHolding = false;
+  gPostcardHeldRow = -1;
+  // The card went nowhere and is kept nowhere.
   if (!gPostcard || !PostcardTempFolder()) {
-    AddUIError(kErrorNotSent);
+    AddUIErrorText(kPostcardLostText);
     return false;
   }
   const std::string picture = gPostcardTempFolder + "postcard.jpg";
   ::unlink(picture.c_str());
   if (!sendpostcard_callee::PostcardSave(gPostcard, picture.c_str())) {
-    AddUIError(kErrorNotSent);
+    AddUIErrorText(kPostcardLostText);
     return false;
   }
   char copy[600] = {};
@@ -482,11 +504,13 @@ bool SendPostcard() {
     const bool configured = !gOnlineConfig.mailServer.empty();
     const char* host = configured ? gOnlineConfig.mailServer.c_str() : kDefaultMailHost;
     const int16_t port = static_cast<int16_t>(configured ? gOnlineConfig.mailPort : 25);
+    gPostcardHolding = true;
     if (mail->Send(host, port, nullptr, nullptr)) PostcardSentBack(1, 1);
     // A card the mail did not take (no mail service, a refusal) is kept in the outbox, as one
-    // written logged out is; the player has been told why it did not go.
+    // written logged out is; the player is told why it did not go, and whether it was kept.
     if (gPostcardFailed) {
       went = mail->SendToOutbox(&UserInfo()->mOutbox);
+      ShowHeldRow(!went);
       if (went) {
         kvl::LogRawF("postcard: not sent; kept in the outbox\n");
         CMsgEvent event(kEventToOutbox);
@@ -494,6 +518,8 @@ bool SendPostcard() {
       } else {
         ReportNotKept();
       }
+    } else {
+      ShowHeldRow(false);
     }
   } else {
     went = mail->SendToOutbox(&UserInfo()->mOutbox);
@@ -501,7 +527,6 @@ bool SendPostcard() {
       CMsgEvent event(kEventToOutbox);
       CMessageCentre::Get()->PostMessage(&event);
     } else {
-      PostcardSentBack(1, 1);
       ReportNotKept();
     }
   }
@@ -518,6 +543,8 @@ void __sinit_ui_Postcard_cpp() {
   gPostcardCounter = 0;
   gPostcardErrorShown = false;
   gPostcardFailed = false;
+  gPostcardHolding = false;
+  gPostcardHeldRow = -1;
 }
 
 // Its help rows are read with every other layout script's.

@@ -51,6 +51,12 @@ bool PostcardTempFolder();
 // The texture format's preview mode: 2 for 16-bit texels, 1 for 32-bit, 0 for none.
 int32_t PostcardPreviewMode();
 
+// What the player is told of a card that could not be sent: the error row "not sent" when the
+// outbox kept it for later, these words when it was kept nowhere; and of cards marked for deletion
+// that stay because the outbox could not be written.
+inline constexpr char kPostcardLostText[] = "Your postcard could not be sent and is lost";
+inline constexpr char kPostcardNotDeletedText[] = "Your postcard could not be deleted and stays in your outbox";
+
 // Rows of the interface texts.
 inline constexpr int32_t kPostcardTitleRow = 208, kPostcardSubjectRow = 209, kPostcardMessageRow = 210,
                          kPostcardAddressRow = 211, kPostcardBadAddressRow = 214, kPostcardDefaultSubjectRow = 216,

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "game/postcards/postcard_dispatch.h"
+#include "game/postcards/postcard_mail.h"
 #include "game/shell/korvoland.h"
 #include "host/msl.h"
 #include "tests/host/roots_fixture.h"
@@ -48,6 +51,20 @@ class OutboxFiles : public RootsTest {
     box.picturePath = picture.string();
     ASSERT_TRUE(box.WriteMailData());
     EXPECT_FALSE(std::filesystem::exists(picture));  // moved into the outbox
+  }
+  // A mail's two files written straight into the outbox folder.
+  void Mail(uint32_t number, const std::string& subject = "card") const {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x", number);
+    std::filesystem::create_directories(Box());
+    std::ofstream(Box() / (std::string(name) + ".dat"), std::ios::binary) << "1\n2\n2026\nme@b.c\n" << subject << "\na@b.c\n";
+    std::ofstream(Box() / (std::string(name) + ".jpg"), std::ios::binary) << "JPEG " << subject;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Box())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   std::string savedComplaint_;
 };
@@ -146,6 +163,8 @@ TEST_F(OutboxFiles, ReadingTheIndex) {
     SCOPED_TRACE(c.name);
     std::filesystem::create_directories(Box());
     std::ofstream(Box() / "outbox.dat", std::ios::binary) << c.index;
+    // Every queued mail is there, so that the index alone decides what is read.
+    for (uint32_t number : c.queue) Mail(number);
     Outbox box;
     ASSERT_TRUE(box.Load(u"save:users:1Ann"));
     EXPECT_EQ(box.Queue(), c.queue);
@@ -235,6 +254,112 @@ TEST_F(OutboxFiles, AMailThatCannotBeWrittenOrReadChangesNothing) {
   EXPECT_FALSE(box.WriteMailData());
   EXPECT_EQ(box.QueueCount(), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(Box()));
+}
+
+// Mails the index names whose files are gone (removed before the index was saved, by a build that
+// stopped in between, or by hand) are left out at the load, marks and all: the cards behind them are
+// read, marked and deleted as ever, and the next index written names only what is there.
+TEST_F(OutboxFiles, ALoadLeavesOutMailsWhoseFilesAreGone) {
+  std::filesystem::create_directories(Box());
+  std::ofstream(Box() / "outbox.dat", std::ios::binary) << "0\n1\n2\n3\n\n2\n\n0\n1\n3\n";
+  Mail(1, "real");
+  Mail(2, "data only");
+  std::filesystem::remove(Box() / "00000002.jpg");
+  Mail(3, "picture only");
+  std::filesystem::remove(Box() / "00000003.dat");
+  Outbox box;
+  ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+  EXPECT_EQ(box.Queue(), (Numbers{1}));
+  EXPECT_EQ(box.SendList(), (Numbers{1}));
+  EXPECT_EQ(box.DeleteList(), (Numbers{}));
+  ASSERT_TRUE(box.First());
+  EXPECT_EQ(box.subject, "real");
+  EXPECT_FALSE(box.Next());
+  ASSERT_TRUE(box.Save());
+  EXPECT_EQ(Read(Box() / "outbox.dat"), "1\n\n\n1\n");
+  box.MarkToDelete();
+  EXPECT_FALSE(box.Delete());
+  EXPECT_EQ(Read(Box() / "outbox.dat"), "\n\n");
+  // Only the files of the marked card go; what the index never named is left as it was.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"00000002.dat", "00000003.jpg", "outbox.dat"}));
+}
+
+// The index is written before any file goes. When it cannot be written (something stands at its
+// temporary name), the mails marked for deletion stay whole: files, queue and marks, in memory and as
+// the next login reads them. Once it can be written they go.
+TEST_F(OutboxFiles, DeletingKeepsEverythingWhenTheIndexCannotBeWritten) {
+  Outbox box;
+  ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+  Queue(box, "a");
+  Queue(box, "b");
+  const std::string index = Read(Box() / "outbox.dat");
+  ASSERT_EQ(index, "0\n1\n\n\n0\n1\n");
+  ASSERT_TRUE(box.First());
+  box.UnmarkToSend();
+  box.MarkToDelete();
+  std::filesystem::create_directories(Box() / "outbox.dat.new");
+  EXPECT_TRUE(box.Delete());
+  EXPECT_EQ(box.Queue(), (Numbers{0, 1}));
+  EXPECT_EQ(box.SendList(), (Numbers{1}));
+  EXPECT_EQ(box.DeleteList(), (Numbers{0}));
+  EXPECT_EQ(box.subject, "a");
+  EXPECT_EQ(Read(Box() / "outbox.dat"), index);
+  EXPECT_EQ(Read(Box() / "00000000.jpg"), "JPEG a");
+  Outbox next;
+  ASSERT_TRUE(next.Load(u"save:users:1Ann"));
+  EXPECT_EQ(next.Queue(), (Numbers{0, 1}));
+
+  std::filesystem::remove(Box() / "outbox.dat.new");
+  EXPECT_TRUE(box.Delete());
+  EXPECT_EQ(box.Queue(), (Numbers{1}));
+  EXPECT_EQ(box.DeleteList(), (Numbers{}));
+  EXPECT_EQ(Read(Box() / "outbox.dat"), "1\n\n\n1\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"00000001.dat", "00000001.jpg", "outbox.dat"}));
+}
+
+// A delivered mail leaves the lists at once, but its files stay while the index on the disk names it:
+// the next index written takes them away, but never the files of a new mail given its number.
+TEST_F(OutboxFiles, ADeliveredMailsFilesGoOnlyWithAnIndexWithoutIt) {
+  Outbox box;
+  ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+  Queue(box, "a");
+  Queue(box, "b");
+  Queue(box, "c");
+  ASSERT_TRUE(box.First());
+  box.UnmarkToSend();
+  ASSERT_TRUE(box.Next());
+  box.UnmarkToSend();
+  ASSERT_TRUE(box.Save());
+  Email* mail = sendpostcard_callee::EmailCtor(sendpostcard_callee::New(sizeof(Email)));
+  ASSERT_NE(mail, nullptr);
+
+  // Mail 2 went while the index could not be written: its files stay, as the index on the disk says.
+  std::filesystem::create_directories(Box() / "outbox.dat.new");
+  EXPECT_FALSE(box.NextMail(*mail));
+  EXPECT_EQ(box.Queue(), (Numbers{0, 1}));
+  EXPECT_EQ(Read(Box() / "outbox.dat"), "0\n1\n2\n\n\n2\n");
+  EXPECT_EQ(Read(Box() / "00000002.jpg"), "JPEG c");
+  // A new card takes number 2 again, and keeps its files when its index is written.
+  std::filesystem::remove(Box() / "outbox.dat.new");
+  Queue(box, "d");
+  EXPECT_EQ(Read(Box() / "outbox.dat"), "0\n1\n2\n\n\n2\n");
+  EXPECT_EQ(Read(Box() / "00000002.jpg"), "JPEG d");
+
+  // Mail 0 went the same way; the next index written takes its files.
+  box.First();
+  box.MarkToSend();
+  ASSERT_TRUE(box.Next());
+  ASSERT_TRUE(box.Next());
+  box.UnmarkToSend();
+  std::filesystem::create_directories(Box() / "outbox.dat.new");
+  EXPECT_FALSE(box.NextMail(*mail));
+  EXPECT_EQ(Read(Box() / "00000000.jpg"), "JPEG a");
+  std::filesystem::remove(Box() / "outbox.dat.new");
+  ASSERT_TRUE(box.Save());
+  EXPECT_EQ(Read(Box() / "outbox.dat"), "1\n2\n\n\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"00000001.dat", "00000001.jpg", "00000002.dat", "00000002.jpg",
+                                                "outbox.dat"}));
+  Email::Destruct(mail, 1);
 }
 
 TEST_F(OutboxFiles, TheAddressBook) {

@@ -308,7 +308,9 @@ TEST_F(Postcards, ACardThatCannotBeSavedIsReported) {
   Type(kPostcardAddressId, u"a@b.c");
   gPostcardTempFolder = (dir_ / "missing" / "folder/").string();
   PressSend();
-  EXPECT_EQ(Errors(), std::vector<int32_t>{57});
+  // Kept nowhere, the card is lost: the box says so in words of its own (a ready-made text, row 0),
+  // not with the row a card kept in the outbox shows.
+  EXPECT_EQ(Errors(), std::vector<int32_t>{0});
   EXPECT_EQ(UserInfo()->mOutbox.QueueCount(), 0u);
   gPostcardTempFolder.clear();
 }

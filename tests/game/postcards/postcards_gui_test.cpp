@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/loom_server.h"
+#include "tests/kit/pictures.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
@@ -80,12 +82,14 @@ class PostcardRoad : public testing::Test {
 // 30); it runs by pass 80. Control-P asks for the postcard at 89; the panel is up three passes
 // later. Game pixels on the 640 x 480 picture: the clear button (551, 172), the address box
 // (415, 272), the send button (600, 241).
+std::vector<std::string> LoggedOutPostcard() {
+  return {"--click", "415,37@20",  "--key",   "return@30",  "--hold", "ctrl@88-91",  "--key",   "p@89",
+          "--click", "551,172@96", "--click", "415,272@99", "--type", "ann@b.c@101", "--click", "600,241@116"};
+}
+
 TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
   fs::create_directories(dir_ / "tmp");
-  const std::vector<std::string> postcard = {
-      "--click", "415,37@20", "--key",   "return@30",  "--hold",  "ctrl@88-91", "--key", "p@89",
-      "--click", "551,172@96", "--click", "415,272@99", "--type",  "ann@b.c@101", "--click", "600,241@116"};
-  const kvl::test::ChildResult r = Play(124, postcard, false);
+  const kvl::test::ChildResult r = Play(124, LoggedOutPostcard(), false);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::string log = Log();
   const std::string postcardLog = log;
@@ -171,7 +175,8 @@ TEST_F(PostcardRoad, LoggedInACardThatCannotGoWaitsInTheOutbox) {
   ASSERT_NE(panel, std::string::npos) << log;
   const size_t kept = log.find("postcard: not sent; kept in the outbox", panel);
   ASSERT_NE(kept, std::string::npos) << log;
-  EXPECT_NE(log.find("interface: message box up", panel), std::string::npos) << "the player is told\n" << log;
+  EXPECT_NE((log + "\n").find("interface: message box up: Your postcard could not be sent\n", panel), std::string::npos)
+      << "the player is told\n" << log;
   ASSERT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat")) << log;
   EXPECT_NE(kvl::test::ReadFile(Outbox() / "00000000.dat").find("\nann@b.c\n"), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(Outbox() / "00000000.jpg"));
@@ -196,11 +201,135 @@ TEST_F(PostcardRoad, LoggedInACardTheFullOutboxCannotKeepIsReportedLost) {
   EXPECT_EQ(log.find("kept in the outbox"), std::string::npos) << log;
   EXPECT_NE(log.find("TAG SYSTEM says: Postcard failed", panel), std::string::npos) << log;
   EXPECT_EQ(log.find("TAG SYSTEM says: Postcard to outbox"), std::string::npos) << log;
-  EXPECT_NE(log.find("interface: message box up", panel), std::string::npos) << log;
   // Only the filler is there: no empty mail, no picture, no index naming a card that is not whole.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(Outbox())) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{".filler"});
+  EXPECT_NE(log.find("interface: message box up: Your postcard could not be sent and is lost", panel),
+            std::string::npos) << log;
+}
+
+// A folder planted at the index's temporary name keeps the outbox from recording a card: logged in or
+// out, the card is lost and the message box says so, where it used to read "not sent" as it does for
+// a card that waits in the outbox.
+TEST_F(PostcardRoad, TheMessageBoxSaysACardTheOutboxCannotRecordIsLost) {
+  fs::create_directories(dir_ / "tmp");
+  const struct {
+    const char* name;
+    bool online;
+    std::vector<std::string> input;
+    int frames;
+  } cases[] = {
+      {"logged in", true, LoggedInPostcard(), 190},
+      {"logged out", false, LoggedOutPostcard(), 124},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Outbox());
+    fs::remove(dir_ / "data" / "logs" / "launcher.log");
+    fs::create_directories(Outbox() / "outbox.dat.new");
+    const kvl::test::ChildResult r = Play(c.frames, c.input, c.online);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = Log() + "\n";
+    const size_t panel = log.find("interface: postcard panel up");
+    ASSERT_NE(panel, std::string::npos) << log;
+    EXPECT_NE(log.find("interface: message box up: Your postcard could not be sent and is lost\n", panel),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find("interface: message box up: Your postcard could not be sent\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("postcard: the outbox could not keep it", panel), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(Outbox() / "00000000.dat"));
+    EXPECT_FALSE(fs::exists(Outbox() / "outbox.dat"));
+  }
+}
+
+// The login of the lobby as above; the outbox panel is up before pass 80. Game pixels of its
+// buttons on the 640 x 480 picture: mark every mail for deletion (160, 271), done (603, 269). The
+// news panel that follows is closed with its OK (603, 269).
+std::vector<std::string> OutboxAfterLogin(bool deleteAll) {
+  std::vector<std::string> input = {"--click", "415,37@20", "--key",  "esc@40", "--click", "320,12@46",
+                                    "--type",  "ann@50",    "--key",  "tab@56", "--type",  "secret-pw\\r@58"};
+  if (deleteAll) input.insert(input.end(), {"--click", "160,271@80"});
+  input.insert(input.end(), {"--click", "603,269@84", "--click", "603,269@100"});
+  return input;
+}
+
+// A card of the player's, mail n, as the outbox keeps it: its data and its 640 x 240 picture.
+void PutCard(const fs::path& outbox, const std::string& hex, const std::string& subject) {
+  fs::create_directories(outbox);
+  std::ofstream(outbox / (hex + ".dat"), std::ios::binary) << "3\n4\n2026\nkit@b.c\n" << subject << "\nann@b.c\n";
+  const std::vector<kvl::kit::Rgba> pixels(640 * 240, kvl::kit::Rgba{40, 160, 90, 255});
+  const std::vector<uint8_t> jpeg = kvl::kit::Jpeg(640, 240, false, pixels);
+  std::ofstream(outbox / (hex + ".jpg"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+}
+
+// The outbox as a stop between deleting mail 0's files and saving the index left it: the index names
+// mails 0 and 1, and only mail 1, a real card, has its files. The panel used to open on two mails
+// with no row, so the card could be neither sent nor deleted. Now mail 0 is left out: the card's row
+// is there, done tries to send it (there is no mail service, so it stays, and the player is told),
+// and a second login deletes it. With mail 0 alone no outbox panel opens.
+TEST_F(PostcardRoad, AMailWhoseFilesAreGoneStrandsNoOtherCard) {
+  PutCard(Outbox(), "00000001", "Real card");
+  std::ofstream(Outbox() / "outbox.dat", std::ios::binary) << "0\n1\n\n\n0\n1\n";
+  kvl::test::ChildResult r = Play(110, OutboxAfterLogin(false), true);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string log = Log();
+  const size_t panel = log.find("interface: outbox panel up (1 mails)");
+  ASSERT_NE(panel, std::string::npos) << log;
+  EXPECT_NE(log.find("outbox: mail 00000000 is named by the index but its files are gone; left out"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("outbox: sending could not start; 1 mails stay queued", panel), std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: Your postcard could not be sent", panel), std::string::npos) << log;
+  EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "1\n\n\n1\n");
+
+  fs::remove(dir_ / "data" / "logs" / "launcher.log");
+  r = Play(110, OutboxAfterLogin(true), true);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  log = Log();
+  ASSERT_NE(log.find("interface: outbox panel up (1 mails)"), std::string::npos) << log;
+  EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "\n\n");
+  EXPECT_FALSE(fs::exists(Outbox() / "00000001.dat"));
+  EXPECT_FALSE(fs::exists(Outbox() / "00000001.jpg"));
+
+  // Mail 0 alone, its files gone: an empty outbox panel used to open at every login. Now the login
+  // goes straight on to the news.
+  std::ofstream(Outbox() / "outbox.dat", std::ios::binary) << "0\n\n\n0\n";
+  fs::remove(dir_ / "data" / "logs" / "launcher.log");
+  r = Play(110, OutboxAfterLogin(false), true);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  log = Log();
+  const size_t authorised = log.find("ONLINE LOGIN: Authorization OK");
+  ASSERT_NE(authorised, std::string::npos) << log;
+  EXPECT_EQ(log.find("interface: outbox panel up"), std::string::npos) << log;
+  EXPECT_NE(log.find("interface: online news panel up", authorised), std::string::npos) << log;
+}
+
+// A card marked for deletion when the index cannot be written (a folder stands at its temporary
+// name): the card's files used to go first, leaving an index that named a card with no files. Now
+// the card stays whole, the player is told it was not deleted, and the next login shows it again.
+TEST_F(PostcardRoad, ADeletionTheIndexCannotRecordKeepsTheCard) {
+  PutCard(Outbox(), "00000000", "Kept card");
+  std::ofstream(Outbox() / "outbox.dat", std::ios::binary) << "0\n\n\n0\n";
+  fs::create_directories(Outbox() / "outbox.dat.new");
+  kvl::test::ChildResult r = Play(110, OutboxAfterLogin(true), true);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string log = Log();
+  const size_t panel = log.find("interface: outbox panel up (1 mails)");
+  ASSERT_NE(panel, std::string::npos) << log;
+  EXPECT_NE(log.find("outbox: 1 mails could not be deleted and stay queued", panel), std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: Your postcard could not be deleted and stays in your outbox", panel),
+            std::string::npos) << log;
+  EXPECT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat"));
+  EXPECT_TRUE(fs::is_regular_file(Outbox() / "00000000.jpg"));
+  EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "0\n\n\n0\n");
+
+  fs::remove(Outbox() / "outbox.dat.new");
+  fs::remove(dir_ / "data" / "logs" / "launcher.log");
+  r = Play(110, OutboxAfterLogin(false), true);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  log = Log();
+  EXPECT_NE(log.find("interface: outbox panel up (1 mails)"), std::string::npos) << log;
+  EXPECT_NE(log.find("outbox: sending could not start; 1 mails stay queued"), std::string::npos) << log;
 }
 
 }  // namespace
