@@ -57,7 +57,8 @@ class OutboxFiles : public RootsTest {
     char name[16];
     std::snprintf(name, sizeof name, "%08x", number);
     std::filesystem::create_directories(Box());
-    std::ofstream(Box() / (std::string(name) + ".dat"), std::ios::binary) << "1\n2\n2026\nme@b.c\n" << subject << "\na@b.c\n";
+    std::ofstream(Box() / (std::string(name) + ".dat"), std::ios::binary)
+        << "1\n2\n2026\nme@b.c\n" << subject << "\na@b.c\n";
     std::ofstream(Box() / (std::string(name) + ".jpg"), std::ios::binary) << "JPEG " << subject;
   }
   std::vector<std::string> Names() const {
@@ -357,8 +358,8 @@ TEST_F(OutboxFiles, ADeliveredMailsFilesGoOnlyWithAnIndexWithoutIt) {
   std::filesystem::remove(Box() / "outbox.dat.new");
   ASSERT_TRUE(box.Save());
   EXPECT_EQ(Read(Box() / "outbox.dat"), "1\n2\n\n\n");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"00000001.dat", "00000001.jpg", "00000002.dat", "00000002.jpg",
-                                                "outbox.dat"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"00000001.dat", "00000001.jpg", "00000002.dat", "00000002.jpg", "outbox.dat"}));
   Email::Destruct(mail, 1);
 }
 

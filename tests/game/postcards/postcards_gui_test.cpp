@@ -246,8 +246,8 @@ TEST_F(PostcardRoad, TheMessageBoxSaysACardTheOutboxCannotRecordIsLost) {
 // buttons on the 640 x 480 picture: mark every mail for deletion (160, 271), done (603, 269). The
 // news panel that follows is closed with its OK (603, 269).
 std::vector<std::string> OutboxAfterLogin(bool deleteAll) {
-  std::vector<std::string> input = {"--click", "415,37@20", "--key",  "esc@40", "--click", "320,12@46",
-                                    "--type",  "ann@50",    "--key",  "tab@56", "--type",  "secret-pw\\r@58"};
+  std::vector<std::string> input = {"--click", "415,37@20", "--key", "esc@40", "--click", "320,12@46",
+                                    "--type",  "ann@50",    "--key", "tab@56", "--type",  "secret-pw\\r@58"};
   if (deleteAll) input.insert(input.end(), {"--click", "160,271@80"});
   input.insert(input.end(), {"--click", "603,269@84", "--click", "603,269@100"});
   return input;
@@ -276,8 +276,8 @@ TEST_F(PostcardRoad, AMailWhoseFilesAreGoneStrandsNoOtherCard) {
   std::string log = Log();
   const size_t panel = log.find("interface: outbox panel up (1 mails)");
   ASSERT_NE(panel, std::string::npos) << log;
-  EXPECT_NE(log.find("outbox: mail 00000000 is named by the index but its files are gone; left out"),
-            std::string::npos) << log;
+  EXPECT_NE(log.find("outbox: mail 00000000 is named by the index but its files are gone; left out"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("outbox: sending could not start; 1 mails stay queued", panel), std::string::npos) << log;
   EXPECT_NE(log.find("interface: message box up: Your postcard could not be sent", panel), std::string::npos) << log;
   EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "1\n\n\n1\n");
