@@ -247,7 +247,9 @@ void Importer::FollowDiskLocked(std::vector<Stamp>* seen) {
   knownRecord = std::move(disk);
 }
 
-bool Importer::RecordStamps(const std::vector<Stamp>* stamps) {
+bool Importer::RecordStamps(const std::vector<Stamp>* stamps) { return RecordStamps(stamps, nullptr); }
+
+bool Importer::RecordStamps(const std::vector<Stamp>* stamps, const std::function<void()>& followed) {
   try {
     std::lock_guard recordLock(recordMutex);
     // Writers in other processes wait here too; what they recorded is taken in before the rewrite.
@@ -264,6 +266,7 @@ bool Importer::RecordStamps(const std::vector<Stamp>* stamps) {
         for (const Stamp& stamp : seen) {
           if (!HasBit(edited, stamp.record, static_cast<Edition>(stamp.edition))) built.push_back(stamp);
         }
+        if (followed) followed();
       }
       // In record order, then edition (bit) order, as the file has always listed them.
       std::sort(built.begin(), built.end(), [](const Stamp& a, const Stamp& b) {
