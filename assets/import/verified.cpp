@@ -349,7 +349,8 @@ std::string OpenCheck::Kept() const {
   std::string text = "kept " + std::to_string(kept.size()) +
                      (kept.size() == 1 ? " edited .sam file" : " edited .sam files") + ", which the game reads: ";
   for (size_t i = 0; i < kept.size(); ++i) text += (i > 0 ? ", " : "") + kept[i];
-  return text + " (Customized settings on the edition's tile restores an original).";
+  // The launcher lists each edited file with its restore button under Settings, in the Editions group.
+  return text + " (\"Put the original back\" under Settings, Editions restores an original).";
 }
 
 std::string OpenCheck::Unreadable() const {
