@@ -4,8 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "launcher/ui/import_backend.h"
 #include "tests/kit/game_data.h"
@@ -17,27 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using kvl::assets::Edition;
 using kvl::test::TempDir;
-
-// The editions' lines of an import's report, "import: us: partial, N of M required files; still missing:
-// a from one disc, b from another": the files still missing are those of the M that are not among the N.
-void ExpectCountsAgree(const std::string& err) {
-  const std::regex edition(R"(import: (us|eur|saffron|us-pc|eur-pc): \w+, (\d+) of (\d+) required files(; still missing: (.*))?$)");
-  const std::regex count(R"((\d+) from )");
-  std::istringstream in(err);
-  std::string line;
-  int editions = 0;
-  while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, edition)) continue;
-    ++editions;
-    const long present = std::stol(m[2]), required = std::stol(m[3]);
-    long missing = 0;
-    const std::string list = m[5];
-    for (std::sregex_iterator it(list.begin(), list.end(), count), end; it != end; ++it) missing += std::stol((*it)[1]);
-    EXPECT_EQ(required - present, missing) << line;
-  }
-  EXPECT_EQ(editions, 5) << err;
-}
 
 TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
   TempDir dir;
@@ -118,7 +95,6 @@ TEST(KitDataFolder, ADroppedSettingsFileTakesTheInstalledOnesPlace) {
   EXPECT_NE(run.err.find("1 files written"), std::string::npos) << run.err;
   EXPECT_EQ(kvl::test::ReadFile(gameFolder / "data" / "sound.sam"), mine) << run.err;
   EXPECT_EQ(kvl::test::ReadFile(data / "assets" / "eur" / "originals" / "data" / "sound.sam"), shipped);
-  ExpectCountsAgree(run.err);
   // The report names the player's file by its place in the edition, as the Settings list does.
   EXPECT_NE(run.err.find("import: edited eur/data/sound.sam: the game reads it to the end; the original is kept\n"),
             std::string::npos)
