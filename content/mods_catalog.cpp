@@ -103,9 +103,10 @@ std::vector<Mod> BuiltIn() {
   acts.version = "1.0.1";
   acts.author = "Tallowcrew";
   acts.description =
-      "Eight entertainer costumes have a finished second act in the game's files that never plays: three of the "
-      "jungle world, three of the hallow world and two of the space world. With this on, each performance is the "
-      "first or the second act at random; both last as long and cheer visitors alike.";
+      "Eight entertainer costumes have a finished second act in the game's files that never plays: the dinosaur, "
+      "the hunter and the native of the jungle world, the vampire, Frankenstein's monster and the hunchback of the "
+      "hallow world, and the alien and the tentacle monster of the space world. With this on, each performance is "
+      "the first or the second act at random; both last as long and cheer visitors alike.";
   acts.switches = {"entertainer_second_acts"};
   acts.switchOn = SwitchOn_entertainer_second_acts;
   acts.category = "Bonus Content";

@@ -400,7 +400,8 @@ int ChooseFromDataFolder(Config& settings, StartupOptions& options) {
       LogRawF(
           "launcher: --play %s: %zu of %zu required files of that edition are in \"%s\"\nlauncher: open the launcher "
           "without --game and --play, and drop your discs on its window\n",
-          options.playEdition.c_str(), static_cast<size_t>(status.needed_present), static_cast<size_t>(status.needed),
+          options.playEdition.c_str(), static_cast<size_t>(ui::RequiredOf(status).present),
+          static_cast<size_t>(ui::RequiredOf(status).total),
           backend->DataFolder().c_str());
       return 1;
     }

@@ -19,8 +19,9 @@ bool LogEditionsAndLanguages(const std::string& label, const ui::ImportBackend& 
       missing += missing.empty() ? "; still missing: " : ", ";
       missing += std::to_string(count) + " from " + ui::DiscName(edition, source);
     }
+    const ui::RequiredFiles required = ui::RequiredOf(status);
     Log("%s: %s: %s, %zu of %zu required files%s", label.c_str(), assets::EditionName(edition), status.StateWord(),
-        static_cast<size_t>(status.needed_present), static_cast<size_t>(status.needed), missing.c_str());
+        static_cast<size_t>(required.present), static_cast<size_t>(required.total), missing.c_str());
     const bool counts = edition == Edition::Us || edition == Edition::Eur || edition == Edition::Saffron;
     if (counts && !status.unlocked) complete = false;
   }

@@ -2,6 +2,7 @@
 // player's settings, the discs, the icon, the states and the state files.
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -231,15 +232,32 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
       }
     }
 
-    {
-      std::lock_guard lock(mutex);
-      // The counts and states; a tile that names missing files asks Status for them.
+    // The counts and states; a tile that names missing files asks Status for them.
+    bool finished = false;
+    auto finish = [&](bool diskFollowed) {
+      finished = true;
       for (Edition edition : kAllEditions) report.editions[EditionIndex(edition)] = StatusLocked(edition, false);
       report.languages = LanguagesLocked();
       std::string error;
-      if (opened && !SaveIniLocked(error)) report.errors.push_back(error);
+      if (opened && !SaveIniLocked(error, diskFollowed)) report.errors.push_back(error);
+    };
+    std::string failed;
+    if (opened && onDisk) {
+      // One look at every installed file serves the states, launcher.ini and verified.tsv: the record
+      // is made of the stamps taken while following the disk, and the states of the bits it left.
+      RecordStamps(nullptr, [&] {
+        try {
+          finish(true);
+        } catch (const std::exception& e) {
+          failed = Reason(e);
+        }
+      });
     }
-    if (opened && onDisk) RecordStamps(nullptr);
+    if (!failed.empty()) throw std::runtime_error(failed);
+    if (!finished) {
+      std::lock_guard lock(mutex);
+      finish(false);
+    }
   } catch (const std::exception& e) {
     // The state files could not be finished; the report still says what happened.
     report.errors.push_back(Reason(e));

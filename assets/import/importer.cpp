@@ -222,9 +222,10 @@ bool Importer::Open(std::string& error) {
   return false;
 }
 
-bool Importer::SaveIniMerged(const std::function<void(LauncherIni&)>& change, std::string& error) {
+bool Importer::SaveIniMerged(const std::function<void(LauncherIni&)>& change, std::string& error,
+                             bool diskFollowed) {
   // Another process may have imported, verified or removed since this importer looked.
-  if (opened) FollowDiskLocked();
+  if (opened && !diskFollowed) FollowDiskLocked();
   std::vector<std::pair<std::string, std::string>> words;
   for (Edition edition : kPlayableEditions) {
     words.emplace_back(EditionName(edition), StatusLocked(edition, false).StateWord());
@@ -245,9 +246,9 @@ bool Importer::SaveIniMerged(const std::function<void(LauncherIni&)>& change, st
   return true;
 }
 
-bool Importer::SaveIniLocked(std::string& error) {
+bool Importer::SaveIniLocked(std::string& error, bool diskFollowed) {
   try {
-    return SaveIniMerged(nullptr, error);
+    return SaveIniMerged(nullptr, error, diskFollowed);
   } catch (const std::bad_alloc&) {
     error = "out of memory";
     return false;
@@ -344,9 +345,7 @@ int64_t Importer::VerifyEdition(Edition edition, std::string& error, VerifyWatch
         if (watch && watch->removed) watch->removed(path);
       }
     }
-    RecordStamps(nullptr);
-    std::lock_guard lock(mutex);
-    if (!SaveIniLocked(error)) return -1;
+    if (!SaveStates(error)) return -1;
     return removed;
   } catch (const std::bad_alloc&) {
     error = "out of memory";
@@ -378,15 +377,26 @@ bool Importer::RemoveEdition(Edition edition, std::string& error) {
         for (uint8_t& byte : *bits) byte &= keep;
       }
     }
-    RecordStamps(nullptr);
-    std::lock_guard lock(mutex);
-    return SaveIniLocked(error);
+    return SaveStates(error);
   } catch (const std::bad_alloc&) {
     error = "out of memory";
   } catch (const std::exception& e) {
     error = e.what();
   }
   return false;
+}
+
+bool Importer::SaveStates(std::string& error) {
+  // One look at every present file serves both: verified.tsv is made of the stamps the pass took, and
+  // launcher.ini's edition states of the bits it left.
+  bool saved = false, done = false;
+  RecordStamps(nullptr, [&] {
+    saved = SaveIniLocked(error, true);
+    done = true;
+  });
+  if (done) return saved;
+  std::lock_guard lock(mutex);
+  return SaveIniLocked(error);
 }
 
 }  // namespace kvl::assets

@@ -171,7 +171,8 @@ class Importer {
 
   // The data folder, launcher.ini and the edition operations of the Settings screen.
   bool Open(std::string& error);
-  bool SaveIniLocked(std::string& error);
+  // diskFollowed: the caller has just followed the disk under this same hold of the lock.
+  bool SaveIniLocked(std::string& error, bool diskFollowed = false);
   LauncherIni Ini() const;
   std::string IniValue(const char* name) const;
   bool SetLastChoice(const std::string& choice, std::string& error);
@@ -179,11 +180,17 @@ class Importer {
   bool SaveSetting(const std::string& key, const std::string& value, std::string& error);
   int64_t VerifyEdition(Edition edition, std::string& error, VerifyWatch* watch = nullptr);
   bool RemoveEdition(Edition edition, std::string& error);
+  // After a verification or a removal: verified.tsv from the present bits, then launcher.ini.
+  bool SaveStates(std::string& error);
 
   // verified.tsv and the start-up check.
   bool ScanInstalled(std::vector<Stamp>* stamps, std::string& error);
   void CheckChanged(std::vector<Stamp>& stamps);
   bool RecordStamps(const std::vector<Stamp>* stamps);
+  // Without a list, the record is made of the stamps seen while following the disk; `followed` runs
+  // under the importer's lock right after that pass (not at all when it fails first), so that what
+  // else the caller writes of the present files takes the same look at them.
+  bool RecordStamps(const std::vector<Stamp>* stamps, const std::function<void()>& followed);
   // Makes sure verified.tsv exists (empty when new) before any file is renamed into place: with a
   // record, the start-up check hashes every installed file the record does not name, so files a run
   // had not yet synced and recorded are checked, never trusted.
@@ -260,7 +267,7 @@ class Importer {
   std::string RepairMarkPath(Edition edition, uint32_t record) const;
   std::string VerifiedPath() const { return assetsFolder + "/verified.tsv"; }
   bool HasBit(const std::vector<uint8_t>& bits, uint32_t record, Edition edition) const;
-  bool SaveIniMerged(const std::function<void(LauncherIni&)>& change, std::string& error);
+  bool SaveIniMerged(const std::function<void(LauncherIni&)>& change, std::string& error, bool diskFollowed = false);
 
   ImporterConfig config;
   std::string assetsFolder;

@@ -247,7 +247,9 @@ void Importer::FollowDiskLocked(std::vector<Stamp>* seen) {
   knownRecord = std::move(disk);
 }
 
-bool Importer::RecordStamps(const std::vector<Stamp>* stamps) {
+bool Importer::RecordStamps(const std::vector<Stamp>* stamps) { return RecordStamps(stamps, nullptr); }
+
+bool Importer::RecordStamps(const std::vector<Stamp>* stamps, const std::function<void()>& followed) {
   try {
     std::lock_guard recordLock(recordMutex);
     // Writers in other processes wait here too; what they recorded is taken in before the rewrite.
@@ -264,6 +266,7 @@ bool Importer::RecordStamps(const std::vector<Stamp>* stamps) {
         for (const Stamp& stamp : seen) {
           if (!HasBit(edited, stamp.record, static_cast<Edition>(stamp.edition))) built.push_back(stamp);
         }
+        if (followed) followed();
       }
       // In record order, then edition (bit) order, as the file has always listed them.
       std::sort(built.begin(), built.end(), [](const Stamp& a, const Stamp& b) {
@@ -346,7 +349,8 @@ std::string OpenCheck::Kept() const {
   std::string text = "kept " + std::to_string(kept.size()) +
                      (kept.size() == 1 ? " edited .sam file" : " edited .sam files") + ", which the game reads: ";
   for (size_t i = 0; i < kept.size(); ++i) text += (i > 0 ? ", " : "") + kept[i];
-  return text + " (Customized settings on the edition's tile restores an original).";
+  // The launcher lists each edited file with its restore button under Settings, in the Editions group.
+  return text + " (\"Put the original back\" under Settings, Editions restores an original).";
 }
 
 std::string OpenCheck::Unreadable() const {

@@ -179,10 +179,17 @@ std::string ContentModLockedText(std::string_view content) {
 }
 
 std::string DiscName(assets::Edition edition, int source) {
-  if (source == 2) return "the Saffron CD";
-  if (source != 0 && source != 1) return "";
+  if (source < 0 || source > 2) return "";
+  // The manifest files each record under the disc it was catalogued from: the US Mac CD or the European
+  // PC CD. A player holds the disc of their own edition, which carries the same file, so the other
+  // side's edition is sent to its own Mac or PC disc.
   const bool us = UsEdition(edition);
-  return std::string("the ") + (us ? "US" : "European") + (source == 0 ? " Mac CD" : " PC CD");
+  if (source == 2 || (source == 0) == us) return assets::SourceDiscName(static_cast<uint8_t>(source));
+  return source == 0 ? "the European Mac CD" : "the US PC CD";
+}
+
+RequiredFiles RequiredOf(const assets::EditionStatus& status) {
+  return {status.needed_present + status.films_present, status.needed + status.films_needed};
 }
 
 namespace {

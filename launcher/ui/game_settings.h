@@ -93,4 +93,12 @@ std::string ContentModLockedText(std::string_view content);
 // The disc a source's files come from, named for messages: 0 Mac CD, 1 PC CD, 2 bonus CD.
 std::string DiscName(assets::Edition edition, int source);
 
+// An edition's required files and how many of them are in place, its films included: the records whose
+// missing ones `missing_by_source` counts, so that "N of M" and the missing counts beside it agree.
+struct RequiredFiles {
+  uint64_t present = 0;
+  uint64_t total = 0;
+};
+RequiredFiles RequiredOf(const assets::EditionStatus& status);
+
 }  // namespace kvl::ui

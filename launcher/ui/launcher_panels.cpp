@@ -109,7 +109,7 @@ void LauncherUi::DrawPlay(float w, float h) {
   choice_.edition = editions[static_cast<size_t>(playEdition_)];
   const std::vector<LanguageChoice> languages =
       LanguageChoices(choice_.edition, backend.Languages());
-  const bool saffron = backend.Status(assets::Edition::Saffron).unlocked;
+  const bool saffron = StatusOf(assets::Edition::Saffron).unlocked;
   if (before != playEdition_) {
     languageIndex_ = static_cast<int>(
         LanguageChoiceIndex(languages, backend.Setting(LanguageKey(choice_.edition))));
@@ -346,7 +346,7 @@ float LauncherUi::DrawEditedFiles(assets::Edition edition, const std::string& ed
   if (!editedRead_ && idle) {
     edited_.clear();
     for (assets::Edition each : kTileEditions) {
-      if (backend.Status(each).present != 0) edited_[each] = backend.EditedFiles(each);
+      if (StatusOf(each).present != 0) edited_[each] = backend.EditedFiles(each);
     }
     editedRead_ = true;
   }
@@ -363,7 +363,9 @@ float LauncherUi::DrawEditedFiles(assets::Edition edition, const std::string& ed
     if (ui.Button(id, {x + w - 260, y, 260, 40}, "Put the original back", ButtonKind::Secondary,
                   idle && file.has_copy, kButton)) {
       std::string error;
-      if (backend.RestoreOriginal(edition, file.name, error)) {
+      const bool restored = backend.RestoreOriginal(edition, file.name, error);
+      StatusChanged();
+      if (restored) {
         Say(editionName + ": " + file.name + " is the original again");
       } else {
         Say("Cannot put the original back: " + error);
@@ -479,7 +481,7 @@ void LauncherUi::DrawSettings(Rect area) {
       const assets::Edition editions[2] = {slot == 0 ? assets::Edition::Us : assets::Edition::Eur,
                                            slot == 0 ? assets::Edition::UsPc : assets::Edition::EurPc};
       bool present = false;
-      for (assets::Edition edition : editions) present = present || backend.Status(edition).present != 0;
+      for (assets::Edition edition : editions) present = present || StatusOf(edition).present != 0;
       if (!present) continue;
       if (!heading) {
         y += 10;
@@ -496,7 +498,7 @@ void LauncherUi::DrawSettings(Rect area) {
   y += 36;
   bool anyEdition = false;
   for (assets::Edition edition : kTileEditions) {
-    const EditionStatus status = backend.Status(edition);
+    const EditionStatus& status = StatusOf(edition);
     if (status.present == 0) continue;
     anyEdition = true;
     const std::string name = EditionTitle(edition);
@@ -518,7 +520,9 @@ void LauncherUi::DrawSettings(Rect area) {
         removeArmed_ = 0;
         std::string error;
         editedRead_ = false;
-        if (backend.RemoveEdition(edition, error)) {
+        const bool removed = backend.RemoveEdition(edition, error);
+        StatusChanged();
+        if (removed) {
           Say(name + ": its files were removed");
         } else {
           Say("Cannot remove the files: " + error);
@@ -545,7 +549,9 @@ void LauncherUi::DrawSettings(Rect area) {
   if (ui.Button("settings/move", {x + w - 160, y, 160, 40}, "Use this folder",
                 ButtonKind::Secondary, idle && !folderField_.empty(), kButton)) {
     std::string error;
-    if (backend.ChangeDataFolder(folderField_, error)) {
+    const bool changed = backend.ChangeDataFolder(folderField_, error);
+    StatusChanged();
+    if (changed) {
       Say("The data folder is now " + backend.DataFolder());
     } else {
       Say("Cannot use that folder: " + error);

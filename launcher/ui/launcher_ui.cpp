@@ -49,6 +49,16 @@ const char* EditionTitle(assets::Edition edition) {
   return "";
 }
 
+const char* EditionGame(assets::Edition edition) {
+  switch (edition) {
+    case assets::Edition::Saffron: return "Rides from the Saffron CD";
+    // The US game went by another name than the European one.
+    case assets::Edition::Us:
+    case assets::Edition::UsPc: return "Velloria";
+    default: return "Korvoland";
+  }
+}
+
 Rect HomeTileRect(size_t index, float w, float h) {
   const float n = static_cast<float>(std::size(kTileEditions));
   const float gap = 12;
@@ -191,6 +201,16 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
 
 void LauncherUi::Say(const std::string& message) { notice_ = message; }
 
+const EditionStatus& LauncherUi::StatusOf(assets::Edition edition) const {
+  if (statusStale_) {
+    statuses_.clear();
+    statusStale_ = false;
+  }
+  auto found = statuses_.find(edition);
+  if (found == statuses_.end()) found = statuses_.emplace(edition, backend.Status(edition)).first;
+  return found->second;
+}
+
 void LauncherUi::StartImport(const std::vector<std::string>& paths) {
   if (importing_ || backend.Running()) {
     Say("A check is running: drop again when it has finished");
@@ -203,7 +223,7 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
   overlay_ = Overlay::None;
   readyBefore_ = 0;
   for (assets::Edition edition : kTileEditions) {
-    if (backend.Status(edition).unlocked) readyBefore_ |= assets::Bit(edition);
+    if (StatusOf(edition).unlocked) readyBefore_ |= assets::Bit(edition);
   }
   lastDrop_ = paths;
   if (!backend.Start(paths, error)) {
@@ -220,6 +240,7 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
 void LauncherUi::FinishImport() {
   const ImportReport report = backend.Wait();
   importing_ = false;
+  StatusChanged();
   DescribeReport(report, resultHeadline, resultLines, readyBefore_);
   // A translation whose language the import could not tell is offered for naming here, with the
   // language the dropped files' names suggest already chosen.
@@ -264,6 +285,7 @@ void LauncherUi::FinishVerify() {
   backend.Wait();
   const VerifyResult result = backend.LastVerify();
   importing_ = verifying_ = false;
+  StatusChanged();
   screen = kHome;
   overlay_ = Overlay::Settings;
   const std::string name = EditionTitle(verifyEdition_);
@@ -303,6 +325,7 @@ void LauncherUi::Poll() {
     const bool retry = now >= retryAt_;
     if (retry) retryAt_ = now + kRetryMs;
     if (retry && backend.RetryOpen()) {
+      StatusChanged();
       startupNotice_ = backend.StartupNotice();
       notice_ = startupNotice_.empty() ? std::string(kFolderFreeNotice) : startupNotice_;
     } else {
@@ -310,7 +333,10 @@ void LauncherUi::Poll() {
     }
   }
   if (importing_) {
-    for (const ImportProgress& record : backend.Drain()) AddLogRow(record);
+    // Files go in (or, in a check, out) as the records come: the tiles follow them.
+    const std::vector<ImportProgress> records = backend.Drain();
+    if (!records.empty()) StatusChanged();
+    for (const ImportProgress& record : records) AddLogRow(record);
     const ImportProgress latest = backend.Latest();
     progress_ = latest.bytesTotal > 0
                     ? static_cast<float>(static_cast<double>(latest.bytesDone) /
@@ -336,7 +362,7 @@ void LauncherUi::Poll() {
 std::vector<assets::Edition> LauncherUi::PlayableEditions() const {
   std::vector<assets::Edition> editions;
   for (assets::Edition edition : kTileEditions) {
-    if (edition != assets::Edition::Saffron && backend.Status(edition).unlocked) {
+    if (edition != assets::Edition::Saffron && StatusOf(edition).unlocked) {
       editions.push_back(edition);
     }
   }
@@ -354,7 +380,7 @@ void LauncherUi::OpenPlay(assets::Edition edition) {
   choice_.skipIntro = SwitchOn("skip_intro", backend.Setting("skip_intro"));
   choice_.backToLauncher = SwitchOn("back_to_launcher", backend.Setting("back_to_launcher"));
   const char* saffronKey = us ? "saffron_us" : "saffron_eur";
-  choice_.saffronRides = backend.Status(assets::Edition::Saffron).unlocked &&
+  choice_.saffronRides = StatusOf(assets::Edition::Saffron).unlocked &&
                          SwitchOn(saffronKey, backend.Setting(saffronKey));
   const char* key = us ? "language_us" : "language_eur";
   languageIndex_ = static_cast<int>(LanguageChoiceIndex(
@@ -454,13 +480,13 @@ void LauncherUi::DrawHome(float w, float h) {
 
   for (size_t i = 0; i < std::size(kTileEditions); ++i) {
     const assets::Edition edition = kTileEditions[i];
-    const EditionStatus status = backend.Status(edition);
+    const EditionStatus& status = StatusOf(edition);
     TileView view;
     view.title = EditionTitle(edition);
-    view.game = edition == assets::Edition::Saffron ? "Rides from the Saffron CD" : "Korvoland";
+    view.game = EditionGame(edition);
     std::string missing;
     for (int source = 0; source < 3; ++source) {
-      const uint64_t count = status.missing_main_by_source[static_cast<size_t>(source)];
+      const uint64_t count = status.missing_by_source[static_cast<size_t>(source)];
       if (count == 0) continue;
       missing += missing.empty() ? "Still missing: " : ", ";
       missing += std::to_string(count) + " from " + DiscName(edition, source);
@@ -470,8 +496,8 @@ void LauncherUi::DrawHome(float w, float h) {
       view.colour = colour::kLime;
       view.badge = Badge::Done;
     } else if (status.present > 0) {
-      view.state = std::to_string(status.needed_present) + " of " + std::to_string(status.needed) +
-                   " files";
+      const RequiredFiles required = RequiredOf(status);
+      view.state = std::to_string(required.present) + " of " + std::to_string(required.total) + " files";
       view.detail = missing;
       view.colour = colour::kAmber;
       view.badge = Badge::Warning;

@@ -49,6 +49,8 @@ void DescribeReport(const ImportReport& report, std::string& headline,
 
 // The name an edition goes by on the screens.
 const char* EditionTitle(assets::Edition edition);
+// The game an edition's tile names under its title.
+const char* EditionGame(assets::Edition edition);
 
 // Shown while another process holds the data folder, and once it is free.
 inline constexpr char kFolderBusyNotice[] =
@@ -190,6 +192,14 @@ class LauncherUi {
                         bool idle);
   int openLicence_ = -1;
   float panelHeight_ = 0;  // content height of the open panel, from the frame before
+  // The editions' statuses as the screens last read them. Working one out walks the whole manifest
+  // and lists every missing file, so each is read again only after something that can change it: an
+  // import or a check (while it runs and when it ends), a removal, a restore, another data folder.
+  // A status handed out stays valid until the next StatusOf after a change.
+  const EditionStatus& StatusOf(assets::Edition edition) const;
+  void StatusChanged() { statusStale_ = true; }
+  mutable std::map<assets::Edition, EditionStatus> statuses_;
+  mutable bool statusStale_ = false;
 };
 
 }  // namespace kvl::ui

@@ -11,5 +11,8 @@ extern const char kStb[];
 extern const char kFredoka[];
 extern const char kNunito[];
 extern const char kLgpl[];
+extern const char kLgpl3[];
+extern const char kGpl2[];
+extern const char kGpl3[];  // the launcher's own licence, the LICENSE file at the top of its source
 
 }  // namespace kvl::ui::licensedata

@@ -334,7 +334,10 @@ std::string Text::Fit(Style st, std::string_view s, float w, bool middle) {
   return Encode(cps, 0, j) + "..." + Encode(cps, i, n);
 }
 
+void (*gTextDrawn)(std::string_view line) = nullptr;
+
 float Text::Draw(Style st, float x, float y, std::string_view s, Rgba colour) {
+  if (gTextDrawn != nullptr) gTextDrawn(s);
   Atlas* a = Get(st);
   if (!a) return 0;
   float d = a->density;

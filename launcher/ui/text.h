@@ -103,4 +103,8 @@ class Text {
   bool Bake(Atlas& atlas, int px);
 };
 
+// When set, hears every line of text the launcher draws: the window's tests read what the screens
+// show through it.
+extern void (*gTextDrawn)(std::string_view line);
+
 }  // namespace kvl::ui

@@ -3,12 +3,16 @@
 #include <SDL3/SDL.h>
 #include <archive.h>
 #include <jpeglib.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 #include <libavutil/version.h>
 #include <lzma.h>
 #include <zlib.h>
 
 #include <cstdio>  // jpeglib.h needs FILE
 
+#include "launcher/net.h"
 #include "launcher/program.h"
 #include "launcher/ui/licence_data.h"
 #include "launcher/ui/text.h"
@@ -23,13 +27,22 @@ constexpr char kJpegNotice[] =
     "Copyright (C) 1991-1998, Thomas G. Lane.\n"
     "It is provided \"as is\", without warranty of any kind.";
 
-constexpr char kFfmpegPreface[] =
-    "This program uses FFmpeg to play the game's films.\n"
-    "FFmpeg is licensed under the GNU Lesser General Public License, version 2.1 or later, "
-    "whose text follows.\n"
-    "The complete corresponding source code and build files of this program, which let you "
-    "build it again with a changed FFmpeg, are published with every release of the program.\n"
-    "\n";
+// The licences an FFmpeg build can report of itself (avcodec_license()), with the name its preface gives
+// and the text that follows it.
+struct FfmpegLicence {
+  const char* reported;
+  const char* name;
+  const char* text;
+  const char* base;  // the licence a lesser one adds its permissions to, shown after it; may be null
+};
+constexpr FfmpegLicence kFfmpegLicences[] = {
+    {"GPL version 2 or later", "GNU General Public License, version 2 or later", licensedata::kGpl2, nullptr},
+    {"GPL version 3 or later", "GNU General Public License, version 3 or later", licensedata::kGpl3, nullptr},
+    {"LGPL version 2.1 or later", "GNU Lesser General Public License, version 2.1 or later", licensedata::kLgpl,
+     nullptr},
+    {"LGPL version 3 or later", "GNU Lesser General Public License, version 3 or later", licensedata::kLgpl3,
+     licensedata::kGpl3},
+};
 
 }  // namespace
 
@@ -44,8 +57,50 @@ std::string JpegVersionText(int libVersion) {
 }
 
 MadeWith PortLicense() {
-  // No licence has been chosen for the launcher yet: the row names it with its version only.
-  return MadeWith{"VLA/KVL Launcher", launcher::kVersionNumber, "", ""};
+  std::string notice =
+      "VLA/KVL Launcher\n"
+      "Copyright (C) the VLA/KVL Launcher's contributors\n"
+      "\n"
+      "This program is free software: you can redistribute it and/or modify it under the terms of the GNU "
+      "General Public License as published by the Free Software Foundation, either version 3 of the License, "
+      "or (at your option) any later version.\n"
+      "\n"
+      "This program is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY; without even "
+      "the implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the GNU General Public "
+      "License for more details.\n"
+      "\n"
+      "Its complete source code is published at ";
+  notice += net::kProjectPage;
+  notice += ".\n\n";
+  notice += licensedata::kGpl3;
+  return MadeWith{"VLA/KVL Launcher", launcher::kVersionNumber, "GNU GPL version 3 or later", std::move(notice)};
+}
+
+std::string FfmpegNotice(std::string_view reported) {
+  const FfmpegLicence* licence = nullptr;
+  for (const FfmpegLicence& each : kFfmpegLicences) {
+    if (reported == each.reported) licence = &each;
+  }
+  std::string notice = "This program uses FFmpeg to play the game's films.\n";
+  if (licence != nullptr) {
+    notice += "FFmpeg, as this program is linked with it, is licensed under the ";
+    notice += licence->name;
+    notice += ", whose text follows.\n";
+  } else {
+    notice += "FFmpeg, as this program is linked with it, reports its licence as: ";
+    notice += reported;
+    notice += ".\n";
+  }
+  notice +=
+      "The complete corresponding source code and build files of this program, which let you build it again "
+      "with a changed FFmpeg, are published with every release of the program at ";
+  notice += net::kProjectPage;
+  notice += "/releases.\n\n";
+  if (licence != nullptr) {
+    notice += licence->text;
+    if (licence->base != nullptr) (notice += "\n\n") += licence->base;
+  }
+  return notice;
 }
 
 std::vector<MadeWith> MadeWithRows(const Text& text) {
@@ -67,7 +122,7 @@ std::vector<MadeWith> MadeWithRows(const Text& text) {
   rows.push_back({"FFmpeg libavutil (the game's films)",
                   update::Dotted(LIBAVUTIL_VERSION_MAJOR, LIBAVUTIL_VERSION_MINOR,
                                  LIBAVUTIL_VERSION_MICRO),
-                  "GNU LGPL 2.1 or later", std::string(kFfmpegPreface) + licensedata::kLgpl});
+                  avcodec_license(), FfmpegNotice(avcodec_license())});
   return rows;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvl::ui {
@@ -18,6 +19,10 @@ struct MadeWith {
 MadeWith PortLicense();
 // Nine rows in a fixed order; versions come from the libraries in use and the embedded fonts.
 std::vector<MadeWith> MadeWithRows(const Text& text);
+
+// The FFmpeg row's notice for the licence the linked library reports (avcodec_license()): the preface
+// naming it and where this program's source is published, then its text.
+std::string FfmpegNotice(std::string_view reported);
 
 // major.minor.micro of SDL_GetVersion()'s number.
 std::string SdlVersionText(int packed);

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,27 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// The editions' lines of an import's or a check's report, "us: partial, N of M required files; still
+// missing: a from one disc, b from another": the files still missing are those of the M not among the N.
+void ExpectCountsAgree(const std::string& err, const std::string& label) {
+  const std::regex edition(label + R"(: (us|eur|saffron|us-pc|eur-pc): \w+, (\d+) of (\d+) required files(; still missing: (.*))?$)");
+  const std::regex count(R"((\d+) from )");
+  std::istringstream in(err);
+  std::string line;
+  int editions = 0;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, edition)) continue;
+    ++editions;
+    const long present = std::stol(m[2]), required = std::stol(m[3]);
+    long missing = 0;
+    const std::string list = m[5];
+    for (std::sregex_iterator it(list.begin(), list.end(), count), end; it != end; ++it) missing += std::stol((*it)[1]);
+    EXPECT_EQ(required - present, missing) << line;
+  }
+  EXPECT_EQ(editions, 5) << err;
+}
 
 using kvl::test::ChildResult;
 using kvl::test::ReadFile;
@@ -436,6 +459,7 @@ TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
   for (const char* line : {"verify: the data folder ", "verify: us: 0 files no longer matched and were removed",
                            "verify: us: absent, 0 of ", "verify: eur-pc: absent"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+  ExpectCountsAgree(r.err, "verify");
 
   std::filesystem::create_directories(home_ / "empty");
   r = Run({"--data", data, "--import", (home_ / "empty").string()});
@@ -443,6 +467,8 @@ TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
   for (const char* line : {"import: into the data folder ", "import: finished in ", " files seen in ",
                            "import: saffron: absent"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+  // The required files and the missing ones beside them are counted from the same records.
+  ExpectCountsAgree(r.err, "import");
 }
 
 // Ctrl-C during --import stops it as the window's Cancel does: a stopped run's exit, the state files

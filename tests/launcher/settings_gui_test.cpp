@@ -92,6 +92,11 @@ TEST_F(SettingsRoad, AnEditedFilesOriginalComesBackFromTheWindow) {
            "682.5,409@8"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(log_.find("sound.sam: the game reads it to the end; the original is kept"), std::string::npos) << log_;
+  // The start-up check's line sends the player to the button that was just clicked.
+  EXPECT_NE(log_.find("startup check: kept 1 edited .sam file, which the game reads: eur/data/sound.sam "
+                      "(\"Put the original back\" under Settings, Editions restores an original)."),
+            std::string::npos)
+      << log_;
   EXPECT_EQ(kvl::test::ReadFile(installed), shipped) << r.err;
 }
 

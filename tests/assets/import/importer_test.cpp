@@ -241,8 +241,8 @@ TEST_F(ImporterTest, NoticeAndKeptTexts) {
             "(Windows) had changed and were removed; drop their discs to restore them.");
   check.kept = {"us/data/a.sam", "eur/data/b.sam"};
   EXPECT_EQ(check.Kept(),
-            "kept 2 edited .sam files, which the game reads: us/data/a.sam, eur/data/b.sam (Customized settings on "
-            "the edition's tile restores an original).");
+            "kept 2 edited .sam files, which the game reads: us/data/a.sam, eur/data/b.sam (\"Put the original "
+            "back\" under Settings, Editions restores an original).");
 }
 
 TEST_F(ImporterTest, EditedSettingsFilesAreKeptCheckedAndRepaired) {
@@ -261,8 +261,8 @@ TEST_F(ImporterTest, EditedSettingsFilesAreKeptCheckedAndRepaired) {
   EXPECT_EQ(check.kept, std::vector<std::string>{"us/data/Standard.sam"});
   EXPECT_TRUE(check.repaired.empty());
   EXPECT_EQ(check.Kept(),
-            "kept 1 edited .sam file, which the game reads: us/data/Standard.sam (Customized settings on the "
-            "edition's tile restores an original).");
+            "kept 1 edited .sam file, which the game reads: us/data/Standard.sam (\"Put the original back\" under "
+            "Settings, Editions restores an original).");
   EXPECT_EQ(test::ReadFile(installed), "Res.RESOLUTION 7\n");
   EXPECT_EQ(importer->Status(Edition::Us).edited, 1u);
   EXPECT_EQ(importer->Status(Edition::Us).repaired, 0u);

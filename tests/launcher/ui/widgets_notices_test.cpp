@@ -1,8 +1,14 @@
 #include <zlib.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <string>
 #include <vector>
 
+#include "launcher/net.h"
+#include "launcher/ui/licence_data.h"
 #include "launcher/ui/versions.h"
 #include "launcher/ui/widgets.h"
 #include "tests/launcher/ui/headless.h"
@@ -138,10 +144,17 @@ TEST(LicenceRows, NineRowsWithVersionsFromTheLibraries) {
   EXPECT_EQ(rows[6].version, "2.001");
   EXPECT_EQ(rows[7].version, "3.602");
   EXPECT_NE(rows[6].notice.find("SIL OPEN FONT LICENSE"), std::string::npos);
-  size_t preface = rows[8].notice.find("\n\n");
-  EXPECT_LT(preface, rows[8].notice.find("GNU LESSER GENERAL PUBLIC LICENSE"));
-  EXPECT_EQ(PortLicense().name, "VLA/KVL Launcher");
-  EXPECT_EQ(PortLicense().version, "0.6.5");
+  // FFmpeg's row names the licence the linked library reports of itself, and its text.
+  EXPECT_EQ(rows[8].license, avcodec_license());
+  EXPECT_EQ(rows[8].notice, FfmpegNotice(avcodec_license()));
+  const MadeWith own = PortLicense();
+  EXPECT_EQ(own.name, "VLA/KVL Launcher");
+  EXPECT_EQ(own.version, "0.6.5");
+  EXPECT_EQ(own.license, "GNU GPL version 3 or later");
+  EXPECT_NE(own.notice.find("either version 3 of the License, or (at your option) any later version."),
+            std::string::npos);
+  EXPECT_NE(own.notice.find(std::string("published at ") + net::kProjectPage + ".\n"), std::string::npos);
+  EXPECT_TRUE(own.notice.ends_with(licensedata::kGpl3)) << "the LICENSE file's text closes the notice";
 
   // A font that did not load leaves its row listed with an empty version.
   static const unsigned char kJunk[16] = {};
@@ -150,6 +163,33 @@ TEST(LicenceRows, NineRowsWithVersionsFromTheLibraries) {
   std::vector<MadeWith> degraded = MadeWithRows(broken);
   ASSERT_EQ(degraded.size(), 9u);
   EXPECT_EQ(degraded[6].version, "");
+}
+
+// Each licence an FFmpeg build can report is named in the preface, which says where this program's
+// source is published, and its text follows; a report of no known licence is shown as it is.
+TEST(LicenceRows, FfmpegsPrefaceFollowsTheLicenceTheLibraryReports) {
+  const struct {
+    const char* reported;
+    const char* named;
+    const char* text;
+  } cases[] = {
+      {"GPL version 2 or later", "GNU General Public License, version 2 or later", licensedata::kGpl2},
+      {"GPL version 3 or later", "GNU General Public License, version 3 or later", licensedata::kGpl3},
+      {"LGPL version 2.1 or later", "GNU Lesser General Public License, version 2.1 or later", licensedata::kLgpl},
+      {"LGPL version 3 or later", "GNU Lesser General Public License, version 3 or later", licensedata::kLgpl3},
+      {"nonfree and unredistributable", "reports its licence as: nonfree and unredistributable", ""},
+  };
+  const std::string published = std::string(" at ") + net::kProjectPage + "/releases.\n\n";
+  for (const auto& c : cases) {
+    const std::string notice = FfmpegNotice(c.reported);
+    const size_t body = notice.find(published);
+    ASSERT_NE(body, std::string::npos) << c.reported;
+    EXPECT_NE(notice.substr(0, body).find(c.named), std::string::npos) << notice.substr(0, body);
+    EXPECT_EQ(notice.substr(body + published.size(), std::string(c.text).size()), c.text) << c.reported;
+  }
+  EXPECT_NE(FfmpegNotice("GPL version 2 or later").find("GNU GENERAL PUBLIC LICENSE\n                       Version 2"),
+            std::string::npos);
+  EXPECT_TRUE(FfmpegNotice("LGPL version 3 or later").ends_with(licensedata::kGpl3)) << "LGPL 3 adds to the GPL 3";
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// What the launcher window shows on a real display, read through the lines of text it draws: the
+// tiles of Home, the Licences panel and the Mods panel, with clicks as a player makes them.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher_settings.h"
+#include "launcher/net.h"
+#include "launcher/ui/import_backend.h"
+#include "launcher/ui/launcher_ui.h"
+#include "launcher/ui/launcher_window.h"
+#include "launcher/ui/text.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvl::ui {
+namespace {
+
+constexpr float kWidth = 925, kHeight = 685;
+
+std::vector<std::string> gDrawn;
+void Heard(std::string_view line) { gDrawn.emplace_back(line); }
+
+// The back end the window runs on, counting how often the screens ask for an edition's status.
+struct CountingBackend : ImporterBackend {
+  using ImporterBackend::ImporterBackend;
+  EditionStatus Status(Edition edition) const override {
+    ++asked;
+    return ImporterBackend::Status(edition);
+  }
+  mutable int asked = 0;
+};
+
+// Runs the window for `frames` drawn frames with the clicks given, and hands back every line of
+// text it drew.
+std::vector<std::string> Shown(ImporterBackend& backend, int frames, std::vector<WindowPlacement::Click> clicks,
+                               const WindowPlacement& base = {}) {
+  gDrawn.clear();
+  gTextDrawn = Heard;
+  WindowPlacement p = base;
+  p.frameLimit = frames;
+  p.width = static_cast<int32_t>(kWidth);
+  p.height = static_cast<int32_t>(kHeight);
+  p.clicks = std::move(clicks);
+  LaunchChoice choice;
+  std::string error;
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  SDL_Quit();
+  gTextDrawn = nullptr;
+  return gDrawn;
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Every drawn line joined by blanks: a wrapped text reads whole again.
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) (all += line) += ' ';
+  return all;
+}
+
+// The middle of a top button in a 925-point-wide window: they stand right-aligned, Licences last,
+// then Settings, then Mods.
+float TopButtonX(ImporterBackend& backend, const char* label) {
+  SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  float x = kWidth - 24;
+  {
+    LauncherUi measure(renderer, backend);
+    for (const char* each : {"Licences", "Settings", "Mods"}) {
+      const float w = measure.ui.ButtonWidth(each, 0);
+      if (std::string(each) == label) {
+        x -= w / 2;
+        break;
+      }
+      x -= w + 10;
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroySurface(surface);
+  return x;
+}
+
+// The US editions' tiles name the US game, the European ones the European game; and the tiles do not
+// ask the importer for every edition's status at every frame, only when something changed.
+TEST(LauncherHome, TilesNameEachEditionsGameAndStatusesAreNotReadEveryFrame) {
+  test::TempDir dir;
+  CountingBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  backend.asked = 0;
+
+  const std::vector<std::string> drawn = Shown(backend, 60, {});
+  const size_t frames = Count(drawn, "VLA/KVL Launcher");
+  ASSERT_GE(frames, 50u) << "Home was not drawn";
+  // Each frame draws two US tiles and two European ones (and the bonus rides').
+  EXPECT_EQ(Count(drawn, "Velloria"), 2 * frames);
+  EXPECT_EQ(Count(drawn, "Korvoland"), 2 * frames);
+  EXPECT_LE(backend.asked, 6) << "statuses read over " << frames << " frames";
+}
+
+// Licences: the launcher's own row names its licence and, opened, its notice with where its source
+// is published; the FFmpeg row names the licence the linked library reports of itself.
+TEST(LauncherLicences, TheLaunchersRowNamesItsLicenceAndFfmpegsIsWhatTheLibrarySays) {
+  test::TempDir dir;
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  // Licences, then the first row's heading, which opens its notice.
+  const std::vector<std::string> drawn =
+      Shown(backend, 12, {{2, TopButtonX(backend, "Licences"), 41}, {6, 300, 108}});
+
+  EXPECT_GE(Count(drawn, "GNU GPL version 3 or later"), 1u);
+  EXPECT_GE(Count(drawn, avcodec_license()), 1u) << "the FFmpeg row";
+  EXPECT_EQ(Count(drawn, "GNU LGPL 2.1 or later"), 0u);
+  const std::string all = Joined(drawn);
+  EXPECT_NE(all.find("This program is free software: you can redistribute it and/or modify it under the terms of "
+                     "the GNU General Public License as published by the Free Software Foundation, either version 3 "
+                     "of the License, or (at your option) any later version."),
+            std::string::npos);
+  EXPECT_NE(all.find(std::string("Its complete source code is published at ") + net::kProjectPage + "."),
+            std::string::npos);
+  EXPECT_NE(all.find("GNU GENERAL PUBLIC LICENSE Version 3, 29 June 2007"), std::string::npos) << "its text";
+}
+
+// Mods: the entertainers' second acts name the eight costumes they belong to.
+TEST(LauncherMods, TheSecondActsNameTheirEightCostumes) {
+  test::TempDir dir;
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  WindowPlacement base;
+  base.modsGiven = true;
+  base.mods = launcher::ReadModRows(backend);
+  const std::vector<std::string> drawn = Shown(backend, 8, {{2, TopButtonX(backend, "Mods"), 41}}, base);
+  const std::string all = Joined(drawn);
+  ASSERT_NE(all.find("Entertainers' second acts"), std::string::npos) << "the Mods panel was not drawn";
+  EXPECT_NE(all.find("the dinosaur, the hunter and the native of the jungle world, the vampire, Frankenstein's "
+                     "monster and the hunchback of the hallow world, and the alien and the tentacle monster of the "
+                     "space world."),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvl::ui
