@@ -323,10 +323,10 @@ int SoundDevice::Stream::PullOnce(bool force, int* queuedOut) {
                        std::fwrite(gStereo.data(), 2, gStereo.size(), gCaptureStereo) == gStereo.size()) &&
         gCaptureStereoLog) {
       long long ms = static_cast<long long>((SoundSteadyNs() - gCaptureStart) / 1000000);
-      CaptureWritten(gCaptureStereoLog, ".stereo.log",
-                     std::fprintf(gCaptureStereoLog, "stream %u rate %u frames %u ms %lld from %.4f %.4f to %.4f %.4f\n",
-                                  index, src.rate, static_cast<unsigned>(gStereo.size() / 2), ms, fromL, fromR, toL,
-                                  toR) > 0);
+      CaptureWritten(
+          gCaptureStereoLog, ".stereo.log",
+          std::fprintf(gCaptureStereoLog, "stream %u rate %u frames %u ms %lld from %.4f %.4f to %.4f %.4f\n", index,
+                       src.rate, static_cast<unsigned>(gStereo.size() / 2), ms, fromL, fromR, toL, toR) > 0);
     }
   }
   if (stereo) {

@@ -25,17 +25,17 @@ class SoundCaptureRun : public testing::Test {
   // Forty passes from the islands into the park, the sound device on SDL's dummy driver; the log
   // of the run.
   std::string Play(const fs::path& capture) {
-    const kvl::test::ChildResult r = kvl::test::RunChild(
-        KVL_LAUNCHER_KIT_EXE,
-        {"--data", Data().string(), "--play", "eur", "--frames", "40", "--renderer", "opengl", "--resolution", "640x480",
-         "--windowed"},
-        {{"KVL_FIXED_CLOCK", "100000"},
-         {"SDL_AUDIO_DRIVER", "dummy"},
-         {"HOME", (dir_ / "home").string()},
-         {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-         {"KVL_GAME_DIR", ""},
-         {"KVL_SOUND_CAPTURE", capture.string()}},
-        180);
+    const kvl::test::ChildResult r =
+        kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
+                            {"--data", Data().string(), "--play", "eur", "--frames", "40", "--renderer", "opengl",
+                             "--resolution", "640x480", "--windowed"},
+                            {{"KVL_FIXED_CLOCK", "100000"},
+                             {"SDL_AUDIO_DRIVER", "dummy"},
+                             {"HOME", (dir_ / "home").string()},
+                             {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                             {"KVL_GAME_DIR", ""},
+                             {"KVL_SOUND_CAPTURE", capture.string()}},
+                            180);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const fs::path logFile = Data() / "logs" / "launcher.log";
     const std::string log = kvl::test::ReadFile(logFile);
