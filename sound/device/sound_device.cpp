@@ -1,6 +1,8 @@
 #include "sound/device/sound_device.h"
 
 #include <SDL3/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -37,6 +39,7 @@ FILE* gCaptureStereo = nullptr;
 FILE* gCaptureStereoLog = nullptr;
 uint64_t gCaptureStart = 0;
 int gCaptureMarkedPass = 0;  // the last pass marked in the chunk log, under gCaptureLock
+std::string gCapturePath;    // the raw capture's path, under gCaptureLock
 
 thread_local SoundDevice::Stream* gPulling = nullptr;
 thread_local std::vector<uint8_t> gRaw;
@@ -58,13 +61,37 @@ SDL_AudioFormat FormatOfBits(uint32_t bits) {
   }
 }
 
-void CloseCaptureFiles() {
-  std::lock_guard<std::mutex> lock(gCaptureLock);
+// Under gCaptureLock.
+void CloseCaptureFilesLocked() {
   for (FILE** file : {&gCapture, &gCaptureLog, &gCaptureStereo, &gCaptureStereoLog}) {
     if (*file) std::fclose(*file);
     *file = nullptr;
   }
   gCaptureMarkedPass = 0;
+}
+
+void CloseCaptureFiles() {
+  std::lock_guard<std::mutex> lock(gCaptureLock);
+  CloseCaptureFilesLocked();
+}
+
+// A capture file opened for appending; a link in its place is refused, so a capture never writes
+// through it into another file.
+FILE* OpenCaptureFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "ab");
+  if (!file) ::close(fd);
+  return file;
+}
+
+// The end of one write to a capture file, under gCaptureLock. A write that fails is said, and the
+// capture ends there: a run must not take a cut capture for a whole one.
+bool CaptureWritten(FILE* file, const char* suffix, bool written) {
+  if (written && std::fflush(file) == 0) return true;
+  Log("sound: cannot write the capture file %s%s", gCapturePath.c_str(), suffix);
+  CloseCaptureFilesLocked();
+  return false;
 }
 
 }  // namespace
@@ -73,8 +100,7 @@ void SoundCaptureAtPass(int pass) {
   std::lock_guard<std::mutex> lock(gCaptureLock);
   if (!gCaptureLog || pass == gCaptureMarkedPass) return;
   gCaptureMarkedPass = pass;
-  std::fprintf(gCaptureLog, "pass %d\n", pass);
-  std::fflush(gCaptureLog);
+  CaptureWritten(gCaptureLog, ".log", std::fprintf(gCaptureLog, "pass %d\n", pass) > 0);
 }
 
 namespace {
@@ -83,16 +109,17 @@ void OpenCaptureFiles() {
   std::lock_guard<std::mutex> lock(gCaptureLock);
   const char* path = std::getenv("KVL_SOUND_CAPTURE");
   if (gCapture || !path || !*path) return;
-  gCapture = std::fopen(path, "ab");
-  if (!gCapture) {
-    Log("sound: cannot write the capture file %s", path);
-    return;
-  }
-  std::string base = path;
-  gCaptureLog = std::fopen((base + ".log").c_str(), "ab");
+  gCapturePath = path;
+  const auto open = [](FILE*& file, const char* suffix) {
+    file = OpenCaptureFile(gCapturePath + suffix);
+    if (!file) Log("sound: cannot write the capture file %s%s", gCapturePath.c_str(), suffix);
+    return file != nullptr;
+  };
+  if (!open(gCapture, "")) return;
+  open(gCaptureLog, ".log");
   if (gPortSoundPan) {
-    gCaptureStereo = std::fopen((base + ".stereo").c_str(), "ab");
-    gCaptureStereoLog = std::fopen((base + ".stereo.log").c_str(), "ab");
+    open(gCaptureStereo, ".stereo");
+    open(gCaptureStereoLog, ".stereo.log");
   }
   gCaptureStart = SoundSteadyNs();
   Log("sound: capturing the chunks to %s", path);
@@ -279,14 +306,11 @@ int SoundDevice::Stream::PullOnce(bool force, int* queuedOut) {
   }
   {
     std::lock_guard<std::mutex> lock(gCaptureLock);
-    if (gCapture) {
-      std::fwrite(gRaw.data(), 1, gRaw.size(), gCapture);
-      std::fflush(gCapture);
-      if (gCaptureLog) {
-        std::fprintf(gCaptureLog, "stream %u rate %u bits %u channels %u bytes %u\n", index, src.rate, src.bits,
-                     src.channels, chunkBytes);
-        std::fflush(gCaptureLog);
-      }
+    if (gCapture && CaptureWritten(gCapture, "", std::fwrite(gRaw.data(), 1, gRaw.size(), gCapture) == gRaw.size()) &&
+        gCaptureLog) {
+      CaptureWritten(gCaptureLog, ".log",
+                     std::fprintf(gCaptureLog, "stream %u rate %u bits %u channels %u bytes %u\n", index, src.rate,
+                                  src.bits, src.channels, chunkBytes) > 0);
     }
   }
   const void* data = gRaw.data();
@@ -294,15 +318,15 @@ int SoundDevice::Stream::PullOnce(bool force, int* queuedOut) {
   if (stereo) {
     SoundToStereo(gRaw.data(), chunkBytes, src, fromL, fromR, toL, toR, gStereo);
     std::lock_guard<std::mutex> lock(gCaptureLock);
-    if (gCaptureStereo) {
-      std::fwrite(gStereo.data(), 2, gStereo.size(), gCaptureStereo);
-      std::fflush(gCaptureStereo);
-      if (gCaptureStereoLog) {
-        long long ms = static_cast<long long>((SoundSteadyNs() - gCaptureStart) / 1000000);
-        std::fprintf(gCaptureStereoLog, "stream %u rate %u frames %u ms %lld from %.4f %.4f to %.4f %.4f\n", index,
-                     src.rate, static_cast<unsigned>(gStereo.size() / 2), ms, fromL, fromR, toL, toR);
-        std::fflush(gCaptureStereoLog);
-      }
+    if (gCaptureStereo &&
+        CaptureWritten(gCaptureStereo, ".stereo",
+                       std::fwrite(gStereo.data(), 2, gStereo.size(), gCaptureStereo) == gStereo.size()) &&
+        gCaptureStereoLog) {
+      long long ms = static_cast<long long>((SoundSteadyNs() - gCaptureStart) / 1000000);
+      CaptureWritten(
+          gCaptureStereoLog, ".stereo.log",
+          std::fprintf(gCaptureStereoLog, "stream %u rate %u frames %u ms %lld from %.4f %.4f to %.4f %.4f\n", index,
+                       src.rate, static_cast<unsigned>(gStereo.size() / 2), ms, fromL, fromR, toL, toR) > 0);
     }
   }
   if (stereo) {

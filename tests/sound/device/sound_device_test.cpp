@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <csignal>
+#include <filesystem>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include "base/config.h"
 #include "tests/host/fresh_process.h"
@@ -327,6 +331,68 @@ TEST(SoundCapture, MarksEachPassOnceBeforeItsChunks) {
   kvl::SoundCaptureAtPass(9);  // closed: not marked
   const std::string run = "pass 7\nstream 0 rate 11025 bits 16 channels 1 bytes 4\npass 8\n";
   EXPECT_EQ(kvl::test::ReadFile(path + ".log"), run + run);
+  kvl::config().mute = 0;
+  unsetenv("KVL_SOUND_CAPTURE");
+}
+
+// A capture path that is a link is refused, so the capture never writes into the file it names;
+// the refusal is said and nothing is captured.
+TEST(SoundCapture, ALinkInPlaceOfTheCaptureIsRefused) {
+  kvl::test::TempDir dir;
+  const std::filesystem::path target = dir / "elsewhere";
+  std::ofstream(target).put('x');
+  const std::string path = (dir / "capture").string();
+  std::filesystem::create_symlink(target, path);
+  setenv("KVL_SOUND_CAPTURE", path.c_str(), 1);
+  kvl::config().mute = 1;  // no watcher: only the test pulls
+  kvl::test::LogCapture log;
+  {
+    SoundDevice device;
+    device.SetDevicePaused(true);
+    ASSERT_TRUE(device.Open(22050, 1));
+    EXPECT_FALSE(SoundDevice::CaptureActive());
+    ASSERT_TRUE(device.SetSource(0, {11025, 16, 1}, 4));
+    ASSERT_TRUE(device.Play(0, [](void* buffer, uint32_t) {
+      std::memset(buffer, 1, 4);
+      return true;
+    }));
+  }
+  EXPECT_TRUE(log.Has("sound: cannot write the capture file " + path + "\n")) << log.Text();
+  EXPECT_EQ(kvl::test::ReadFile(target), "x");
+  EXPECT_FALSE(std::filesystem::exists(path + ".log"));
+  kvl::config().mute = 0;
+  unsetenv("KVL_SOUND_CAPTURE");
+}
+
+// A capture write that fails (here past the process's file-size limit) is said, and the capture
+// ends there instead of going on cut.
+TEST(SoundCapture, AFailedWriteIsSaidAndEndsTheCapture) {
+  if (kvl::test::RanInFreshProcess()) return;
+  kvl::test::TempDir dir;
+  const std::string path = (dir / "capture").string();
+  setenv("KVL_SOUND_CAPTURE", path.c_str(), 1);
+  kvl::config().mute = 1;  // no watcher: only the test pulls
+  kvl::test::LogCapture log;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit kept = limit;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  {
+    SoundDevice device;
+    device.SetDevicePaused(true);
+    ASSERT_TRUE(device.Open(22050, 1));
+    ASSERT_TRUE(SoundDevice::CaptureActive());
+    ASSERT_TRUE(device.SetSource(0, {11025, 16, 1}, 8192));
+    ASSERT_TRUE(device.Play(0, [](void* buffer, uint32_t bytes) {
+      std::memset(buffer, 1, bytes);
+      return true;
+    }));
+    EXPECT_FALSE(SoundDevice::CaptureActive());
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &kept), 0);
+  EXPECT_TRUE(log.Has("sound: cannot write the capture file " + path + "\n")) << log.Text();
   kvl::config().mute = 0;
   unsetenv("KVL_SOUND_CAPTURE");
 }
