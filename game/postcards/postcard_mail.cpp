@@ -280,19 +280,26 @@ void Email::BuildBody() {
   text +=
       "<html>\n<head>\n<title>Korvoland (TM) Virtual Postcard</title>\n</head>\n<body>\n<img "
       "src=\"postcard.jpg\">\n<br></body>\n</html>";
+  // The body is emptied and the pieces appended to it in order, through the body builder's shim.
+  AssignText(&body, "");
+  const auto append = [this](const std::string& piece) {
+    sendbody_callee::StringAppend(&body, piece.data(), static_cast<uint32_t>(piece.size()));
+  };
+  append(text);
   const Attachment* part = kvl::ArenaPtr<Attachment>::At(attachment);
   if (part && part->data) {
     const std::string name = pc::Text(part->name);
-    text += Format("\r\n\r\n--%s\r\n", boundary);
-    text += "Content-Type: " + std::string(pc::Text(part->contentType)) + "; name=\"" + name + "\"\r\n";
-    text += "Content-Transfer-Encoding: base64\r\n";
-    text += "Content-Location: " + name + "\r\n";
-    text += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n";
-    text += "Content-ID: <" + name + ">\r\n\r\n";
-    text += kvl::ArenaPtr<const char>::At(part->data);
+    std::string head = Format("\r\n\r\n--%s\r\n", boundary);
+    head += "Content-Type: " + std::string(pc::Text(part->contentType)) + "; name=\"" + name + "\"\r\n";
+    head += "Content-Transfer-Encoding: base64\r\n";
+    head += "Content-Location: " + name + "\r\n";
+    head += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n";
+    head += "Content-ID: <" + name + ">\r\n\r\n";
+    append(head);
+    const char* encoded = kvl::ArenaPtr<const char>::At(part->data);
+    sendbody_callee::StringAppend(&body, encoded, static_cast<uint32_t>(std::strlen(encoded)));
   }
-  text += Format("\r\n\r\n--%s--\r\n", boundary);
-  email_callee::StringAssign(&body, text.data(), static_cast<uint32_t>(text.size()));
+  append(Format("\r\n\r\n--%s--\r\n", boundary));
 }
 
 // ---- the attachment
