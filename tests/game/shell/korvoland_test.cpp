@@ -154,7 +154,7 @@ TEST_F(StartUp, SystemBalanceFilesLoadInAChain) {
   Put(game(), "data/online.sam", "OnlineInfo.LoginPort 9\n");
   gOnlineConfig = {};
   EXPECT_EQ(Korvoland::LoadSystemBalanceFiles(), 0);
-  EXPECT_EQ(gOnlineConfig.loginPort, 0);
+  EXPECT_EQ(gOnlineConfig.loginPort, 7598) << "the online file was not read: the built-in port stays";
 
   // A missing sound file is an exit error of kind 3 naming it.
   std::filesystem::remove(game() / "data" / "sound.sam");
@@ -200,6 +200,26 @@ TEST_F(StartUp, ADownloadedOverrideKeepsTheLoginOnTheConfiguredServer) {
   EXPECT_NE(err.find("online: the downloaded settings name elsewhere.example for LoginServer; ignored"),
             std::string::npos)
       << err;
+}
+
+TEST_F(StartUp, KeysTheOnlineFileLeavesOutTakeTheServicesOwn) {
+  SetConfiguredOnlineHost("play.example");
+  char partial[] = "OnlineInfo.ChatPort 4000\nOnlineInfo.MailPort 0\nOnlineInfo.NewsServer \"news.example\"\n";
+  ASSERT_EQ(gOnlineBalance.Parse("online.sam", partial, LOAD_REPLACE), 1);
+  SetInitialOnlineValues();
+  // Named values are taken, an explicit 0 included; the rest are the services' own.
+  EXPECT_EQ(gOnlineConfig.mailPort, 0);
+  EXPECT_EQ(gOnlineConfig.chatPort, 4000);
+  EXPECT_EQ(gOnlineConfig.loginPort, 7598);
+  EXPECT_EQ(gOnlineConfig.cityPort, 7591);
+  EXPECT_EQ(gOnlineConfig.newsPort, 7597);
+  EXPECT_EQ(gOnlineConfig.votePort, 0);
+  EXPECT_EQ(gOnlineConfig.newsServer, "news.example");
+  for (const std::string* host : {&gOnlineConfig.mailServer, &gOnlineConfig.chatServer, &gOnlineConfig.loginServer,
+                                  &gOnlineConfig.cityServer})
+    EXPECT_EQ(*host, "play.example");
+  EXPECT_EQ(gOnlineConfig.voteServer, "");
+  SetConfiguredOnlineHost("");
 }
 
 TEST_F(StartUp, FileLookupsCopyBoundedNames) {
