@@ -14,6 +14,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/lobby/lobby.h"
 #include "game/save/file_paths.h"
+#include "game/save/quickload.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
@@ -236,6 +237,26 @@ TEST_F(StartUp, FileLookupsCopyBoundedNames) {
   const std::string longName(kFilePathBuffer + 10, 'a');
   EXPECT_EQ(FindFilePath(longName.c_str(), 0x1), nullptr);
   EXPECT_EQ(DoesFileExist("data:thing.txt", 0), 1);
+}
+
+TEST_F(StartUp, TheQuickLoadIndexAnswersFirstWhenAsked) {
+  InstallEngineFileCallbacks();
+  gPaths = nullptr;
+  gQuickloadPathCount = 1;
+  Put(game(), "data/Terrain/qickload.txt", "Base.map base.md2\n");
+  Put(game(), "data/Terrain/other.map");
+  InitialiseQuickloading();
+  LoadQuickloadIndexes("data:Terrain", 0);
+  ASSERT_EQ(QuickloadEnabled(), 1);
+  // Listed: the index answers, the disc is not asked (the map itself was never written).
+  int32_t entry = -1;
+  EXPECT_STREQ(FindFilePath("data:Terrain:Base.map", 0x1 | 0x2 | 0x4, &entry), "data:Terrain:Base.map");
+  EXPECT_EQ(entry, 0);
+  EXPECT_EQ(FindFilePath("data:Terrain:Base.map", 0x1), nullptr) << "without 0x2 only the disc answers";
+  // Not listed: with 0x4 the disc answers, without it nothing does.
+  EXPECT_STREQ(FindFilePath("data:Terrain:other.map", 0x1 | 0x2 | 0x4), "data:Terrain:other.map");
+  EXPECT_EQ(FindFilePath("data:Terrain:other.map", 0x1 | 0x2), nullptr);
+  CloseQuickloading();
 }
 
 TEST_F(StartUp, CommandLineWordsAndParkFiles) {
