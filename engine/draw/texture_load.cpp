@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/config.h"
+#include "base/log.h"
 #include "engine/core/display.h"
 #include "engine/core/file_callbacks.h"
 #include "engine/core/system.h"
@@ -262,6 +263,11 @@ uint8_t* STGAHeader::LoadBumpmap(const char* path) {
     }
   }
   gFileClose(file);
+  // The plane is kept in the file's row order: the turn of a top-down picture was never written,
+  // and each of its rows says so.
+  if (block && (b_Descriptor & 0x20))
+    for (uint32_t row = 0; row < w_ImageHeight; ++row)
+      DebugStr(reinterpret_cast<const unsigned char*>("\x11" "assembler missing"));
   return block;
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/interface/InterfaceDrawObject.h"
+#include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTimer.h"
 #include "host/kells_core.h"
@@ -238,7 +239,8 @@ namespace {
 void HighestZWalk(InterfaceWindow* w, const CoolRect* rect) {
   for (InterfaceWindow* c = w->mFirstChild; c; c = c->mNext) {
     if (!(c->mAttributes & UIATTR_SHOWN) || (c->mAttributes & UIATTR_DISABLED)) continue;
-    const int32_t depth = c->mDepth;
+    // A list stands at the depth of its rows, which are drawn above it but not walked as children.
+    const int32_t depth = c->WhatAmI() == 7 ? static_cast<InterfaceListControl2*>(c)->GetZOfEntries() : c->mDepth;
     if (depth > gUIHighestZ) {
       bool counts = true;
       if (rect) {

@@ -228,6 +228,9 @@ int32_t UI_UseInterfaceSize(int32_t on) {
     gUIRootWindow->mPosition.bottom = W16(gUIUnitHeight - 1);
     gUIRootWindow->CalcClientArea();
   }
+  // The smaller interface covers fewer pixels: its text takes the fonts of that size, as after a
+  // change of the game size, or a panel's words no longer fit their windows.
+  if (gPortGameSizeHooks.textSetRez) gPortGameSizeHooks.textSetRez(gUIScreenWidth);
   return 1;
 }
 

@@ -476,7 +476,8 @@ void UpdateViewWindow(int32_t item) {
   char16_t name[128] = {};
   const RideInfo* info = InfoOf(item);
   if (info && !NeedsTickets(item)) {
-    ShowPreview(item);
+    // The preview turns the loaded type, not the database id the list rows carry.
+    ShowPreview(static_cast<int32_t>(info->mRideType));
     int32_t w = 0, h = 0;
     void* pixels = picture ? picture->GetClientObjectSurface(&w, &h) : nullptr;
     if (pixels && w > 0 && h > 0) {

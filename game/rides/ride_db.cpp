@@ -469,7 +469,9 @@ void CRideDatabase::SetDisplayName(RideInfo& info) {
     return;
   }
   mNameDB.GetName(info.mId, info.mName, kRideNameSize);
-  if (gModBkwWorlds && info.mName[0] == 0) Widen(info.mName, kRideNameSize, info.mBalance.Text("Info", "Name"));
+  // A type the built-in table does not know and without a text file of its own is still named:
+  // its settings file's name, for the game's own rides as for converted worlds.
+  if (info.mName[0] == 0) Widen(info.mName, kRideNameSize, info.mBalance.Text("Info", "Name"));
 }
 
 void CRideDatabase::ClearDatabase() {
@@ -536,7 +538,7 @@ char16_t* CRideDatabase::GetTypeName(uint16_t id, char16_t* buffer, uint32_t siz
     return buffer;
   }
   mNameDB.GetName(id, buffer, size);
-  if (info && gModBkwWorlds && buffer[0] == 0 && size > 1) Copy16(buffer, size, info->mName);
+  if (info && buffer[0] == 0 && size > 1) Copy16(buffer, size, info->mName);
   return buffer;
 }
 
@@ -551,7 +553,6 @@ void CRideDatabase::SignName(uint16_t id, char16_t* buffer, uint32_t size, int w
     Copy16(buffer, size, info->mStrings[which]);
     return;
   }
-  if (!gModBkwWorlds) return;
   const size_t length = Length16(info->mName);
   size_t space = length;
   for (size_t k = length; k-- > 0;)

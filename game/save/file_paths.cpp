@@ -167,8 +167,10 @@ bool FS_IsSubDirectory(const wml::FileSystem::CFileInfo& info) {
 }
 
 bool FS_IsWadFile(const wml::FileSystem::CFileInfo& info) {
-  const size_t n = strnlen(info.name, sizeof info.name);
-  return n >= 4 && strcasecmp(info.name + n - 4, ".wad") == 0;
+  // The entry's name as the finder gave it: its long form when it has one.
+  const char* name = info.namePtr ? info.namePtr : info.name;
+  const size_t n = info.namePtr ? std::strlen(name) : strnlen(info.name, sizeof info.name);
+  return n >= 4 && strcasecmp(name + n - 4, ".wad") == 0;
 }
 
 bool FS_FindFilePath(const char* name, char* out, uint32_t size) {

@@ -200,18 +200,19 @@ void SetInitialOnlineValues(bool fromDownload) {
     std::string* field;
     int slot;
     const char* key;
+    bool builtIn;  // left out of the settings, the service is the chosen online server's
   };
   const Server servers[] = {
-      {&gOnlineConfig.mailServer, ONLINE_MAILSERVER, "MailServer"},
-      {&gOnlineConfig.chatServer, ONLINE_CHATSERVER, "ChatServer"},
-      {&gOnlineConfig.loginServer, ONLINE_LOGINSERVER, "LoginServer"},
-      {&gOnlineConfig.cityServer, ONLINE_CITYSERVER, "CityServer"},
-      {&gOnlineConfig.newsServer, ONLINE_NEWSSERVER, "NewsServer"},
-      {&gOnlineConfig.voteServer, ONLINE_VOTESERVER, "VoteServer"},
+      {&gOnlineConfig.mailServer, ONLINE_MAILSERVER, "MailServer", true},
+      {&gOnlineConfig.chatServer, ONLINE_CHATSERVER, "ChatServer", true},
+      {&gOnlineConfig.loginServer, ONLINE_LOGINSERVER, "LoginServer", true},
+      {&gOnlineConfig.cityServer, ONLINE_CITYSERVER, "CityServer", true},
+      {&gOnlineConfig.newsServer, ONLINE_NEWSSERVER, "NewsServer", true},
+      {&gOnlineConfig.voteServer, ONLINE_VOTESERVER, "VoteServer", false},
   };
   for (const Server& s : servers) {
     const char* value = gOnlineBalance.Text(s.slot);
-    const std::string name = value ? value : "";
+    const std::string name = value ? value : s.builtIn ? gConfiguredHost : "";
     if (fromDownload && !SameHost(name, gConfiguredHost)) {
       // A downloaded file must not send the login anywhere but the configured server.
       kvl::Log("online: the downloaded settings name %s for %s; ignored, the online server is %s", name.c_str(), s.key,

@@ -58,10 +58,12 @@ extern int32_t gPathLength;
 constexpr int kFilePathBuffer = 1024;
 extern char gFilePathBuffer[kFilePathBuffer];
 
+// The online service's hosts and ports. Until the settings are read, and for every key they leave
+// out, the ports are the services' own and the hosts the online server the launcher chose.
 struct OnlineConfig {
   std::string mailServer, chatServer, loginServer, cityServer, newsServer, voteServer;
-  uint16_t mailPort, chatPort, loginPort, cityPort;
-  uint16_t newsPort, votePort;
+  uint16_t mailPort = 25, chatPort = 6002, loginPort = 7598, cityPort = 7591;
+  uint16_t newsPort = 7597, votePort = 0;
   std::string complainEmail;
 };
 extern OnlineConfig gOnlineConfig;

@@ -31,6 +31,11 @@ const BalanceDescription gOnlineBalanceDescriptions[16] = {
     END(),
 };
 
+const OnlinePortDefault gOnlinePortDefaults[6] = {
+    {ONLINE_MAILPORT, 25},    {ONLINE_CHATPORT, 6002}, {ONLINE_LOGINPORT, 7598},
+    {ONLINE_CITYPORT, 7591},  {ONLINE_NEWSPORT, 7597}, {ONLINE_VOTEPORT, 0},
+};
+
 const BalanceDescription gOptionsBalanceDescriptions[32] = {
     G0(),
     IR("TEXTUREQUALITY", 0, 4), IR("TEXTUREFILTERING", 0, 4), IR("PROCEDURALTEXTURING", 0, 4),

@@ -1,6 +1,8 @@
 // The six balance tables of the game shell: their description arrays, value areas and globals.
 #pragma once
 
+#include <cstdint>
+
 #include "game/shell/balance.h"
 
 extern const BalanceDescription gSoundBalanceDescriptions[28];
@@ -41,9 +43,22 @@ class CSoundBalance : public CBalanceTableOf<SOUND_SLOTS> {
  public:
   CSoundBalance() : CBalanceTableOf(gSoundBalanceDescriptions) { Init(); }
 };
+// The service ports an online settings file may leave out: mail, chat, login, city, news, vote.
+struct OnlinePortDefault {
+  OnlineSlot slot;
+  uint16_t port;
+};
+extern const OnlinePortDefault gOnlinePortDefaults[6];
+
 class COnlineBalance : public CBalanceTableOf<ONLINE_SLOTS> {
  public:
   COnlineBalance() : CBalanceTableOf(gOnlineBalanceDescriptions) { Init(); }
+
+ protected:
+  // A port the file does not name keeps the service's own; one it names (0 included) is taken.
+  void SetBuiltInDefaults() override {
+    for (const OnlinePortDefault& d : gOnlinePortDefaults) SetInt(d.slot, d.port);
+  }
 };
 class COptionsBalance : public CBalanceTableOf<OPTIONS_SLOTS> {
  public:

@@ -206,7 +206,8 @@ int LoadLevelAttributeMap() {
   std::string theme = get_theme_path();
   while (!theme.empty() && theme.back() == ':') theme.pop_back();
   const std::string name = theme + ":Terrain:Base.map";
-  const char* path = FindFilePath(name.c_str(), 1);
+  // The terrain folder's quick-load index answers first; a folder without one is looked at on disc.
+  const char* path = FindFilePath(name.c_str(), 0x1 | 0x2 | 0x4);
   CMap* map = MAP_World();
   return map && path && map->LoadAttribMap(path) ? 1 : 0;
 }

@@ -92,6 +92,8 @@ bool SwitchOn(std::string_view key, std::string_view value) {
 const std::vector<SamOption>& SamOptions() {
   static const std::vector<SamChoiceRow> kLevels = {{"Low", 0}, {"Medium", 1}, {"High", 2}};
   static const std::vector<SamChoiceRow> kSwitch = {{"Off", 0}, {"On", 1}};
+  // The game's lighting has two values: without and with the lights worked out every frame.
+  static const std::vector<SamChoiceRow> kLighting = {{"Low", 0}, {"High", 1}};
   static const std::vector<SamOption> kOptions = {
       // Each slot is the option's value slot in the game's options balance (the detail files'
       // FIRSTPERSONVIEWDISTANCE, SKYQUALITY, SKYSHADOW, PROCEDURALTEXTURING, TEXTUREQUALITY,
@@ -101,7 +103,7 @@ const std::vector<SamOption>& SamOptions() {
       {"sam_sky_shadow", 8, "Cloud shadows", kSwitch},
       {"sam_procedural_texturing", 3, "Ground detail", kLevels},
       {"sam_texture_quality", 1, "Textures", kLevels},
-      {"sam_lighting", 18, "Lighting", kLevels},
+      {"sam_lighting", 18, "Lighting", kLighting},
       {"sam_sprite_shadow", 10, "Shadows under people", kSwitch},
       {"sam_num_kids", 24, "Visitors shown", {{"Few", 0}, {"Some", 1}, {"Many", 2}}},
   };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 #include "tests/kit/bytes.h"
 #include "tests/kit/online_replies.h"
@@ -116,10 +117,15 @@ LoomServer::LoomServer(LoomServerSwitches switches) : switches_(switches) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(switches_.port);
   socklen_t size = sizeof address;
+  // A fixed port may still hold an earlier run's closed connections.
+  const int reuse = 1;
+  if (listener_ >= 0 && switches_.port != 0) setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    throw std::runtime_error("the test server could not listen on 127.0.0.1");
+    throw std::runtime_error("the test server could not listen on 127.0.0.1" +
+                             (switches_.port ? " port " + std::to_string(switches_.port) : std::string()));
   port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { Loop(); });
 }

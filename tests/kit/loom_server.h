@@ -1,8 +1,9 @@
-// A framed-protocol online server for the tests, on 127.0.0.1 at a port the system picks. It reads
-// requests ("Lc" frames) and answers each by its type: login 8 with 9, news 4, 5 and 7 alike,
-// city 100 with a list reply 1100 for the query asked, upload 200 with the grant 1200 and 201 with
-// 1201, votes 10 with 0 (or 65535), chat 300 with 301 echoing the message, and 302 pushes on demand
-// or after every reply. Switches make it misbehave. Every wait is bounded. Test support only.
+// A framed-protocol online server for the tests, on 127.0.0.1 at a port the system picks (or one
+// asked for). It reads requests ("Lc" frames) and answers each by its type: login 8 with 9, news 4,
+// 5 and 7 alike, city 100 with a list reply 1100 for the query asked, upload 200 with the grant
+// 1200 and 201 with 1201, votes 10 with 0 (or 65535), chat 300 with 301 echoing the message, and
+// 302 pushes on demand or after every reply. Switches make it misbehave. Every wait is bounded.
+// Test support only.
 //
 //   kvl::kit::LoomServer server;                 // answering
 //   kvl::online::loom::SetServer("127.0.0.1");
@@ -40,6 +41,7 @@ struct LoomServerSwitches {
   // behind it, as fast as it reads them, or until it closes.
   uint64_t flood_headers = 0;
   bool flood_first = false;  // the flood goes before the first reply instead, which follows it
+  uint16_t port = 0;         // the port to listen on; 0 lets the system pick one
 };
 
 class LoomServer {

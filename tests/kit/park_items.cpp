@@ -884,6 +884,14 @@ void AddParkLoops(GameData& data) {
   PutLoopCategory(data, "data:global:sound:", "cat_ambient", "sound\\ambient", "ambientHD.sdt", RainSample(), 33);
 }
 
+std::vector<int16_t> ParkMpegMusicPcm() { return Tone(22050, 1, 1152 * 20); }
+
+BankSample ParkMpegMusicSample() { return Mp2Sample(ParkMpegMusicPcm(), 22050, 1, 64); }
+
+void AddParkMpegMusic(GameData& data) {
+  PutLoopCategory(data, "data:levels:jungle:music:", "cat_music", "music\\park", "parkHD.sdt", ParkMpegMusicSample(), 2);
+}
+
 Rgba BoatTrackColour() { return {230, 120, 30, 255}; }
 
 void AddParkBoats(GameData& data) {

@@ -140,6 +140,12 @@ BankSample ParkMusicSample();
 BankSample ChatterSample();
 BankSample RainSample();
 void AddParkLoops(GameData& data);
+// The park's music alone (the "cat_music" loop of AddParkLoops) as an MPEG audio layer II stream:
+// MPEG-2, 22.05 kHz mono at 64 kbit/s, of a rising tone of ParkMpegMusicPcm's frames, so that a run
+// plays its bank through the game's MPEG sample player.
+std::vector<int16_t> ParkMpegMusicPcm();
+BankSample ParkMpegMusicSample();
+void AddParkMpegMusic(GameData& data);
 
 // A litter bin (kParkBin), bought from the features: a converted world's bin, whose script of 16
 // variables counts the litter put in it (variable 0 set by a visitor) in its fill (variable 4) and

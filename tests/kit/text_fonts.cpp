@@ -119,14 +119,14 @@ TextGlyphRows TextGlyph(char16_t c) {
   return kMissing;
 }
 
-std::string TextFont() {
+std::string TextFont(int advance) {
   std::vector<Glyph> glyphs(255);
   for (uint16_t i = 0; i < glyphs.size(); ++i) {
     const char16_t c = static_cast<char16_t>(i + 1);
     const TextGlyphRows rows = TextGlyph(c);
     Glyph& g = glyphs[i];
     g.code = c;
-    g.advance = kTextAdvance;
+    g.advance = static_cast<uint16_t>(advance);
     bool any = false;
     for (uint8_t r : rows) any = any || r;
     if (!any) {

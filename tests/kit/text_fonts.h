@@ -26,7 +26,8 @@ inline constexpr int kTextLineHeight = 12 * kTextFontScale;
 // The rows of a Latin-1 character: the alphabet's glyph, a hollow box for a letter the alphabet
 // lacks (so it shows, and shows as missing), nothing for the space and the control codes.
 TextGlyphRows TextGlyph(char16_t c);
-// The font file: glyph i draws Latin-1 byte i + 1, fully covered where the alphabet sets a pixel.
-std::string TextFont();
+// The font file: glyph i draws Latin-1 byte i + 1, fully covered where the alphabet sets a pixel;
+// the pen moves on by `advance` pixels (a condensed font sets its letters closer).
+std::string TextFont(int advance = kTextAdvance);
 
 }  // namespace kvl::kit

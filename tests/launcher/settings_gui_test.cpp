@@ -164,4 +164,17 @@ TEST_F(SettingsRoad, AGameSizePickedInSettingsIsTheSizeThePlayStartsAt) {
   }
 }
 
+// The Lighting row offers the values the game's lighting has, low and high: its last choice keeps
+// the higher of the two, which the game reads.
+TEST_F(SettingsRoad, LightingOffersTheValuesTheGamesLightingHas) {
+  fs::create_directories(data_);
+  std::ofstream(data_ / "launcher.ini", std::ios::binary) << "check_updates=0\n";
+  // Settings scrolled to the pictures' rows; the Lighting row's last choice at its right end.
+  const kvl::test::ChildResult r = Run({"--frames", "20", "--window-click", SettingsClick(2), "--window-wheel",
+                                        "460,400,-30@5", "--window-click", "790,330@10"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string ini = kvl::test::ReadFile(data_ / "launcher.ini");
+  EXPECT_NE(ini.find("sam_lighting=1\n"), std::string::npos) << ini;
+}
+
 }  // namespace

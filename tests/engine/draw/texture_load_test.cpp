@@ -292,6 +292,22 @@ TEST_F(TextureLoadTest, BrokenTgaFilesAreRefused) {
   EXPECT_EQ(plane[15], 9);
   std::free(plane);
   EXPECT_EQ(TGALoadAndConvert("nobump.tga", &w, &h, 1, 0, 0), nullptr);
+  // A top-down picture's plane is kept as stored, and each of its rows says the turn is missing.
+  Write("topdown.tga", kvl::kit::Tga(4, 3, 24, true, Gradient(4, 3), std::vector<uint8_t>(12, 7)));
+  testing::internal::CaptureStderr();
+  plane = static_cast<uint8_t*>(TGALoadAndConvert("topdown.tga", &w, &h, 1, 0, 0));
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_NE(plane, nullptr);
+  std::free(plane);
+  size_t lines = 0;
+  for (size_t at = log.find("DebugStr: assembler missing\n"); at != std::string::npos;
+       at = log.find("DebugStr: assembler missing\n", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 3u) << log;
+  testing::internal::CaptureStderr();
+  plane = static_cast<uint8_t*>(TGALoadAndConvert("bump.tga", &w, &h, 1, 0, 0));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("assembler"), std::string::npos) << "bottom-up: nothing";
+  std::free(plane);
 }
 
 TEST(Wavelet, ChannelValuesBecomeFourBitFields) {

@@ -8,6 +8,7 @@
 #include "game/interface/InterfaceListBox.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceScrollBar.h"
+#include "game/interface/UI_Base.h"
 #include "tests/game/interface/widget_support.h"
 
 using namespace uitest;
@@ -50,6 +51,17 @@ class ListStore : public Harness {
   }
   InterfaceWindow* panel = nullptr;
 };
+
+// Rows outside the window tree, as panels make them, a picture over the list.
+InterfaceWindow* LooseRow(InterfaceListControl2* list) { return new InterfaceWindow(list, 0x1, 0, 0, 0, 300, 40); }
+
+TEST_F(ListStore, TheHighestDepthCountsAListAtItsRowsDepth) {
+  InterfaceListControl2* list = MakeList(0, 1, {LCTYPE_TEXT});
+  list->setZ(10);
+  list->SetColumnFormatsAll(LooseRow, nullptr);
+  ASSERT_GT(list->GetZOfEntries(), list->mDepth);
+  EXPECT_EQ(UI_GetHighestZ(nullptr, nullptr), list->GetZOfEntries() + 1) << "a window stacked on top covers the rows";
+}
 
 TEST_F(ListStore, TheTwentyFirstRowGrowsTheArrayKeepingTheRows) {
   InterfaceListControl2* list = MakeList(0, 1);

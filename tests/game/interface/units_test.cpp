@@ -1,6 +1,8 @@
 // Interface units, panel placement on wide screens and live game-size changes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/interface/GameSizeHooks.h"
 #include "game/interface/UI_Units.h"
 #include "host/kells_core.h"
@@ -186,6 +188,11 @@ TEST_F(WideUnits, HeldButtonWaitsForTheAspectToSettle) {
 }
 
 TEST_F(WideUnits, InterfaceSizeSwitchesOnlyWhenSmaller) {
+  // The text system is told the picture's width again whenever the switch changed the units.
+  static std::vector<int32_t> told;
+  told.clear();
+  const PortGameSizeHooks saved = gPortGameSizeHooks;
+  gPortGameSizeHooks.textSetRez = [](int32_t width) { told.push_back(width); };
   EXPECT_EQ(UI_UseInterfaceSize(1), 0);  // scale 1: nothing to do
   gUIScale = 0.7f;
   EXPECT_EQ(UI_UseInterfaceSize(1), 1);
@@ -194,6 +201,8 @@ TEST_F(WideUnits, InterfaceSizeSwitchesOnlyWhenSmaller) {
   EXPECT_EQ(UI_UseInterfaceSize(1), 0);
   EXPECT_EQ(UI_UseInterfaceSize(0), 1);
   EXPECT_EQ(gUIUnitWidth, 2730);
+  gPortGameSizeHooks = saved;
+  EXPECT_EQ(told, (std::vector<int32_t>{gUIScreenWidth, gUIScreenWidth}));
 }
 
 }  // namespace

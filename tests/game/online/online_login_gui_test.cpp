@@ -31,10 +31,7 @@ class OnlineLoginRoad : public testing::Test {
     kvl::kit::ThemeDescriptor jungle;
     jungle.Island(3, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
     kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}});
-    // The game's online settings name the loopback server's port for the login and the news.
-    for (const char* service : {"Login", "News", "City"})
-      kit.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
-    kit.Sam("data:online.sam").Set("OnlineInfo.LoginPort", static_cast<int>(LoginPort()));
+    NameThePorts(kit);
     // The road's interface texts: the login panel's title and labels, the news progress and panel.
     const std::pair<uint32_t, const char16_t*> rows[] = {
         {236, u"Online login"},    {237, u"Name"},        {238, u"Password"},
@@ -60,6 +57,12 @@ class OnlineLoginRoad : public testing::Test {
                                 {"XDG_DATA_HOME", (dir_ / "xdg").string()},
                                 {"KVL_GAME_DIR", ""},
                                 {"KVL_TEXT_CAPTURE", Texts().string()}});
+  }
+  // The game's online settings name the loopback server's port for the login and the news.
+  virtual void NameThePorts(kvl::kit::GameData& kit) const {
+    for (const char* service : {"Login", "News", "City"})
+      kit.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
+    kit.Sam("data:online.sam").Set("OnlineInfo.LoginPort", static_cast<int>(LoginPort()));
   }
   // The rows of the game's text tables the run looked up.
   std::filesystem::path Texts() const { return dir_ / "texts.tsv"; }
@@ -185,6 +188,64 @@ TEST_F(SignupRoad, TheLoginPanelCreatesAnAccount) {
   EXPECT_NE(log.find("interface: message box up: Account created. You can log in now.", done), std::string::npos)
       << log;
   EXPECT_EQ(log.find("secret1"), std::string::npos) << "the password reaches no log line";
+}
+
+// The login panel's "Forgot your password?" button (977, 664)-(1307, 734) of the 2048 x 1536
+// units, pixel (357, 218), opens the reset form with the keyboard in its name box; Tab moves to the
+// e-mail box and Return there asks for a code. The server answers; the notice that a code is on its
+// way goes with its OK button (1387, 610)-(1470, 694), pixel (446, 204), and the code form opens
+// with the keyboard in its code box: the code, Tab, the new password, Tab, the same again and
+// Return set it, and the server says it is set.
+TEST_F(SignupRoad, TheResetAndCodeFormsSetANewPassword) {
+  const std::vector<std::string> script = {
+      "--click", "415,37@20",   "--key", "esc@40",  "--click", "320,12@46", "--click", "357,218@54",
+      "--type",  "ada_lane@60", "--key", "tab@78",  "--type",  "ada@mail.example@80",  "--key",   "return@116",
+      "--click", "446,204@150", "--type", "123456@160", "--key", "tab@174", "--type", "newpass1@176",
+      "--key",   "tab@194",     "--type", "newpass1@196", "--key", "return@214"};
+  const kvl::test::ChildResult r = Play(250, script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t sent = log.find("interface: message box up: If that name and e-mail match, a code is on its way.");
+  ASSERT_NE(sent, std::string::npos) << log;
+  const size_t set = log.find("interface: message box up: Your password is set. You can log in now.", sent);
+  EXPECT_NE(set, std::string::npos) << log;
+  ASSERT_TRUE(signup_.WaitForRequests(2, 30000)) << log;
+  const std::vector<kvl::kit::SignupRequestSeen> seen = signup_.Requests();
+  ASSERT_EQ(seen.size(), 2u) << log;
+  EXPECT_EQ(seen[0].type, 22) << "a code asked for";
+  EXPECT_EQ(seen[1].type, 24) << "a new password with its code";
+  std::string code;  // the typed code as UTF-16 units, in either byte order
+  for (char c : std::string("123456")) code += {c, '\0'};
+  std::string big;
+  for (char c : std::string("123456")) big += {'\0', c};
+  EXPECT_TRUE(seen[1].bytes.find(code) != std::string::npos || seen[1].bytes.find(big) != std::string::npos)
+      << "the typed code was sent";
+  EXPECT_EQ(log.find("newpass1"), std::string::npos) << "the password reaches no log line";
+}
+
+// An online settings file that names neither hosts nor ports: the game takes the services' own
+// ports and the online server the launcher chose, so the login goes to that server's login port,
+// 7598, where a loopback server stands for this run, and the news after it to 7597.
+class DefaultPortsRoad : public OnlineLoginRoad {
+ protected:
+  void NameThePorts(kvl::kit::GameData& kit) const override {
+    kit.Put("data:online.sam", "OnlineInfo.ComplainEmail\t\"kit@127.0.0.1\"\n");
+  }
+  kvl::kit::LoomServer loginPort_{{.port = 7598}};
+};
+
+TEST_F(DefaultPortsRoad, AnOnlineFileWithoutPortsLogsInOnTheLoginPort) {
+  const kvl::test::ChildResult r = Play(120, kLogin);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t login = log.find("online: the login connection goes to 127.0.0.1:7598");
+  ASSERT_NE(login, std::string::npos) << log;
+  EXPECT_NE(log.find("ONLINE LOGIN: Authorization OK", login), std::string::npos) << log;
+  EXPECT_NE(log.find("online: the news connection goes to 127.0.0.1:7597", login), std::string::npos) << log;
+  int logins = 0;
+  for (const kvl::kit::LoomRequest& request : loginPort_.Requests()) logins += request.type == 8;
+  EXPECT_EQ(logins, 1);
+  EXPECT_TRUE(server_.Requests().empty()) << "no port of the file's, no other server";
 }
 
 }  // namespace

@@ -300,10 +300,30 @@ TEST_F(RideDatabase, NamesAndSignLines) {
     gRideDatabase.GetSignNameB(static_cast<uint16_t>(l.id), buffer, 64);
     EXPECT_EQ(Str(buffer), l.b) << l.id;
   }
+  // A type without a text file is named by its settings file with or without imported worlds.
   gModBkwWorlds = false;
   gRideDatabase.GetSignNameA(41, buffer, 64);
-  EXPECT_EQ(Str(buffer), u"") << "without imported worlds: only the texts";
+  EXPECT_EQ(Str(buffer), u"Big");
+  EXPECT_EQ(Str(gRideDatabase.GetTypeName(41, buffer, 64)), u"Big Wheel");
   EXPECT_EQ(Str(gRideDatabase.GetTypeName(999, buffer, 64)), u"") << "no record: the built-in name, empty";
+}
+
+TEST_F(RideDatabase, TypesWithoutTextsTakeTheirSettingsNameWithoutImportedWorlds) {
+  // The game's own rides: no text file, an id the built-in table does not know.
+  RideItem item{"Spinner"};
+  item.sam = [](SamText& s) { s.Set("Info.Id", 3001).Set("Info.Name", "Spinning Cups"); };
+  kit::AddRideItem(data_, "data:r:Rides", item);
+  kit::AddRideItem(data_, "data:r:Rides", Ride("Unnamed", 3002));
+  List("Rides", {"data:r:Rides"});
+  ASSERT_EQ(Load(), 1);
+  EXPECT_EQ(Str(gRideDatabase.GetTypeName(3001)), u"Spinning Cups");
+  char16_t buffer[64];
+  EXPECT_EQ(Str(gRideDatabase.GetTypeName(3001, buffer, 64)), u"Spinning Cups");
+  gRideDatabase.GetSignNameA(3001, buffer, 64);
+  EXPECT_EQ(Str(buffer), u"Spinning");
+  gRideDatabase.GetSignNameB(3001, buffer, 64);
+  EXPECT_EQ(Str(buffer), u"Cups");
+  EXPECT_EQ(Str(gRideDatabase.GetTypeName(3002)), u"") << "no name anywhere: still empty";
 }
 
 TEST_F(RideDatabase, LongItemNamesAreKeptWhole) {

@@ -14,6 +14,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/lobby/lobby.h"
 #include "game/save/file_paths.h"
+#include "game/save/quickload.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
@@ -154,7 +155,7 @@ TEST_F(StartUp, SystemBalanceFilesLoadInAChain) {
   Put(game(), "data/online.sam", "OnlineInfo.LoginPort 9\n");
   gOnlineConfig = {};
   EXPECT_EQ(Korvoland::LoadSystemBalanceFiles(), 0);
-  EXPECT_EQ(gOnlineConfig.loginPort, 0);
+  EXPECT_EQ(gOnlineConfig.loginPort, 7598) << "the online file was not read: the built-in port stays";
 
   // A missing sound file is an exit error of kind 3 naming it.
   std::filesystem::remove(game() / "data" / "sound.sam");
@@ -202,6 +203,26 @@ TEST_F(StartUp, ADownloadedOverrideKeepsTheLoginOnTheConfiguredServer) {
       << err;
 }
 
+TEST_F(StartUp, KeysTheOnlineFileLeavesOutTakeTheServicesOwn) {
+  SetConfiguredOnlineHost("play.example");
+  char partial[] = "OnlineInfo.ChatPort 4000\nOnlineInfo.MailPort 0\nOnlineInfo.NewsServer \"news.example\"\n";
+  ASSERT_EQ(gOnlineBalance.Parse("online.sam", partial, LOAD_REPLACE), 1);
+  SetInitialOnlineValues();
+  // Named values are taken, an explicit 0 included; the rest are the services' own.
+  EXPECT_EQ(gOnlineConfig.mailPort, 0);
+  EXPECT_EQ(gOnlineConfig.chatPort, 4000);
+  EXPECT_EQ(gOnlineConfig.loginPort, 7598);
+  EXPECT_EQ(gOnlineConfig.cityPort, 7591);
+  EXPECT_EQ(gOnlineConfig.newsPort, 7597);
+  EXPECT_EQ(gOnlineConfig.votePort, 0);
+  EXPECT_EQ(gOnlineConfig.newsServer, "news.example");
+  for (const std::string* host : {&gOnlineConfig.mailServer, &gOnlineConfig.chatServer, &gOnlineConfig.loginServer,
+                                  &gOnlineConfig.cityServer})
+    EXPECT_EQ(*host, "play.example");
+  EXPECT_EQ(gOnlineConfig.voteServer, "");
+  SetConfiguredOnlineHost("");
+}
+
 TEST_F(StartUp, FileLookupsCopyBoundedNames) {
   InstallEngineFileCallbacks();  // the lookups test files through the engine, as the game's first stage sets up
   Put(game(), "data/thing.txt");
@@ -216,6 +237,26 @@ TEST_F(StartUp, FileLookupsCopyBoundedNames) {
   const std::string longName(kFilePathBuffer + 10, 'a');
   EXPECT_EQ(FindFilePath(longName.c_str(), 0x1), nullptr);
   EXPECT_EQ(DoesFileExist("data:thing.txt", 0), 1);
+}
+
+TEST_F(StartUp, TheQuickLoadIndexAnswersFirstWhenAsked) {
+  InstallEngineFileCallbacks();
+  gPaths = nullptr;
+  gQuickloadPathCount = 1;
+  Put(game(), "data/Terrain/qickload.txt", "Base.map base.md2\n");
+  Put(game(), "data/Terrain/other.map");
+  InitialiseQuickloading();
+  LoadQuickloadIndexes("data:Terrain", 0);
+  ASSERT_EQ(QuickloadEnabled(), 1);
+  // Listed: the index answers, the disc is not asked (the map itself was never written).
+  int32_t entry = -1;
+  EXPECT_STREQ(FindFilePath("data:Terrain:Base.map", 0x1 | 0x2 | 0x4, &entry), "data:Terrain:Base.map");
+  EXPECT_EQ(entry, 0);
+  EXPECT_EQ(FindFilePath("data:Terrain:Base.map", 0x1), nullptr) << "without 0x2 only the disc answers";
+  // Not listed: with 0x4 the disc answers, without it nothing does.
+  EXPECT_STREQ(FindFilePath("data:Terrain:other.map", 0x1 | 0x2 | 0x4), "data:Terrain:other.map");
+  EXPECT_EQ(FindFilePath("data:Terrain:other.map", 0x1 | 0x2), nullptr);
+  CloseQuickloading();
 }
 
 TEST_F(StartUp, CommandLineWordsAndParkFiles) {

@@ -1,0 +1,78 @@
+// The park's interface at the launcher's 70 % interface size, played by kvl_launcher_kit under Xvfb
+// on the kit's park: the smaller interface covers fewer pixels, so its text takes the fonts of the
+// smaller text size, and the date in the park's corner panel reads whole. The run's park has a
+// condensed font for that size's date font, as a game's own smaller fonts are.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/game/first_hour_script.h"
+#include "tests/game/kit_frame_text.h"
+#include "tests/kit/playable_park.h"
+#include "tests/kit/text_fonts.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Dark(const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; }
+
+// Where the text stands in the area, its letters `advance` pixels apart, drawn pixel for pixel in
+// the kit's alphabet (lit pixels dark, clear ones not).
+int TextCount(const kvl::test::FrameShot& f, const std::u16string& text, int advance, int x0, int y0, int x1, int y1) {
+  int found = 0;
+  const int width = static_cast<int>(text.size()) * advance;
+  for (int y = y0; y + kvl::kit::kTextGlyphHeight <= y1; ++y)
+    for (int x = x0; x + width <= x1; ++x) {
+      bool same = true;
+      for (size_t i = 0; same && i < text.size(); ++i) {
+        const kvl::kit::TextGlyphRows rows = kvl::kit::TextGlyph(text[i]);
+        for (int gy = 0; same && gy < kvl::kit::kTextGlyphHeight; ++gy)
+          for (int gx = 0; same && gx < kvl::kit::kTextGlyphWidth; ++gx)
+            same = Dark(f.At(x + static_cast<int>(i) * advance + gx, y + gy)) == ((rows[gy] & (0x10 >> gx)) != 0);
+      }
+      found += same;
+    }
+  return found;
+}
+
+TEST(InterfaceSize, TheCornerPanelsDateReadsWholeAtSeventyPercent) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  // The date's font (font 3) of the smallest text size, set a pixel closer than the others.
+  kit.Language("English").Font(1048, kvl::kit::TextFont(kvl::kit::kTextGlyphWidth));
+  kit.WriteDataFolder(data, kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(data, kvl::kit::Edition::Eur);
+  std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::app) << "interface_size=70\n";
+  fs::create_directories(dir / "home");
+  std::vector<std::string> args = {"--data",     data.string(), "--play",       "eur",     "--frames",
+                                   "110",        "--renderer",  "opengl",       "--resolution", "640x480",
+                                   "--windowed", "--dump-frames", (dir / "frames").string(), "--dump-every", "10"};
+  const std::vector<std::string> in = kvl::test::first_hour::IntoThePark();
+  args.insert(args.end(), in.begin(), in.end());
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"KVL_FIXED_CLOCK", "100000"},
+                                                        {"SDL_AUDIO_DRIVER", "dummy"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""}},
+                                                       180);
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  ASSERT_NE(log.find("interface size: 70%"), std::string::npos) << log;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir / "frames");
+  ASSERT_FALSE(frames.empty()) << log;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(shot.w, 640);
+  // The corner panel (lower left at 70 %): the park's first day, every letter of it.
+  EXPECT_EQ(TextCount(shot, u"1/1/2000", kvl::kit::kTextGlyphWidth, 0, 340, 160, 420), 1) << frames.back();
+}
+
+}  // namespace

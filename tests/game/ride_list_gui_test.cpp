@@ -1,0 +1,112 @@
+// The ride list where a player buys from it, played by kvl_launcher_kit under Xvfb on the kit's
+// park: the pointer resting on a row turns that ride's model in the view box, and a ride type whose
+// folder brings no text file of its own is listed under the name its settings file gives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/game/first_hour_script.h"
+#include "tests/game/kit_frame_text.h"
+#include "tests/kit/playable_park.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kvl::test::first_hour;
+
+class RideList : public testing::Test {
+ protected:
+  void SetUp() override {
+    kvl::kit::PlayablePark().WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+    kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+    fs::create_directories(dir_ / "home");
+  }
+  fs::path Data() const { return dir_ / "data"; }
+  fs::path Twister() const {
+    return Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Rides" / "Twister";
+  }
+  // One run on the kit's park, its frames dumped every other pass into dir_ / frames.
+  kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input, const std::string& frames) {
+    std::vector<std::string> args = {"--data",       Data().string(), "--play",     "eur",      "--frames",
+                                     std::to_string(passes), "--renderer", "opengl", "--resolution", "640x480",
+                                     "--windowed",   "--dump-frames", (dir_ / frames).string(), "--dump-every", "2"};
+    args.insert(args.end(), input.begin(), input.end());
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                         {{"KVL_FIXED_CLOCK", "100000"},
+                                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                                          {"HOME", (dir_ / "home").string()},
+                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                                          {"KVL_GAME_DIR", ""}},
+                                                         180);
+    log_ = kvl::test::ReadFile(Data() / "logs" / "launcher.log");
+    return r;
+  }
+  kvl::test::TempDir dir_;
+  std::string log_;
+};
+
+// The view box's client area on the 640 x 480 game (interface units 437, 202 to 797, 565); the
+// footprint picture in its lower left corner is drawn once and stays.
+constexpr int kBoxLeft = 137, kBoxTop = 64, kBoxRight = 249, kBoxBottom = 176;
+// The list's rows on the 640 x 480 game.
+constexpr int kListLeft = 315, kListTop = 130, kListRight = 540, kListBottom = 280;
+
+std::string BoxBytes(const kvl::test::FrameShot& f) {
+  std::string bytes;
+  for (int y = kBoxTop; y < kBoxBottom; ++y)
+    for (int x = kBoxLeft; x < kBoxRight; ++x) bytes.append(reinterpret_cast<const char*>(f.At(x, y)), 3);
+  return bytes;
+}
+
+TEST_F(RideList, ThePointerOnARowTurnsThatRidesModelInTheViewBox) {
+  // B brings the list up once the park is; the pointer rests on the Twister's row (the third).
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "300,220@80", "--key", "b@90", "--move", "340,166@96"});
+  const kvl::test::ChildResult r = Play(180, input, "turning");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "turning");
+  ASSERT_GT(frames.size(), 60u) << log_;
+  // The last 30 frames (60 passes, well after the preview was made): the box keeps changing, frame
+  // after frame, as the model turns.
+  std::set<std::string> seen;
+  int changes = 0;
+  std::string last;
+  for (size_t i = frames.size() - 30; i < frames.size(); ++i) {
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames[i]);
+    ASSERT_EQ(shot.w, 640) << frames[i];
+    const std::string box = BoxBytes(shot);
+    changes += !last.empty() && box != last;
+    last = box;
+    seen.insert(box);
+  }
+  EXPECT_GE(changes, 25) << "the preview stands still";
+  EXPECT_GE(seen.size(), 20u);
+}
+
+TEST_F(RideList, ARideWithoutItsOwnTextsIsListedUnderItsSettingsName) {
+  // The Twister's folder loses its text file; its settings name it, as the game's own rides do.
+  ASSERT_TRUE(fs::remove(Twister() / "English.txt"));
+  std::ofstream(Twister() / "Twister.sam", std::ios::binary | std::ios::app) << "Info.Name\t\"Twister\"\n";
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "300,220@80", "--key", "b@90", "--move", "600,420@96"});
+  const kvl::test::ChildResult r = Play(120, input, "names");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "names");
+  ASSERT_FALSE(frames.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(shot.w, 640);
+  // The list shows the ride by name, its price beside it.
+  EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u)
+      << frames.back();
+  EXPECT_FALSE(kvl::test::TextAt(shot, u"2000", kListLeft, kListTop, kListRight + 60, kListBottom).empty())
+      << frames.back();
+}
+
+}  // namespace
