@@ -299,11 +299,15 @@ int32_t CUI2DMap::LoadMap(int32_t flag) {
 }
 
 void CUI2DMap::UpdateAllDrawRelated() {
-  const wml::draw::CRenderClass* ops = UI2DMapDrawContext(mPicture.m_format.bitsPerPixel);
+  // One drawing pass through a drawing object over the picture: it picks the render class of the
+  // picture's depth, and its clip rectangle (the whole picture: game data decide the picture's
+  // size) keeps every drawing inside the pixels.
+  wml::draw::CDraw draw;
+  draw.SetCurrent(&mPicture);
+  const wml::draw::CRenderClass* ops = draw.m_renderClass;
   if (!ops || !mPicture.m_memory) return;
-  XnRenderArea* area = &mPicture;
-  // Game data decide the picture's size: every drawing stays inside its pixels.
-  const XnRect clip{0, 0, static_cast<int32_t>(mPicture.Width()), static_cast<int32_t>(mPicture.Height())};
+  XnRenderArea* area = &draw.m_viewPort;
+  const XnRect& clip = draw.GetClipRect();
   const int32_t w = std::clamp(mWidth, 1, kGrid), h = std::clamp(mHeight, 1, kGrid);
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
@@ -374,7 +378,9 @@ void CUI2DMap::DrawCoasterTracks() {
   if (!mPicture.m_memory) return;
   const uint32_t bytes = (mPicture.m_format.bitsPerPixel + 7) / 8;
   if (bytes < 1 || bytes > 4) return;
-  const XnRect clip{0, 0, static_cast<int32_t>(mPicture.Width()), static_cast<int32_t>(mPicture.Height())};
+  wml::draw::CDraw draw;
+  draw.SetCurrent(&mPicture);
+  const XnRect& clip = draw.GetClipRect();
   const float s = static_cast<float>(kFieldWidth) / (10.0f * static_cast<float>(mWidth));
   const float t = static_cast<float>(kFieldHeight) / (10.0f * static_cast<float>(mHeight));
   const uint32_t tracks = ui_GetNumCoasterTracks();

@@ -51,6 +51,8 @@ uint8_t* FontData::Reserve(uint32_t bytes) {
 
 namespace {
 
+constexpr uint16_t kLargestGlyphSide = 255;
+
 uint8_t Nibble(const uint8_t* pixels, uint32_t n) { return (pixels[n >> 1] >> ((n & 1) ? 0 : 4)) & 15; }
 
 void PutNibble(uint8_t* pixels, uint32_t n, uint8_t v) {
@@ -217,7 +219,12 @@ int32_t Xn4BitFontRenderMethod::DrawChar(const XnPoint& point, uint16_t index, X
   const uint32_t dataBytes = font->GetCharDataSize(index);
   const uint64_t nibbles = uint64_t{record.width} * record.height;
   const uint32_t bytes = static_cast<uint32_t>((nibbles + 1) / 2);
-  if (record.width > 255 || uint64_t{record.unpackedSize} * 2 < nibbles) return -1;
+  // Glyphs are at most 255 pixels wide, as the writers read the width, and at most 255 rows high,
+  // as the line they stand on: a taller one from a language pack's font would cost every frame that
+  // shows it the scaling of up to millions of pixels, none of which would be seen.
+  if (record.width > kLargestGlyphSide || record.height > kLargestGlyphSide ||
+      uint64_t{record.unpackedSize} * 2 < nibbles)
+    return -1;
 
   const uint8_t* pixels = data;
   if (record.flags & (kFontFlagRunLength | kFontFlagOneBit)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/game/into_the_park.h"
+#include "tests/kit/font.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/ui_meshes.h"
@@ -104,6 +105,44 @@ TEST_P(PanelFrames, TheMainPanelAndItsCashShowAndRepeat) {
       bright += p[0] > 200 && p[1] > 150;
     }
   EXPECT_GT(bright, 20) << last << ": no digits in the cash window";
+}
+
+// A language's font whose 0 is a glyph of 400 rows, taller than any line can be (a font from a
+// translation pack is outside input): the glyph is refused, so the cash window shows its other
+// digits, each 10 rows high, and no bar running down from the line.
+TEST_P(PanelFrames, ADigitGlyphTallerThanALineIsNotDrawn) {
+  std::vector<kvl::kit::Glyph> glyphs(255);
+  for (uint16_t i = 0; i < glyphs.size(); ++i) {
+    kvl::kit::Glyph& g = glyphs[i];
+    const uint16_t c = i + 1;
+    g.code = c;
+    const bool shown = (c >= '0' && c <= '9') || c == '-' || c == ',' || c == '.';
+    g.width = shown ? 6 : 1;
+    g.height = c == '0' ? 400 : shown ? 10 : 1;
+    g.advance = shown ? 8 : 4;
+    g.coverage.assign(static_cast<size_t>(g.width) * g.height, shown ? 15 : 0);
+  }
+  const std::string font = kvl::kit::Font(16, glyphs);
+  for (uint32_t id = 1021; id <= 1052; ++id) kit_.Language("English").Font(id, font);
+  const kvl::test::ChildResult r = Play("tall", 16);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const fs::path last = kvl::test::DumpedFrames(dir_ / "tall").back();
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(last);
+  ASSERT_EQ(shot.w, 640) << last;
+  // The bright text pixels of the cash window: the rows they span.
+  const Spot a = PixelOf(258, 60), b = PixelOf(720, 260);
+  int bright = 0, top = b.y, bottom = a.y;
+  for (int y = a.y; y < b.y; ++y)
+    for (int x = a.x; x < b.x; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      if (p[0] > 200 && p[1] > 150) {
+        ++bright;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+    }
+  EXPECT_GT(bright, 20) << last << ": the cash's other digits are drawn";
+  EXPECT_LE(bottom - top, 12) << last << ": text rows " << top << " to " << bottom;
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, PanelFrames, testing::Values("opengl", "vulkan"));

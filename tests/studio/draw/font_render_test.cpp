@@ -175,6 +175,29 @@ TEST(FontRender, TargetsWithoutAWriterAndMissingMethods) {
   EXPECT_EQ(render.Initialise(XnFontRenderParams{}), -1);
 }
 
+// Fonts come from language packs: a glyph wider or taller than 255 pixels is refused before any
+// work, at every scale, while one of 255 draws. (A 109 x 30720 glyph, a few bytes run-length coded,
+// used to be scaled whole, some 13 million pixels, each time it was drawn.)
+TEST(FontRender, GlyphsOfMoreThan255PixelsASideAreRefused) {
+  struct Case {
+    uint16_t width, height;
+    int32_t result;
+  } const cases[] = {{1, 255, 0}, {255, 1, 0}, {1, 256, -1}, {256, 1, -1}, {109, 30720, -1}};
+  for (float scale : {1.0f, 2.0f}) {
+    for (const Case& c : cases) {
+      gXnFontScale = scale;
+      Drawing drawing(kvl::kit::Font(12, {Solid(c.width, c.height, 15, kvl::kit::GlyphCoding::kRunLength)}));
+      FontCanvas canvas(gColourFormatARGB8888, 8, 8);
+      EXPECT_EQ(drawing.Draw(kOneColourWrite, XnColour{255, 1, 2, 3, 0}, {0, 0}), c.result)
+          << c.width << " x " << c.height << " at " << scale;
+      // A drawn glyph's corner is full at scale 1; a refused one leaves the picture as it was.
+      if (c.result != 0 || scale == 1.0f)
+        EXPECT_EQ(canvas.At(0, 0), c.result == 0 ? 0xFF010203u : 0u) << c.width << " x " << c.height;
+    }
+  }
+  gXnFontScale = 1.0f;
+}
+
 TEST(FontRender, ClippedGlyphsDrawTheirVisiblePart) {
   Glyph g = Solid(10, 4);
   for (size_t i = 0; i < g.coverage.size(); ++i) g.coverage[i] = i % 10 < 5 ? 1 : 15;  // left half faint
