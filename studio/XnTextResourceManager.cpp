@@ -35,10 +35,8 @@ int32_t XnTextResourceManager::Open(const char* root) {
 
 int32_t XnTextResourceManager::SetLanguage(const char* name) {
   char folder[kPathRoom];
-  if (!name || m_root.FullPath(folder, name, kPathRoom) != 0) {
-    DropIndex();
-    return -1;
-  }
+  // A name that cannot be joined to the root loads nothing, so the language in use stays.
+  if (!name || m_root.FullPath(folder, name, kPathRoom) != 0) return -1;
   return LoadResourceIndex(folder);
 }
 

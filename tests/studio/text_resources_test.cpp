@@ -67,6 +67,22 @@ TEST_F(TextResourcesTest, IndexRefusesIdsThatDoNotRiseAndFindsByBinarySearch) {
   EXPECT_EQ(index->GetResourceType(index->GetItem(7)), kResUnicodeToMB);
 }
 
+TEST_F(TextResourcesTest, ANameThatCannotBeJoinedKeepsTheLanguageInUse) {
+  Latin1Language("English");
+  XnTextResourceManager& manager = Opened("English");
+  XnIResourceIndex* index = manager.GetIndex();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(manager.SetLanguage(std::string(600, 'x').c_str()), -1);
+  EXPECT_EQ(manager.SetLanguage(nullptr), -1);
+  EXPECT_EQ(manager.GetIndex(), index);
+  XnIMBToUnicode* converter = nullptr;
+  ASSERT_EQ(manager.GetResource(&converter, 1), 0);
+  converter->Release();
+  // A folder that is missing is a load that failed: the index is gone, as every failed load leaves it.
+  EXPECT_EQ(manager.SetLanguage("Nowhere"), -1);
+  EXPECT_EQ(manager.GetIndex(), nullptr);
+}
+
 TEST_F(TextResourcesTest, CountOfZeroClosesTheRootForGood) {
   Latin1Language("English");
   Put(game(), "data/Language/Empty/ResIdx.dat", std::string("WMRI") + std::string(4, '\0'));
