@@ -1,7 +1,10 @@
-// Downloading a published park: the rides it uses that the player lacks, then the park file, over
-// the FTP client as an anonymous user; then the visit is reported and the park is ready for the
-// shell to load. The server's rows name the files: a park key or ride path that could leave the
-// player's online folder or the local "data" folder fails the download before anything is asked.
+// Downloading a published park: the park file, over the FTP client as an anonymous user; then the
+// visit is reported and the park is ready for the shell to load. Rides are never fetched: the online
+// service client serves park files alone (it has no check for a ride file and would write into the
+// player's imported game data), and rides reach this game only through the launcher. A park that
+// needs a ride the player lacks is fetched all the same, and its load names the missing rides and
+// says to turn them on in the launcher. The server's park key names the file: a key that could
+// leave the player's online folder fails the download before anything is asked.
 #include <string>
 #include <vector>
 
@@ -24,9 +27,6 @@ constexpr uint32_t kChildLockFlagged = 0x4;
 constexpr uint32_t kChildLockPlain = 0x8;
 constexpr size_t kKeyFolderLength = 19;
 
-// The rides still to fetch, as names under the local "data" folder and the server's folder.
-std::vector<std::string> gRideQueue;
-
 std::string Narrow(const char16_t* text) {
   std::string out;
   for (; text && *text; ++text) out += *text < 0x100 ? static_cast<char>(*text) : '?';
@@ -43,18 +43,6 @@ bool HasControl(const std::string& text) {
 bool SafeKey(const std::string& key) {
   return !key.empty() && key.find_first_of("/\\:") == std::string::npos && key.find("..") == std::string::npos &&
          !HasControl(key);
-}
-
-// A ride path stays below the folders it is joined to: not absolute, no "..", no control character.
-bool SafeRidePath(const std::string& path) {
-  return !path.empty() && path[0] != '/' && path[0] != '\\' && path.find(':') == std::string::npos &&
-         path.find("..") == std::string::npos && !HasControl(path);
-}
-
-std::string LocalDataFolder() {
-  std::string folder = gKVFileInfo.GetLocalPath();
-  if (!folder.empty() && folder.back() != ':') folder += ':';
-  return folder + "data:";
 }
 
 void ParkPaths(const std::string& key, std::string& folder, std::string& file) {
@@ -146,7 +134,6 @@ void CFSOnlineSystem::LoggedInRequestFTPDownload(const CFSOnlinePark* park) {
     CompleteFTPDownload(1);
     return;
   }
-  gRideQueue.clear();
   const std::string key = mDownloadPark.fileKey.m_text ? mDownloadPark.fileKey.m_text : "";
   if (!SafeKey(key)) {
     kvl::Log("online: the park's file key is refused");
@@ -154,37 +141,12 @@ void CFSOnlineSystem::LoggedInRequestFTPDownload(const CFSOnlinePark* park) {
     CompleteFTPDownload(1);
     return;
   }
-  const std::string rideFolder = LocalDataFolder();
-  for (int32_t byte = 0; byte < 32; ++byte)
-    for (int32_t bit = 0; bit < 8; ++bit) {
-      if (!((mDownloadPark.rides[byte] >> bit) & 1)) continue;
-      const int32_t number = 8 * (31 - byte) + bit + 1;
-      const CFSOnlineRide* ride = ReturnRideInfo(mRideList.get(), mDownloadPark.theme, number);
-      if (!ride) continue;
-      const std::string path = Narrow(ride->path.m_text);
-      if (!SafeRidePath(path)) {
-        kvl::Log("online: the path of ride %d is refused", number);
-        gRideQueue.clear();
-        mDownloadError = kRowRefused;
-        CompleteFTPDownload(1);
-        return;
-      }
-      const size_t slash = path.find_last_of("/\\");
-      const std::string d = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-      const std::string rest = path.substr(d.size());
-      const size_t dot = rest.rfind('.');
-      const std::string n = dot == std::string::npos ? rest : rest.substr(0, dot);
-      const std::string e = dot == std::string::npos ? std::string() : rest.substr(dot);
-      if (QdFile_Exists((rideFolder + d + n + e).c_str()) || QdFile_Exists((rideFolder + d + "p" + n + e).c_str()))
-        continue;
-      gRideQueue.push_back(d + "p" + n + e);
-    }
   std::string folder, file;
   ParkPaths(key, folder, file);
   QdFile_CreateDirectory(folder.c_str());
   mLocalPath = file.c_str();
   mParkFileNeeded = QdFile_Exists(file.c_str()) ? 0 : 1;
-  if (!mParkFileNeeded && gRideQueue.empty()) {
+  if (!mParkFileNeeded) {
     const auto callback = reinterpret_cast<OnlineCallback>(WordPointer(mDownloadCallbackWord));
     if (callback) callback(0, WordPointer(mDownloadContextWord));
     ReportParkVisited();
@@ -248,13 +210,6 @@ void CFSOnlineSystem::FTPDownloadCallbackFn(int32_t event, int32_t value) {
 void CFSOnlineSystem::RequestNextFileForFTPDownload() {
   const CFSOnlineServer* server = ReturnFTPDownloadServer(mServerList.get());
   const std::string root = server ? Narrow(server->folder.m_text) : std::string();
-  if (!gRideQueue.empty()) {
-    KellsUtilities::UDebug("ONLINE FTPDOWNLOAD: Requesting next ride\n");
-    const std::string name = gRideQueue.front();
-    gRideQueue.erase(gRideQueue.begin());
-    mFTPClient->Download((root + "/" + name).c_str(), (LocalDataFolder() + name).c_str());
-    return;
-  }
   if (mParkFileNeeded) {
     KellsUtilities::UDebug("ONLINE FTPDOWNLOAD: Requesting park\n");
     const CFSOnlineCity* city = ReturnCityInfo(mCityList.get(), mDownloadPark.city);
@@ -305,7 +260,6 @@ void CFSOnlineSystem::InitFTPDownload() {
   mDownloadCallbackWord = mDownloadContextWord = 0;
   mLocalPath = "";
   mDownloadedParkReady = 0;
-  gRideQueue.clear();
 }
 
 const char* CFSOnlineSystem::ReturnFTPDownloadLocalPath() const { return mLocalPath.m_text ? mLocalPath.m_text : ""; }

@@ -92,10 +92,10 @@ TEST_F(OnlineDownload, RidesAreReadFromTheBitSet) {
   EXPECT_FALSE(park.UsesRide(255));
 }
 
-TEST_F(OnlineDownload, EverythingPresentCompletesAtOnceBeforeTheVisitIsReported) {
+// The park uses rides 1 and 9, whose files are nowhere here: rides are not fetched (the park's load
+// names any the game lacks), so the park file alone decides.
+TEST_F(OnlineDownload, AParkFileAlreadyHereCompletesAtOnceBeforeTheVisitIsReported) {
   CFSOnlineSystem* system = CFSOnlineSystem::Instance();
-  Put("data:rides:coaster.wad");  // present by its own name
-  Put("data:rides:pwheel.wad");   // present by its "p" name
   system->mDownloadPark = park_;
   system->mDownloadCallbackWord = KeepPointerWord(reinterpret_cast<const void*>(AfterDownload));
   system->LoggedInRequestFTPDownload(nullptr);
@@ -122,23 +122,19 @@ TEST_F(OnlineDownload, RefusalsCompleteWithTheirRow) {
     int flag9;
     uint32_t childLock;
     const char* key;
-    const char16_t* ridePath;
     int32_t row;
   };
   const Case cases[] = {
-      {"flag 9 needs 0x4", 1, 0x8, kKey, u"rides/coaster.wad", 78},
-      {"no flag needs 0x8", 0, 0x4, kKey, u"rides/coaster.wad", 78},
-      {"a key with a separator", 0, 0xFF, "../0123456789abcdefghij-0123456789A", u"rides/coaster.wad", 55},
-      {"a key with a control byte", 0, 0xFF, "0123456789abcdefghij\n0123456789ABCDE", u"rides/coaster.wad", 55},
-      {"an absolute ride path", 0, 0xFF, kKey, u"/etc/coaster.wad", 55},
-      {"a ride path going up", 0, 0xFF, kKey, u"rides/../../coaster.wad", 55},
+      {"flag 9 needs 0x4", 1, 0x8, kKey, 78},
+      {"no flag needs 0x8", 0, 0x4, kKey, 78},
+      {"a key with a separator", 0, 0xFF, "../0123456789abcdefghij-0123456789A", 55},
+      {"a key with a control byte", 0, 0xFF, "0123456789abcdefghij\n0123456789ABCDE", 55},
   };
   CFSOnlineSystem* system = CFSOnlineSystem::Instance();
   for (const Case& c : cases) {
     UI_ClearErrors();
     gOrder = {};
     system->mChildLock = c.childLock;
-    system->mRideList->mRecords[0]->path = c.ridePath;
     CFSOnlinePark park = park_;
     park.flag9 = c.flag9;
     park.fileKey = c.key;
@@ -150,7 +146,8 @@ TEST_F(OnlineDownload, RefusalsCompleteWithTheirRow) {
   }
 }
 
-TEST_F(OnlineDownload, MissingRidesComeFirstThenTheParkThenTheDisconnection) {
+// Rides 1 and 9 are missing here, and still only the park is asked for.
+TEST_F(OnlineDownload, TheParkAloneIsFetchedThenTheDisconnection) {
   kvl::test::LogCapture log;
   kvl::online::loom::SetServer("127.0.0.1");
   setenv("KVL_ONLINE_FTP_PORT", "9", 1);  // nothing answers there; the events below are the test's
@@ -163,15 +160,9 @@ TEST_F(OnlineDownload, MissingRidesComeFirstThenTheParkThenTheDisconnection) {
   EXPECT_STREQ(system->mFTPClient->password, "ann@example.test");
   EXPECT_FALSE(log.Has("ann@example.test")) << "the e-mail address is never logged";
 
-  const std::vector<std::string> remote = {"/parks/rides/pwheel.wad", "/parks/rides/pcoaster.wad",
-                                           std::string("/parks/harbour/") + kKey};
   system->FTPDownloadCallbackFn(1, 0);
-  EXPECT_EQ(system->mFTPClient->remotePath, remote[0]);
-  EXPECT_STREQ(system->mFTPClient->localPath, "data:rides/pwheel.wad");
-  system->FTPDownloadCallbackFn(3, 0);
-  EXPECT_EQ(system->mFTPClient->remotePath, remote[1]);
-  system->FTPDownloadCallbackFn(3, 0);
-  EXPECT_EQ(system->mFTPClient->remotePath, remote[2]);
+  EXPECT_EQ(system->mFTPClient->remotePath, std::string("/parks/harbour/") + kKey);
+  EXPECT_FALSE(log.Has("Requesting next ride"));
   EXPECT_STREQ(system->mFTPClient->localPath, system->ReturnFTPDownloadLocalPath());
   system->FTPDownloadCallbackFn(3, 0);
   EXPECT_EQ(system->mAllFetched, 1);

@@ -80,9 +80,8 @@ class OnlineWorldRoad : public testing::Test {
     head.notice = gSaveLegalText[0];
     head.identity = gSaveFileKey;
     // The park's layout as the game saves an untouched kit park: the recording's placeholder alone.
-    parkFile_ = kit::LayoutFile(head, kit::Recording().Placeholder().bytes());
     fs::create_directories(dir_ / "served" / "parks" / "harbour");
-    std::ofstream(dir_ / "served" / "parks" / "harbour" / key_, std::ios::binary) << parkFile_;
+    WriteServedPark(head);
     server_.SetAnswer([this](const kit::LoomRequest& request) {
       if (request.type != 100) return kit::LoomServer::AnswerByType(request, {});
       std::string list;
@@ -107,10 +106,23 @@ class OnlineWorldRoad : public testing::Test {
           break;
         }
         case 8: list = kit::ListReply(8, kit::kThemeSignature).Row(kit::ThemeRow(9, u"jungle", u"", u"")).Bytes(); break;
+        case 9: {
+          // Ride 201 of the jungle theme, a ride of the downloaded range that the kit game lacks.
+          kit::KitRide ride;
+          ride.a = 9;
+          ride.text = u"rides/wheel.wad";
+          ride.d = 201;
+          list = kit::ListReply(9, kit::kRideSignature).Row(kit::RideRow(ride)).Bytes();
+          break;
+        }
         default: return kit::LoomServer::AnswerByType(request, {});
       }
       return kit::ReplyFrame(1100, 0, request.request, list);
     });
+  }
+  void WriteServedPark(const kit::SaveHead& head) {
+    parkFile_ = kit::LayoutFile(head, kit::Recording().Placeholder().bytes());
+    std::ofstream(dir_ / "served" / "parks" / "harbour" / key_, std::ios::binary | std::ios::trunc) << parkFile_;
   }
   kvl::test::ChildResult Play(int frames, const std::vector<std::string>& extra, uint16_t ftpPort) {
     std::vector<std::string> args = {"--data",      (dir_ / "data").string(), "--play",     "eur",
@@ -185,6 +197,51 @@ TEST_F(OnlineWorldRoad, AFlagOnTheGlobeLeadsToTheCitysIslandAndItsParkIsVisited)
                         fs::file_size(entry.path()) == parkFile_.size());
   EXPECT_TRUE(placed) << "the park was put in the player's online folder";
   EXPECT_EQ(log.find("secret-pw"), std::string::npos);
+}
+
+// A park built with a ride this game lacks (ride 201, which the ride list names for the park's
+// theme): the park file alone is fetched, rides never are, and the park's load tells the player
+// which rides to turn on in the launcher, instead of the whole visit failing on a refused ride file.
+TEST_F(OnlineWorldRoad, AParkNeedingARideThePlayerLacksIsFetchedAndTheMissingRideNamed) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  park_.rides = "1" + std::string(200, '0');
+  kit::SaveHead head;
+  head.notice = gSaveLegalText[0];
+  head.identity = gSaveFileKey;
+  head.requiredRides = std::string(25, '\0') + '\x01';  // ride 201
+  WriteServedPark(head);
+  // The ride's file as a server would hold it: it stays where it is.
+  fs::create_directories(dir_ / "served" / "parks" / "rides");
+  std::ofstream(dir_ / "served" / "parks" / "rides" / "pwheel.wad", std::ios::binary) << "ride";
+  kvl::test::LoopbackFtpServer ftp(dir_ / "served");
+  ASSERT_TRUE(ftp.Ready());
+  const std::vector<std::string> script = {
+      "--click", "415,37@20",  "--click", "45,320@30",  "--type",  "ann@40",      "--key",  "tab@42",
+      "--type",  "secret-pw\\r@44", "--click", "603,269@80", "--move", "320,240@90", "--click", "320,240@100",
+      "--key",   "return@120", "--click", "487,274@130"};
+  const kvl::test::ChildResult r = Play(260, script, ftp.port());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  EXPECT_GE(Asked(9), 1) << "the ride list was asked\n" << log;
+  const size_t visit = log.find("online: visiting a published park");
+  ASSERT_NE(visit, std::string::npos) << log;
+  EXPECT_EQ(log.find("ONLINE FTPDOWNLOAD: Requesting next ride", visit), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused a download that is not a park", visit), std::string::npos) << log;
+  EXPECT_NE(log.find("ONLINE FTPDOWNLOAD: Requesting park", visit), std::string::npos) << log;
+  EXPECT_EQ(Asked(101), 1) << "the visit is reported\n" << log;
+  const size_t told = r.err.find("port: park held: This park needs rides this game hasn't got: ");
+  ASSERT_NE(told, std::string::npos) << r.err << "\n" << log;
+  EXPECT_LT(r.err.find("Turn those rides on in the launcher to visit it.", told), r.err.find('\n', told)) << r.err;
+  bool placed = false, ride = false;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ / "data")) {
+    if (!entry.is_regular_file()) continue;
+    placed = placed || (entry.path().string().find("online") != std::string::npos &&
+                        fs::file_size(entry.path()) == parkFile_.size());
+    ride = ride || entry.path().filename() == "pwheel.wad";
+  }
+  EXPECT_TRUE(placed) << "the park was put in the player's online folder";
+  EXPECT_FALSE(ride) << "no ride file is written into the game's data";
 }
 
 // The publish road: the player logs in from the lobby menu, plays the jungle park, publishes it
