@@ -10,6 +10,7 @@
 #include "game/panels/error_queue.h"
 #include "game/save/master_save.h"
 #include "game/visits/online_control.h"
+#include "game/visits/online_person.h"
 #include "game/world/world.h"
 
 namespace {
@@ -62,6 +63,19 @@ struct TwoRow {
 constexpr TwoRow kTwoRows[] = {
     {17, 88, 1}, {18, 93, 4}, {19, 89, 2}, {22, 92, 3}, {24, 92, 3}, {26, 92, 3}, {28, 92, 3}, {63, 90, -1}, {64, 91, -1},
 };
+
+// What the server can make the client keep is bounded: a name is at most as long as an avatar's
+// name can be, and each list of names holds at most the room's size (the room is asked for 256).
+constexpr size_t kLongestServerName = COnlinePerson::kNameUnits - 1;
+constexpr size_t kMostNamesKept = 256;
+
+// The records that name a player in text 1 and may keep that name.
+bool NamesAPlayer(int32_t type) {
+  switch (type) {
+    case 19: case 35: case 36: case 37: case 38: case 39: case 56: case 57: case 58: case 59: case 82: return true;
+    default: return false;
+  }
+}
 
 // Positions the server gives lie in 0 to 32767 on both axes.
 bool InRange(int32_t value) { return static_cast<uint32_t>(value) < 32768u; }
@@ -154,6 +168,19 @@ void COnlineControl::ProcessInitResponse(const ChatRecord& record) {
 void COnlineControl::ProcessResponse(const ChatRecord& record) {
   const int32_t type = Number(record, 0);
   const std::u16string& name = Text(record, 1);
+  if (NamesAPlayer(type) && name.size() > kLongestServerName) {
+    kvl::Log("online: chat: a record of type %d naming a player of %zu characters is dropped", type, name.size());
+    return;
+  }
+  const auto full = [&](size_t kept, bool known, const char* list) {
+    if (known || kept < kMostNamesKept) return false;
+    kvl::Log("online: chat: the %s already hold %zu names; a record of type %d is dropped", list, kept, type);
+    return true;
+  };
+  if ((type == 37 || type == 39) && full(mChatData.mContacts.size(), mChatData.mContacts.count(name) != 0, "contacts"))
+    return;
+  if (type == 56 && full(mChatData.mBuddies.size(), mChatData.mBuddies.count(name) != 0, "buddies")) return;
+  if (type == 58 && full(mChatData.mIgnore.size(), mChatData.mIgnore.count(name) != 0, "ignored names")) return;
   for (const NamedRow& named : kNamedRows)
     if (named.type == type) {
       if (record.size() < 2) return;

@@ -115,7 +115,8 @@ constexpr int32_t kWalkedCellCentre = 62 * 256 + 128;
 // One scripted run of the program on a data folder of its own, with its own servers.
 class VisitRun {
  public:
-  VisitRun() {
+  // enumPushes: more the room sends when asked who is there.
+  explicit VisitRun(std::string enumPushes = "") {
     kit::GameData data = kit::Minimal();
     kit::AddTextFonts(data);
     kit::AddChatCommandTexts(data);
@@ -189,7 +190,7 @@ class VisitRun {
     // says Bo entered and walks to cell 62, 62; a line said comes back as the room hears it, with
     // Bo's answer; a buddy asked for is confirmed; a goto to Bo finds Bo in this park (42), and
     // then Bo leaves.
-    chat_.SetAnswer([park](const kit::LoomRequest& request) -> std::string {
+    chat_.SetAnswer([park, enumPushes](const kit::LoomRequest& request) -> std::string {
       const ChatSent sent = ChatOf(request);
       kit::Frame reply;
       reply.type = loom::kChatReply;
@@ -201,7 +202,7 @@ class VisitRun {
         case kCreateRoom: reply.payload = kit::ChatMessage(54, {}); break;
         case kEnumPlayers:
           pushes = Push(37, {Text(u"Bo"), Text(u""), Number(3)}) +
-                   Push(34, {Text(u"Bo"), Number(kWalkTo), Number(kWalkTo), Number(0)});
+                   Push(34, {Text(u"Bo"), Number(kWalkTo), Number(kWalkTo), Number(0)}) + enumPushes;
           break;
         case kSay:
           pushes = Push(17, {Text(u"ann"), Text(sent.Text(0))}) + Push(17, {Text(u"Bo"), Text(u"2468")});
@@ -429,6 +430,35 @@ TEST(OnlineVisit, TheRoomIsJoinedTalkedInAndLeftWithABuddyKept) {
   ASSERT_TRUE(again.Play(kFrames, kScript));  // dumping frames as the first run did, so both pass alike
   EXPECT_EQ(Lines(again.Visit()), Lines(sent));
   EXPECT_EQ(again.OnlineFile("ann.bud"), run.OnlineFile("ann.bud"));
+}
+
+// A room that names more players than it can hold, and a name longer than any avatar's: the client
+// keeps at most 256 buddies however many the server adds, and drops the record with the long name,
+// so what the server sends cannot grow the lists without end. The buddies reach the buddy file when
+// the park is left.
+TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  std::string pushes;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "b" + std::to_string(1000 + i);
+    pushes += Push(56, {Text(std::u16string(name.begin(), name.end())), Number(0)});
+  }
+  pushes += Push(37, {Text(std::u16string(1000, u'x')), Text(u""), Number(3)});
+  VisitRun run(pushes);
+  std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
+  ASSERT_EQ(script.back(), "487,274@130");
+  script.insert(script.end(), {"--key", "esc@212", "--click", "320,28@218"});
+  ASSERT_TRUE(run.Play(232, script, false));
+  const std::string& log = run.Log();
+  EXPECT_NE(log.find("debug: level left after "), std::string::npos) << log;
+  const std::string buddies = run.OnlineFile("ann.bud");
+  EXPECT_EQ(std::count(buddies.begin(), buddies.end(), '\n'), 256) << buddies;
+  EXPECT_NE(log.find("online: chat: the buddies already hold 256 names; a record of type 56 is dropped"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("online: chat: a record of type 37 naming a player of 1000 characters is dropped"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
