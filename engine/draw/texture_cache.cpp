@@ -96,10 +96,10 @@ int CTextureLink::CalcUsage(int32_t) {
   return 1;
 }
 
-void CTextureLink::PageUpdated() {
+int CTextureLink::PageUpdated() {
   mLastUpdate = static_cast<int32_t>(gei_Display.md_FrameCounter);
   ++gTexturePageUpdates;
-  mPage->UnlockSurface();
+  return mPage->UnlockSurface();
 }
 
 // ---- life ----
