@@ -147,18 +147,6 @@ void CLightManager::CalcIntensities(uint32_t* colours, const _D3DVECTOR* normals
   }
 }
 
-void CLightManager::CalcIntensities(uint32_t* colours, const _D3DVECTOR* normals, const float* positions, int count) {
-  if (gei_Display.md_Flags & kFlatLighting) {
-    for (int i = 0; i < count; ++i) colours[i] = md_ColourMask;
-    return;
-  }
-  for (int i = 0; i < count; ++i) {
-    const float* p = positions + 3 * i;
-    CalcDiffuseColor(&normals[i], p[0], p[1], p[2]);
-    colours[i] = PackDiffuse();
-  }
-}
-
 bool CLightManager::CalcVertexFogIntensities(SFVF_TLCTEX* vertices, int count, int stride) {
   const float s = gei_Display.md_FogStart, e = gei_Display.md_FogEnd;
   const uint32_t colour = gei_Display.md_FogColour;

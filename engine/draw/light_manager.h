@@ -18,8 +18,6 @@ class CLightManager {
   void CalcDiffuseColor(const _D3DVECTOR* normal, float x, float y, float z);
   void CalcNodeVertexColors(uint32_t* colours, tag_sNode* node);
   void CalcIntensities(uint32_t* colours, const _D3DVECTOR* normals, const SVertex* positions, int count);
-  // Positions given as packed x, y, z triples (the terrain's rows).
-  void CalcIntensities(uint32_t* colours, const _D3DVECTOR* normals, const float* positions, int count);
   bool CalcVertexFogIntensities(SFVF_TLCTEX* vertices, int count, int stride);
   // gDiffuseResult packed with saturation, masked.
   uint32_t PackDiffuse() const;

@@ -20,7 +20,8 @@ class CRenderSystem {
   ~CRenderSystem() = default;
 };
 
-class COpenGL : public virtual CRenderSystem {
+// Nothing derives from it: it is deleted as itself.
+class COpenGL final : public virtual CRenderSystem {
  public:
   int Init(int32_t depthBuffer);
   int InitBackground();

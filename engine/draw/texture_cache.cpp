@@ -6,9 +6,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/log.h"
+#include "base/new_file.h"
 #include "engine/core/display.h"
 #include "engine/core/system.h"
 #include "engine/draw/opengl.h"
+#include "host/file_handles.h"
 #include "host/msl.h"
 #include "platform/gamework.h"
 
@@ -96,10 +99,10 @@ int CTextureLink::CalcUsage(int32_t) {
   return 1;
 }
 
-void CTextureLink::PageUpdated() {
+int CTextureLink::PageUpdated() {
   mLastUpdate = static_cast<int32_t>(gei_Display.md_FrameCounter);
   ++gTexturePageUpdates;
-  mPage->UnlockSurface();
+  return mPage->UnlockSurface();
 }
 
 // ---- life ----
@@ -333,19 +336,42 @@ namespace {
 void PutLE32(uint8_t* at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+
+// The stream in the working folder: made new for the run's first record (a link planted under its
+// name is removed, not written through), later opened for appending without following a link.
+std::FILE* OpenLogStream(bool first) {
+  return first ? kvl::OpenNewStream(kStreamName, "w+b") : kvl::OpenWithoutFollowing(kStreamName, "ab");
+}
+
+// Writes, flushes and closes; a record that did not reach the file is said so in the log.
+bool FinishLogRecord(std::FILE* file, bool written) {
+  written = written && std::fflush(file) == 0;
+  written = std::fclose(file) == 0 && written;
+  return written;
+}
+
+void LogStreamFailed() {
+  KellsUtilities::ULogManager logger;
+  logger.SetContext("engine", "texture_cache.cpp", __LINE__, 0);
+  logger.Log("Error: texture cache log '%s' could not be written", kStreamName);
+}
 }  // namespace
 
 void CTextureCache::LogPrepare(CTextureEntry* entry, float distance) {
   const bool first = !(md_Flags & CACHEFLAG_LOGGING);
-  FILE* file = std::fopen(kStreamName, first ? "w+b" : "ab");
-  if (!file) return;
+  std::FILE* file = OpenLogStream(first);
+  if (!file) {
+    LogStreamFailed();
+    return;
+  }
+  bool written = true;
   if (first) {
     md_Flags |= CACHEFLAG_LOGGING;
     uint8_t head[88] = {};
     std::memcpy(head, &gei_TextureSettings, std::min<size_t>(80, sizeof(CTextureSettings)));
     std::memcpy(head + 80, &gei_System, 4);
     std::memcpy(head + 84, &gei_Display, 4);
-    std::fwrite(head, 1, sizeof head, file);
+    written = std::fwrite(head, 1, sizeof head, file) == sizeof head;
   }
   uint8_t record[17];
   record[0] = 1;
@@ -356,17 +382,17 @@ void CTextureCache::LogPrepare(CTextureEntry* entry, float distance) {
   uint32_t bits;
   std::memcpy(&bits, &distance, 4);
   PutLE32(record + 13, bits);
-  std::fwrite(record, 1, sizeof record, file);
-  std::fflush(file);
-  std::fclose(file);
+  written = written && std::fwrite(record, 1, sizeof record, file) == sizeof record;
+  if (!FinishLogRecord(file, written)) LogStreamFailed();
 }
 
 void CTextureCache::LogFrameMark() {
-  FILE* file = std::fopen(kStreamName, "ab");
-  if (!file) return;
-  std::fputc(0, file);
-  std::fflush(file);
-  std::fclose(file);
+  std::FILE* file = OpenLogStream(false);
+  if (!file) {
+    LogStreamFailed();
+    return;
+  }
+  if (!FinishLogRecord(file, std::fputc(0, file) != EOF)) LogStreamFailed();
 }
 
 int CTextureCache::Execute() {

@@ -31,7 +31,8 @@ inline constexpr int kProbeTexPack = 7, kProbeTexUpload = 8, kProbeTexQueued = 1
 class CTextureLink {
  public:
   int CalcUsage(int32_t unused);
-  void PageUpdated();
+  // Stamps the page as written this frame and sends it up; the unlock's result.
+  int PageUpdated();
   bool IsPositionLocked() const { return mPage->mFlags & PAGEFLAG_POSITION_LOCKED; }
 
   CTextureBase* mPage = nullptr;

@@ -37,6 +37,12 @@ char* CopyText(const char* text) {
 
 }  // namespace
 
+void LogRefusedTexture(const char* path, const char* why) {
+  KellsUtilities::ULogManager logger;
+  logger.SetContext("engine", "texture_load.cpp", __LINE__, 0);
+  logger.Log("Error: texture file '%s' refused: %s", path ? path : "", why);
+}
+
 void STextureLoad::Close() {
   if (entries) {
     entries->Close();
@@ -229,17 +235,30 @@ uint8_t* STGAHeader::Load(const char* path, int32_t extraPlanes) {
   const long size = gFileTell(file);
   uint8_t bytes[18];
   uint8_t* block = nullptr;
-  if (size > 18 && gFileRead(bytes, 1, 18, file) == 18 && Parse(bytes)) {
+  // A file that is there but cannot be read as a picture is said so: the not-found picture that
+  // takes its place would otherwise hide a damaged file.
+  const char* refusal = nullptr;
+  if (size <= 18 || gFileRead(bytes, 1, 18, file) != 18)
+    refusal = "too short for a TGA header";
+  else if (!Parse(bytes))
+    refusal = "not an uncompressed 16, 24 or 32-bit TGA picture";
+  if (!refusal) {
     const uint64_t pixelBytes = uint64_t{w_ImageWidth} * w_ImageHeight * (b_PixelSize / 8);
-    if (pixelBytes + 18 <= static_cast<uint64_t>(size)) {
+    if (pixelBytes + 18 > static_cast<uint64_t>(size)) {
+      refusal = "pixels beyond the end of the file";
+    } else {
       block = static_cast<uint8_t*>(std::calloc(1, pixelBytes * (1 + extraPlanes)));
-      if (block && gFileRead(block, 1, pixelBytes, file) != pixelBytes) {
+      if (!block) {
+        refusal = "out of memory";
+      } else if (gFileRead(block, 1, pixelBytes, file) != pixelBytes) {
         std::free(block);
         block = nullptr;
+        refusal = "cut short while read";
       }
     }
   }
   gFileClose(file);
+  if (refusal) LogRefusedTexture(path, refusal);
   return block;
 }
 

@@ -66,6 +66,9 @@ struct STGAHeader {
   uint8_t b_Descriptor = 0;
 };
 
+// Logs that a texture file that is there could not be read as a picture, and why.
+void LogRefusedTexture(const char* path, const char* why);
+
 // The draw primitive's bump kind (0 without one).
 int32_t TextureBumpKind();
 

@@ -206,9 +206,7 @@ int CTextureCache::PackTextures() {
     if (!head->CanCutDown()) flags |= PAGEFLAG_SMALLEST;
     if (head->IsLocked()) flags |= PAGEFLAG_POSITION_LOCKED;
     link->mPage->SetFlags(flags);
-    link->mLastUpdate = static_cast<int32_t>(gei_Display.md_FrameCounter);
-    ++gTexturePageUpdates;
-    return link->mPage->UnlockSurface();
+    return link->PageUpdated();
   }
 
   const int32_t startCls = firstAvailable(0);
@@ -301,9 +299,7 @@ int CTextureCache::PackTextures() {
   if (!anyCut) flags |= PAGEFLAG_SMALLEST;
   link->mPage->SetFlags(flags);
   SortPending();
-  link->mLastUpdate = static_cast<int32_t>(gei_Display.md_FrameCounter);
-  ++gTexturePageUpdates;
-  return link->mPage->UnlockSurface();
+  return link->PageUpdated();
 }
 
 int CTextureCache::AddPage(int32_t cls) {

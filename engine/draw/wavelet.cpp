@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
+#include "engine/draw/texture_load.h"
 #include "host/msl.h"
 #include "studio/QdZLib.h"
 
@@ -302,6 +303,7 @@ int CWaveLoad::LoadTexture(const char* path) {
   const long size = gFileTell(file);
   uint8_t b[kWctHeaderBytes];
   bool ok = size >= kWctHeaderBytes && gFileRead(b, 1, kWctHeaderBytes, file) == kWctHeaderBytes;
+  const char* refusal = ok ? nullptr : "too short for a WCT header";
   SWaveHeader& h = ms_Header;
   if (ok) {
     const auto u16 = [&](int at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); };
@@ -325,17 +327,22 @@ int CWaveLoad::LoadTexture(const char* path) {
     ok = (h.version == 18 || h.version == 19) && h.width >= 2 && h.width <= 256 && h.height >= 2 && h.height <= 256 &&
          h.width % 2 == 0 && h.height % 2 == 0 && h.colourSize > 0 &&
          uint64_t{kWctHeaderBytes} + h.colourSize + h.alphaSize <= static_cast<uint64_t>(size);
+    if (!ok) refusal = "a version, size or block the decoder does not take";
   }
   if (ok) {
     mColour = static_cast<uint8_t*>(std::malloc(h.colourSize));
     ok = mColour && gFileRead(mColour, 1, h.colourSize, file) == h.colourSize;
+    if (!ok) refusal = mColour ? "cut short while read" : "out of memory";
   }
   if (ok && h.depth == 32) {
     mAlpha = static_cast<uint8_t*>(std::malloc(h.alphaSize ? h.alphaSize : 1));
     ok = mAlpha && gFileRead(mAlpha, 1, h.alphaSize, file) == h.alphaSize;
+    if (!ok) refusal = mAlpha ? "cut short while read" : "out of memory";
   }
   gFileClose(file);
   if (!ok) {
+    // The TGA picture of the same name is tried next; the log says why this file was passed over.
+    LogRefusedTexture(path, refusal);
     Close();
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/log.h"
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
@@ -41,6 +42,16 @@ void ReadPlacement(SSpriteEngineData& frame, const uint8_t* b) {
   frame.mXOffset = static_cast<int16_t>(U16(b + 12));
   frame.mYOffset = static_cast<int16_t>(U16(b + 16));
   frame.mAspect = frame.mHeight ? static_cast<float>(frame.mWidth) / frame.mHeight : 0.0f;
+}
+
+// A sprite file the reader refuses is said so: the set would otherwise just stay without pictures.
+void LogRefusedSpriteFile(uint16_t version, int32_t count, int32_t frame) {
+  KellsUtilities::ULogManager logger;
+  logger.SetContext("engine", "sprite_file.cpp", __LINE__, 0);
+  if (frame < 0)
+    logger.Log("Error: sprite file refused: version %u with %d frames does not fit the file", unsigned{version}, count);
+  else
+    logger.Log("Error: sprite file refused: frame %d of %d is damaged", frame + 1, count);
 }
 
 void FillFrameEntry(CTextureEntry* entry, CCompBase* decoder, int32_t width, int32_t height) {
@@ -310,6 +321,8 @@ int CSpriteFileIO::Load(CSpriteFileIO* record, void* file) {
     outOfMemory = !record->mTextures || !record->mFrames;
     ok = !outOfMemory;
   }
+  // -1 while the head is at fault, else the frame that failed.
+  int32_t failed = -1;
   if (ok) record->mFrameCount = count;
   if (ok && version == kSpriteFileRunLength) {
     record->mPalette = static_cast<uint32_t*>(gMalloc(1024));
@@ -317,15 +330,18 @@ int CSpriteFileIO::Load(CSpriteFileIO* record, void* file) {
     ok = !outOfMemory && ReadExact(file, record->mPalette, 1024, &left);
     if (ok) ConvertSpritePalette(reinterpret_cast<uint8_t*>(record->mPalette), gei_TextureSettings.mTexelFormat);
     for (int32_t i = 0; ok && i < count; ++i)
-      ok = record->mFrames[i].Load_RLE(file, record->mPalette, &record->mTextures[i], &left);
+      if (!(ok = record->mFrames[i].Load_RLE(file, record->mPalette, &record->mTextures[i], &left))) failed = i;
   } else if (ok && version == kSpriteFileWavelet) {
     for (int32_t i = 0; ok && i < count; ++i)
-      ok = record->mFrames[i].Load_WCT(file, &record->mTextures[i], &left);
+      if (!(ok = record->mFrames[i].Load_WCT(file, &record->mTextures[i], &left))) failed = i;
   }
   gFileClose(file);
   if (!ok) {
     record->Free();
-    if (outOfMemory) gei_ErrorHandler.Push(2, kErrOutOfMemory);
+    if (outOfMemory)
+      gei_ErrorHandler.Push(2, kErrOutOfMemory);
+    else
+      LogRefusedSpriteFile(version, count, failed);
     return 0;
   }
   if ((gei_System.ms_Flags & SYSTEM_SPLASH) && gei_Splash) gei_Splash->InterpolateSplash();

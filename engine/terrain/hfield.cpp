@@ -331,7 +331,8 @@ void CHField::CalcFullLighting() {
     }
   }
 
-  float normals[kHFieldRows * 3], positions[kHFieldRows * 3];
+  float normals[kHFieldRows * 3];
+  SVertex positions[kHFieldRows];
   for (int32_t z = 0; z <= nz; ++z) {
     for (int32_t x = 0; x <= nx; ++x) {
       const int32_t i = z * row + x;
@@ -346,9 +347,7 @@ void CHField::CalcFullLighting() {
       normals[3 * x] = (mHeights[left] - mHeights[right]) * mNormalScale;
       normals[3 * x + 1] = 1;
       normals[3 * x + 2] = (mHeights[up] - mHeights[down]) * mNormalScale;
-      positions[3 * x] = f.originX + x * f.cellX;
-      positions[3 * x + 1] = mHeights[i];
-      positions[3 * x + 2] = f.originZ + z * f.cellZ;
+      positions[x] = {f.originX + x * f.cellX, mHeights[i], f.originZ + z * f.cellZ, 1.0f};
     }
     if (gei_LightManager)
       gei_LightManager->CalcIntensities(mVertexColours[z], reinterpret_cast<const _D3DVECTOR*>(normals), positions,

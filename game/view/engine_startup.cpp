@@ -280,9 +280,12 @@ void EngineCloseDown() {
 }
 
 uint32_t EngineLastErrorCode() {
-  for (int32_t i = gei_ErrorHandler.mCount - 1; i >= 0; --i)
-    if (gei_ErrorHandler.mEntries[i].severity == 3) return gei_ErrorHandler.mEntries[i].code;
-  return 0;
+  // The records come off newest first, so the one kept is the earliest fatal error: the cause, not
+  // what failed after it. The stack is left empty for whatever reports next.
+  uint32_t code = 0;
+  while (const SErrorEntry* entry = gei_ErrorHandler.Pop())
+    if (entry->severity == 3) code = entry->code;
+  return code;
 }
 
 void EngineDisplaySize(int32_t& width, int32_t& height) {

@@ -20,7 +20,8 @@ int EngineStartup_Final(int32_t colourBits, int32_t videoCard, int32_t fullScree
 void MacLoadDebugSettings();
 void EngineCloseDown();
 
-// The code of the last engine error record of type 3; 0 when none.
+// Takes every record off the engine's error stack; the code of the last one of type 3 taken off
+// (the earliest pushed), 0 when none.
 uint32_t EngineLastErrorCode();
 // The engine display's size in pixels.
 void EngineDisplaySize(int32_t& width, int32_t& height);

@@ -89,7 +89,7 @@ void EngineTick2() {
     BkwShowShutObstacles();
     BkwOpenTunnelTop(false);
   }
-  if (gei_MapWho) gei_MapWho->Render();
+  RenderSystem_Render();
 }
 
 void EngineTick3() { RenderSystem_FlipScreen(); }

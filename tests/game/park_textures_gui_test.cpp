@@ -234,4 +234,61 @@ TEST(ParkTextures, AWalkerIsDrawnFromWaveletSpriteFrames) {
   EXPECT_GT(drawn, 50) << after;
 }
 
+// Damaged picture files in the kit park: the grass's WCT file of a version the decoder does not
+// take, the Twister's top as a TGA file of a kind the reader does not take, and the handyman's
+// sprite file cut short in its second frame. The park still comes up and the Twister is built (the
+// grass from its TGA picture, the top from the not-found picture), and the log names each file
+// that was passed over and why.
+TEST(ParkTextures, DamagedPictureAndSpriteFilesAreNamedInTheLog) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  const fs::path game = Under(data / "assets" / "eur" / "Korvo Data", {"data"});
+  const fs::path grass = Under(game, {"levels", "jungle", "Terrain", "textures", "grass.tga"});
+  const fs::path top = Under(game, {"levels", "jungle", "Rides", "Twister", "textures", "top.tga"});
+  const fs::path sprites = Under(game, {"esprites", "generic", "handymen"});
+  ASSERT_TRUE(fs::exists(grass)) << grass;
+  ASSERT_TRUE(fs::exists(top)) << top;
+  ASSERT_TRUE(fs::exists(Child(sprites, "SPR_H0.tpc"))) << sprites;
+
+  kvl::kit::WctOptions v19;
+  v19.version = 19;
+  std::vector<uint8_t> wct = kvl::kit::Wct(16, 16, std::vector<Rgba>(256, kWaveletGrass[0]), v19);
+  wct[0] = 20;
+  Write(grass.parent_path() / "grass.wct", wct);
+  std::vector<uint8_t> tga = kvl::kit::Tga(4, 4, 24, false, std::vector<Rgba>(16, kWaveletTop));
+  tga[2] = 1;  // a colour-mapped picture
+  Write(top, tga);
+  kvl::kit::WaveletSpriteFrame frame;
+  frame.width = 12;
+  frame.height = 28;
+  frame.pixels.assign(12 * 28, kWaveletTop);
+  std::vector<uint8_t> sprite = kvl::kit::SpriteFileV2(std::vector<kvl::kit::WaveletSpriteFrame>(2, frame));
+  sprite.resize(sprite.size() - 1);
+  Write(Child(sprites, "SPR_H0.tpc"), sprite);
+
+  using namespace kvl::test::first_hour;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  const kvl::test::ChildResult r = PlayTheKitPark(data, dir.path(), kParkBuilt + 4, input);
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  ASSERT_FALSE(kvl::test::DumpedFrames(dir / "frames").empty()) << log;
+
+  const auto line = [&](const std::string& ending) {
+    for (size_t at = log.find("Error: "); at != std::string::npos; at = log.find("Error: ", at + 1)) {
+      const std::string l = log.substr(at, log.find('\n', at) - at);
+      if (l.size() >= ending.size() && l.compare(l.size() - ending.size(), ending.size(), ending) == 0) return l;
+    }
+    return std::string();
+  };
+  const std::string wctLine = line("refused: a version, size or block the decoder does not take");
+  EXPECT_NE(wctLine.find("grass.WCT"), std::string::npos) << log;
+  const std::string tgaLine = line("refused: not an uncompressed 16, 24 or 32-bit TGA picture");
+  EXPECT_NE(tgaLine.find("top.tga"), std::string::npos) << log;
+  EXPECT_NE(line("Error: sprite file refused: frame 2 of 2 is damaged"), "") << log;
+}
+
 }  // namespace

@@ -75,6 +75,20 @@ TEST_F(GameText, InitTakesTablesAndTheFontsOfTheChosenSet) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(gExitError.mKind, CExitError::kUnknownEngine);
   EXPECT_NE(err.find("mErrorMsgs row 26 (engine.dat)"), std::string::npos) << err;
+
+  // With several fatal records the first one pushed is the cause and names the kind (the display
+  // that did not open, 0xB0754004, not the out-of-memory that followed it); a lesser record pushed
+  // before it does not count, and the list is emptied.
+  gei_ErrorHandler.Push(1, 0xB0754001);
+  gei_ErrorHandler.Push(3, 0xB0754004);
+  gei_ErrorHandler.Push(2, 0xB0754011);
+  gei_ErrorHandler.Push(3, 0xB0754000);
+  gExitError.SetError(12, 0, "engine.dat");
+  testing::internal::CaptureStderr();
+  gExitError.ReportAnyError();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gExitError.mKind, 14 + 4);
+  EXPECT_EQ(gei_ErrorHandler.mCount, 0);
 }
 
 TEST_F(GameText, MissingPiecesAreExitErrors) {

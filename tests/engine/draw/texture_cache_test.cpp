@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -267,6 +268,39 @@ TEST_F(TextureCacheTest, TheLogHoldsPreparesAndAFrameMarkPerExecute) {
   EXPECT_EQ(bytes[88], 1);
   EXPECT_EQ(bytes[97] | bytes[98] << 8 | bytes[99] << 16 | bytes[100] << 24, 16 | 8 << 16);
   EXPECT_EQ(bytes.back(), 0);
+}
+
+// A link planted under the log's name is never written through: the run's first record replaces
+// it with a file of its own, and a link planted later makes the append fail, which the log says.
+TEST_F(TextureCacheTest, TheLogNeverWritesThroughALink) {
+  namespace fs = std::filesystem;
+  const auto folder = fs::temp_directory_path() / ("tcache-link-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const auto cwd = fs::current_path();
+  fs::current_path(folder);
+  { std::ofstream("victim") << "keep"; }
+  fs::create_symlink("victim", kStreamName);
+  gei_TextureSettings.mFlags |= 0x80;
+  std::string log;
+  {
+    auto cache = MakeCache({3});
+    CTextureEntry e;
+    MakeEntry(e, 16, 8);
+    cache->Refresh();
+    cache->Prepare(&e, 0.25f);
+    EXPECT_FALSE(fs::is_symlink(kStreamName));
+    EXPECT_EQ(fs::file_size(kStreamName), 88u + 17);
+    fs::remove(kStreamName);
+    fs::create_symlink("victim", kStreamName);
+    testing::internal::CaptureStderr();
+    cache->Execute();
+    log = testing::internal::GetCapturedStderr();
+  }
+  gei_TextureSettings.mFlags &= ~0x80u;
+  EXPECT_EQ(fs::file_size("victim"), 4u);
+  fs::current_path(cwd);
+  fs::remove_all(folder);
+  EXPECT_NE(log.find("Error: texture cache log 'tcache.log' could not be written"), std::string::npos) << log;
 }
 
 TEST_F(TextureCacheTest, PrepareExecutePackingAndUploadsAreCountedForTheProbe) {

@@ -272,15 +272,25 @@ TEST_F(TextureLoadTest, BrokenTgaFilesAreRefused) {
   std::vector<uint8_t> huge = good;
   huge[12] = huge[13] = huge[14] = huge[15] = 0xFF;
   int n = 0;
+  // Each refused file is named in the log with why; a file that is not there is not an error.
+  const char* why[] = {"pixels beyond the end of the file", "not an uncompressed", "not an uncompressed",
+                       "pixels beyond the end of the file"};
   for (const auto& bytes : {shortFile, paletted, eightBit, huge}) {
-    const std::string name = "bad" + std::to_string(n++) + ".tga";
+    const std::string name = "bad" + std::to_string(n) + ".tga";
     Write(name, bytes);
     int32_t w = 0, h = 0;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(TGALoadAndConvert(name.c_str(), &w, &h, 0, 0, 0), nullptr) << name;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Error: texture file '" + name + "' refused: " + why[n]), std::string::npos) << log;
+    ++n;
   }
   Write("good.tga", good);
   int32_t w = 0, h = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(TGALoadAndConvert("absent.tga", &w, &h, 0, 0, 0), nullptr);
   void* pixels = TGALoadAndConvert("good.tga", &w, &h, 0, 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(w, 4);
   std::free(pixels);
@@ -381,9 +391,14 @@ TEST_F(TextureLoadTest, HeadersAndBlocksOutsideTheRulesAreRefused) {
   std::vector<uint8_t> shortFile(good.begin(), good.end() - 1);
   int n = 0;
   for (const auto& bytes : {with(0, 20), with(0, 17), with(4, 7), with(4, 0), with(5, 2), shortFile}) {
-    Write("w" + std::to_string(n) + ".WCT", bytes);
+    const std::string name = "w" + std::to_string(n++) + ".WCT";
+    Write(name, bytes);
     CWaveLoad load;
-    EXPECT_EQ(load.LoadTexture(("w" + std::to_string(n++) + ".WCT").c_str()), 0) << n;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load.LoadTexture(name.c_str()), 0) << n;
+    // Passed over for the TGA picture, and the log says so.
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Error: texture file '" + name + "' refused: "), std::string::npos) << log;
   }
   // Flags keep two bits; the average colour is big-endian.
   std::vector<uint8_t> b = with(3, 0xFF);

@@ -235,30 +235,41 @@ TEST(SpriteQuant, FloatsTruncateTowardZeroIntoWords) {
 
 TEST_F(SpriteFileTest, DamagedFilesAreRefusedWithNothingKept) {
   auto good = kvl::kit::SpriteFileV3(Palette(), {Frame(8, 8)});
-  std::vector<std::pair<const char*, std::vector<uint8_t>>> cases;
-  cases.push_back({"version 1", kvl::kit::SpriteFileHead(1, 0)});
-  cases.push_back({"short head", {3, 0, 0}});
-  cases.push_back({"count past the bytes", kvl::kit::SpriteFileHead(3, 1000)});
-  cases.push_back({"negative count", kvl::kit::SpriteFileHead(2, -1)});
-  cases.push_back({"no palette", kvl::kit::SpriteFileHead(3, 0)});
+  // Each case with the line the log gets for it.
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* line;
+  };
+  const char* head = "Error: sprite file refused: version ";
+  std::vector<Case> cases;
+  cases.push_back({"version 1", kvl::kit::SpriteFileHead(1, 0), "version 1 with 0 frames"});
+  cases.push_back({"short head", {3, 0, 0}, head});
+  cases.push_back({"count past the bytes", kvl::kit::SpriteFileHead(3, 1000), "version 3 with 1000 frames"});
+  cases.push_back({"negative count", kvl::kit::SpriteFileHead(2, -1), "version 2 with -1 frames"});
+  cases.push_back({"no palette", kvl::kit::SpriteFileHead(3, 0), "version 3 with 0 frames"});
   auto cut = good;
   cut.resize(cut.size() - 3);
-  cases.push_back({"frame data cut", cut});
+  const char* first = "Error: sprite file refused: frame 1 of 1 is damaged";
+  cases.push_back({"frame data cut", cut, first});
   auto wide = good;
   wide[1032 + 4] = 0x01, wide[1032 + 5] = 0x02;  // width 513
-  cases.push_back({"frame too wide", wide});
+  cases.push_back({"frame too wide", wide, first});
   auto empty = good;
   empty[1032 + 6] = 0, empty[1032 + 7] = 0;
-  cases.push_back({"frame of height 0", empty});
+  cases.push_back({"frame of height 0", empty, first});
   kvl::kit::WaveletSpriteFrame odd;
   odd.width = 8;
   odd.height = 4;
   odd.pixels.assign(32, Rgba{1, 2, 3, 4});
-  auto wavelet = kvl::kit::SpriteFileV2({odd});
+  auto wavelet = kvl::kit::SpriteFileV2({odd, odd});
   wavelet.resize(wavelet.size() - 1);
-  cases.push_back({"wavelet block cut", wavelet});
-  for (const auto& [name, bytes] : cases) {
+  cases.push_back({"wavelet block cut", wavelet, "Error: sprite file refused: frame 2 of 2 is damaged"});
+  for (const auto& [name, bytes, line] : cases) {
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Load(bytes), 0) << name;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(line), std::string::npos) << name << ": " << log;
     EXPECT_EQ(set.mFrameCount, 0) << name;
     EXPECT_EQ(set.mFrames, nullptr) << name;
     EXPECT_EQ(gei_ErrorHandler.mCount, 0) << name;
