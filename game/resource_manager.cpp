@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/game_text.h"
+#include "game/save/file_paths.h"
 
 using wml::FileSystem::CDiscFileStorage;
 using wml::FileSystem::CWadFileStorage;
@@ -225,7 +226,7 @@ void CKVItemResource::InitItem(const CFileInfo& entry, const char* path) {
   const char* entryName = entry.namePtr ? entry.namePtr : entry.name;
   mName = entryName;
   mPath = path;
-  const bool wad = EndsWithNoCase(mName, ".wad");
+  const bool wad = FS_IsWadFile(entry);
   if (wad) mName.resize(mName.size() - 4);
   if (EndsWithNoCase(mPath, ".wad")) mPath.resize(mPath.size() - 4);
   // pRide_A_B names the item Ride_A: the part before the last "_", without a leading "p".
