@@ -188,4 +188,48 @@ TEST_F(ParkSaveLoad, ADamagedMostRecentSaveIsRefusedAndToldToThePlayer) {
   EXPECT_EQ(kvl::test::ReadFile(saved), damaged);
 }
 
+// The player's progress file cannot be read, nor put aside (folders stand at both names): the login
+// tells the player the progress was not read, and its writes (as the park starts, and first thing
+// at the menu's save) tell that it could not be written, while the park itself is saved.
+TEST_F(ParkSaveLoad, UnreadableProgressIsToldAtLoginAndItsFailedWriteAtTheSave) {
+  fs::create_directories(Player() / "gms.dat" / "x");
+  fs::create_directories(Player() / "gms.dat.bad" / "x");
+  // The login's message box is closed by its exit button at pass 25, and the box of the write as
+  // the park starts at pass 85; the rest is the menu's save.
+  std::vector<std::string> save(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);
+  save.insert(save.begin() + 2, {"--click", "446,203@25"});
+  save.insert(save.begin() + 6, {"--click", "446,203@85"});
+  const kvl::test::ChildResult r = Play(save, kOkPass + 16);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const size_t unread = log.find("gms.dat could not be read, nor kept aside as");
+  ASSERT_NE(unread, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: Your saved progress could not be read.", unread), std::string::npos)
+      << log;
+  const size_t unsaved = log.find("save: the player's progress could not be saved as");
+  ASSERT_NE(unsaved, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: Your progress (tickets, keys and settings) could not be saved.",
+                     unsaved),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(fs::exists(Player() / "jungle" / "2468.KVLS")) << log;
+}
+
+// A progress file cut short: the login keeps it aside and tells the player so.
+TEST_F(ParkSaveLoad, ADamagedProgressFileIsKeptAsideAndToldAtLogin) {
+  std::ofstream(Player() / "gms.dat", std::ios::binary) << std::string("\x0c\0\0\0\1", 5);
+  const std::vector<std::string> enter = {"--click", "415,37@20", "--key", "return@30"};
+  const kvl::test::ChildResult r = Play(enter, 60);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const size_t aside = log.find("gms.dat could not be read; kept as");
+  ASSERT_NE(aside, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: Your saved progress could not be read; the file was kept aside as "
+                     "gms.dat.bad.",
+                     aside),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(kvl::test::ReadFile(Player() / "gms.dat.bad"), std::string("\x0c\0\0\0\1", 5));
+}
+
 }  // namespace

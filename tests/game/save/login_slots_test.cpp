@@ -344,6 +344,14 @@ TEST_F(LoginSlots, SaveSlotsOfTheThemeFolder) {
   EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "1Ann" / "gms.dat"));
   EXPECT_EQ(UI_ErrorsQueued(), 1u);
   UI_ClearErrors();
+
+  // The player's progress that cannot be written is told too.
+  std::filesystem::remove(Users() / "1Ann" / "gms.dat");
+  std::filesystem::create_directories(Users() / "1Ann" / "gms.dat" / "x");
+  users->SaveGlobalMasterSave();
+  EXPECT_EQ(UI_ErrorsQueued(), 1u);
+  std::filesystem::remove_all(Users() / "1Ann" / "gms.dat");
+  UI_ClearErrors();
   users->GameLogout();
 }
 
