@@ -55,7 +55,7 @@ void TellLoadFailed(const std::string& path, int32_t from, bool held) {
   }
   if (!QdFile_Exists(path.c_str())) return;
   const int error = gSaveLoad.GetLastError();
-  kvl::Log("save: %s could not be loaded (error %d); the park in play is kept", path.c_str(), error);
+  kvl::Log("save: %s could not be loaded (error %d)", path.c_str(), error);
   char text[128];
   std::snprintf(text, sizeof text, "The saved park could not be loaded (error %d): it is damaged or not a park of this game.",
                 error);
