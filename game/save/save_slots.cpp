@@ -1,8 +1,11 @@
 #include "game/save/save_slots.h"
 
+#include <cstdio>
 #include <string>
 
+#include "base/log.h"
 #include "game/interface/UI_Colours.h"
+#include "game/panels/error_queue.h"
 #include "game/save/quickload.h"
 #include "game/save/save_load.h"
 #include "game/save/user_info.h"
@@ -32,6 +35,33 @@ std::string SlotPath(const char16_t* slot, const char* extension) {
   return narrow.m_text ? narrow.m_text : "";
 }
 
+// A park that was not saved, or a saved park that was refused, is said so in the log and on screen:
+// the panel closes either way, and the player must not take a failure for a saved or loaded park.
+void TellSaveFailed(const std::string& path) {
+  const int error = gSaveLoad.GetLastError();
+  kvl::Log("save: the park could not be saved as %s (error %d)", path.c_str(), error);
+  char text[96];
+  std::snprintf(text, sizeof text, "The park could not be saved (error %d).", error);
+  AddUIErrorText(text);
+}
+
+// A refused park is told once: missing rides name the rides, any other refusal (a damaged file, one
+// from another program or a later build) says the park was not loaded. A slot with no file is no
+// damaged save, and is told nothing.
+void TellLoadFailed(const std::string& path, int32_t from, bool held) {
+  if (MissingRidesRecorded()) {
+    PortTellMissingRides(from, held);
+    return;
+  }
+  if (!QdFile_Exists(path.c_str())) return;
+  const int error = gSaveLoad.GetLastError();
+  kvl::Log("save: %s could not be loaded (error %d)", path.c_str(), error);
+  char text[128];
+  std::snprintf(text, sizeof text, "The saved park could not be loaded (error %d): it is damaged or not a park of this game.",
+                error);
+  AddUIErrorText(text);
+}
+
 std::string ThemeFolder() {
   const XnDynamicStringTemplate<char> narrow = NarrowPath(UserInfo()->ReturnUsersPathWithTheme());
   return narrow.m_text ? narrow.m_text : "";
@@ -53,13 +83,17 @@ int CFSLoadSave::SaveInternal(const char16_t* slot, const char* extension) {
   CFSUserInfo* users = UserInfo();
   users->SaveGlobalMasterSave();
   if (!users->LoggedIn()) return 0;
-  return gSaveLoad.Save(SlotPath(slot, extension).c_str(), nullptr, CSaveLoad::eLoadFullGame);
+  const std::string path = SlotPath(slot, extension);
+  if (gSaveLoad.Save(path.c_str(), nullptr, CSaveLoad::eLoadFullGame)) return 1;
+  TellSaveFailed(path);
+  return 0;
 }
 
 int CFSLoadSave::LoadInternal(const char16_t* slot, const char* extension) {
   if (!UserInfo()->LoggedIn()) return 0;
-  if (gSaveLoad.Load(SlotPath(slot, extension).c_str(), nullptr, CSaveLoad::eLoadFullGame)) return 1;
-  if (MissingRidesRecorded()) PortTellMissingRides(kMissingFromSlotLoad, false);
+  const std::string path = SlotPath(slot, extension);
+  if (gSaveLoad.Load(path.c_str(), nullptr, CSaveLoad::eLoadFullGame)) return 1;
+  TellLoadFailed(path, kMissingFromSlotLoad, false);
   return 0;
 }
 
@@ -96,8 +130,8 @@ void CFSLoadSave::LoadMostRecent() {
   storage.Close();
   if (newest.empty()) return;
   const std::string path = folder + ":" + newest;
-  if (!gSaveLoad.Load(path.c_str(), nullptr, CSaveLoad::eLoadFullGame) && MissingRidesRecorded())
-    PortTellMissingRides(kMissingFromMostRecent, true);
+  if (!gSaveLoad.Load(path.c_str(), nullptr, CSaveLoad::eLoadFullGame))
+    TellLoadFailed(path, kMissingFromMostRecent, true);
 }
 
 const TFSLoadSaveSaveFileDetails* CFSLoadSave::GetFirstSaveFileDetails() {

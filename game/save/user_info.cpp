@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "game/interface/UI_Colours.h"
+#include "game/panels/error_queue.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/shell/game_object.h"
@@ -158,11 +159,17 @@ void CFSUserInfo::GameLogin(EFSUserInfoGameUser slot) {
   DestroyMasterSave();
   const XnDynamicStringTemplate<char> file = NarrowPath(Join(folder, "gms.dat"));
   if (!MasterSave()->Load(Text(file)) && QdFile_Exists(Text(file))) {
-    // Kept aside, so the logout's write cannot take the player's progress with it.
+    // Kept aside, so the logout's write cannot take the player's progress with it; the player, who
+    // now sees no tickets or keys, is told why.
     const std::string aside = std::string(Text(file)) + ".bad";
     QdFile_Delete(aside.c_str());
-    QdFile_Rename(Text(file), aside.c_str());
-    kvl::Log("save: %s could not be read; kept as %s", Text(file), aside.c_str());
+    if (QdFile_Rename(Text(file), aside.c_str()) == 0) {
+      kvl::Log("save: %s could not be read; kept as %s", Text(file), aside.c_str());
+      AddUIErrorText("Your saved progress could not be read; the file was kept aside as gms.dat.bad.");
+    } else {
+      kvl::Log("save: %s could not be read, nor kept aside as %s", Text(file), aside.c_str());
+      AddUIErrorText("Your saved progress could not be read.");
+    }
   }
   if (CGameType::Instance().GetGameType() != kGameTypeOnline)
     CGameType::Instance().SetGameType(MasterSave()->IsEasyModeUser() ? kGameTypeEasy : kGameTypeNormal);
@@ -206,7 +213,11 @@ void CFSUserInfo::SaveGlobalMasterSave() {
 
 void CFSUserInfo::InternalSaveGlobalMasterSave(EFSUserInfoGameUser slot) {
   if (!ValidSlot(slot)) return;
-  MasterSave()->Save(Text(NarrowPath(Join(ReturnGameLoginSlotUsersPath(slot), "gms.dat"))));
+  const XnDynamicStringTemplate<char> file = NarrowPath(Join(ReturnGameLoginSlotUsersPath(slot), "gms.dat"));
+  if (MasterSave()->Save(Text(file))) return;
+  // The tickets, keys and settings earned since the last write would be lost without a word.
+  kvl::Log("save: the player's progress could not be saved as %s", Text(file));
+  AddUIErrorText("Your progress (tickets, keys and settings) could not be saved.");
 }
 
 void CFSUserInfo::CheckAllThemeDirectoriesExist(const Path& slotFolder) {

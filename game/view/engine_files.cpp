@@ -79,8 +79,8 @@ int MacSeek(void* file, long offset, int origin) {
   GameEngineFile& f = *Of(file);
   if (f.disc) {
     if (offset < INT32_MIN || offset > INT32_MAX) return -1;
-    const uint32_t from = origin == SEEK_CUR ? 1 : origin == SEEK_END ? 2 : 0;
-    return QdFile_Seek(f.disc, static_cast<int32_t>(offset), from) < 0 ? -1 : 0;
+    const int32_t from = origin == SEEK_CUR ? 1 : origin == SEEK_END ? 2 : 0;
+    return KVFile_Seek(static_cast<wml::FileSystem::CFile*>(f.disc), static_cast<int32_t>(offset), from) != 0 ? -1 : 0;
   }
   const long base = origin == SEEK_CUR ? static_cast<long>(f.at) : origin == SEEK_END ? static_cast<long>(f.bytes.size()) : 0;
   const long to = base + offset;

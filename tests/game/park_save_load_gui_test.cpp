@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/profiles.h"
+#include "tests/kit/save_files.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -58,9 +60,9 @@ class ParkSaveLoad : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   fs::path Player() const { return dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit"; }
-  kvl::test::ChildResult Play(const std::vector<std::string>& input) {
+  kvl::test::ChildResult Play(const std::vector<std::string>& input, int lastPass = kLastPass) {
     std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play",     "eur",
-                                     "--frames",     std::to_string(kLastPass), "--renderer", "opengl",
+                                     "--frames",     std::to_string(lastPass),  "--renderer", "opengl",
                                      "--resolution", "640x480",                "--windowed", "--dump-frames",
                                      (dir_ / "frames").string()};
     args.insert(args.end(), input.begin(), input.end());
@@ -139,6 +141,95 @@ TEST_F(ParkSaveLoad, TheMenuSavesATypedNameTheLoadPanelListsItAndSavesAgainAfter
   // The row's park was loaded, and the save panel opened again after it: the second save is there.
   const fs::path again = Player() / "jungle" / "1357.KVLS";
   EXPECT_TRUE(fs::exists(again)) << log;
+}
+
+// The menu's save under a name where a folder stands: the save cannot go there, and the player is
+// told so once the panel has closed, with nothing left behind in the theme's folder.
+TEST_F(ParkSaveLoad, ASaveThatCannotBeWrittenIsToldToThePlayer) {
+  fs::create_directories(Player() / "jungle" / "2468.KVLS");
+  const std::vector<std::string> save(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);
+  const kvl::test::ChildResult r = Play(save, kOkPass + 16);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const size_t failed = log.find("save: the park could not be saved as");
+  ASSERT_NE(failed, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: The park could not be saved (error 3).", failed), std::string::npos)
+      << log;
+  EXPECT_TRUE(fs::is_directory(Player() / "jungle" / "2468.KVLS"));
+  EXPECT_FALSE(fs::exists(Player() / "jungle" / "2468.KVLS.part")) << log;
+}
+
+// A saved park whose head is sound but whose modules stop after the building record (a save cut and
+// patched, or written by something else): entering the theme finds it as the most recent save, the
+// load is refused, the player is told, and the fresh park goes on.
+TEST_F(ParkSaveLoad, ADamagedMostRecentSaveIsRefusedAndToldToThePlayer) {
+  const std::vector<std::string> save(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);
+  ASSERT_EQ(Play(save, kOkPass + 4).exitCode, 0);
+  const fs::path saved = Player() / "jungle" / "2468.KVLS";
+  const std::string whole = kvl::test::ReadFile(saved);
+  ASSERT_GT(whole.size(), 1549u);
+  // This build's own head, then a block that inflates whole but holds the building record alone.
+  const std::string damaged =
+      whole.substr(0, 1549) +
+      kvl::kit::CompressedBlock(kvl::kit::RecordingModule(0, kvl::kit::Recording().Placeholder().bytes()));
+  std::ofstream(saved, std::ios::binary | std::ios::trunc) << damaged;
+  fs::remove_all(dir_ / "frames");
+
+  const std::vector<std::string> enter = {"--click", "415,37@20", "--key", "return@30"};
+  const kvl::test::ChildResult r = Play(enter, 100);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const size_t refused = log.find("2468.KVLS could not be loaded (error 6)");
+  ASSERT_NE(refused, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: The saved park could not be loaded (error 6)", refused),
+            std::string::npos)
+      << log;
+  // The refused file is left as it was.
+  EXPECT_EQ(kvl::test::ReadFile(saved), damaged);
+}
+
+// The player's progress file cannot be read, nor put aside (folders stand at both names): the login
+// tells the player the progress was not read, and its writes (as the park starts, and first thing
+// at the menu's save) tell that it could not be written, while the park itself is saved.
+TEST_F(ParkSaveLoad, UnreadableProgressIsToldAtLoginAndItsFailedWriteAtTheSave) {
+  fs::create_directories(Player() / "gms.dat" / "x");
+  fs::create_directories(Player() / "gms.dat.bad" / "x");
+  // The login's message box is closed by its exit button at pass 25, and the box of the write as
+  // the park starts at pass 85; the rest is the menu's save.
+  std::vector<std::string> save(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);
+  save.insert(save.begin() + 2, {"--click", "446,203@25"});
+  save.insert(save.begin() + 6, {"--click", "446,203@85"});
+  const kvl::test::ChildResult r = Play(save, kOkPass + 16);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const size_t unread = log.find("gms.dat could not be read, nor kept aside as");
+  ASSERT_NE(unread, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: Your saved progress could not be read.", unread), std::string::npos)
+      << log;
+  const size_t unsaved = log.find("save: the player's progress could not be saved as");
+  ASSERT_NE(unsaved, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: Your progress (tickets, keys and settings) could not be saved.",
+                     unsaved),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(fs::exists(Player() / "jungle" / "2468.KVLS")) << log;
+}
+
+// A progress file cut short: the login keeps it aside and tells the player so.
+TEST_F(ParkSaveLoad, ADamagedProgressFileIsKeptAsideAndToldAtLogin) {
+  std::ofstream(Player() / "gms.dat", std::ios::binary) << std::string("\x0c\0\0\0\1", 5);
+  const std::vector<std::string> enter = {"--click", "415,37@20", "--key", "return@30"};
+  const kvl::test::ChildResult r = Play(enter, 60);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const size_t aside = log.find("gms.dat could not be read; kept as");
+  ASSERT_NE(aside, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: Your saved progress could not be read; the file was kept aside as "
+                     "gms.dat.bad.",
+                     aside),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(kvl::test::ReadFile(Player() / "gms.dat.bad"), std::string("\x0c\0\0\0\1", 5));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "engine/models/mesh_load.h"
 #include "game/rides/ride_types.h"
+#include "game/panels/error_queue.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/save/quickload.h"
@@ -327,12 +328,30 @@ TEST_F(LoginSlots, SaveSlotsOfTheThemeFolder) {
   said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("port: park not loaded: "), std::string::npos) << said;
 
-  // Saving writes the master save even when the park save fails.
+  // Any other refused save is told once; a slot with no file is no damaged save and is told nothing.
+  UI_ClearErrors();
+  EXPECT_EQ(gLoadSave.Load(u"Two"), 0);
+  EXPECT_EQ(UI_ErrorsQueued(), 1u);
+  EXPECT_EQ(gLoadSave.Load(u"none"), 0);
+  EXPECT_EQ(UI_ErrorsQueued(), 1u);
+
+  // Saving writes the master save even when the park save fails; the failed save is told.
+  UI_ClearErrors();
   std::filesystem::remove(Users() / "1Ann" / "gms.dat");
   std::filesystem::remove_all(jungle);
   Put(Users(), "1Ann/jungle", "a file where the theme folder should be");
   EXPECT_EQ(gLoadSave.Save(u"slot"), 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "1Ann" / "gms.dat"));
+  EXPECT_EQ(UI_ErrorsQueued(), 1u);
+  UI_ClearErrors();
+
+  // The player's progress that cannot be written is told too.
+  std::filesystem::remove(Users() / "1Ann" / "gms.dat");
+  std::filesystem::create_directories(Users() / "1Ann" / "gms.dat" / "x");
+  users->SaveGlobalMasterSave();
+  EXPECT_EQ(UI_ErrorsQueued(), 1u);
+  std::filesystem::remove_all(Users() / "1Ann" / "gms.dat");
+  UI_ClearErrors();
   users->GameLogout();
 }
 
