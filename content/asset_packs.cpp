@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "assets/containers/source.h"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr size_t kCopyBuffer = 65536;
 constexpr const char kTooLarge[] = "it unpacks to more than 8 GB";
+// The zip reader's words for the members it passes over.
+constexpr std::string_view kLeavesItsFolder = "refused: a name that leaves its folder";
+constexpr std::string_view kRefusedPrefix = "refused: ";
 
 // Size and modification time of the pack: a changed stamp means the pack must be unpacked again.
 std::string StampOf(const fs::path& pack) {
@@ -173,6 +177,20 @@ bool Unpack(const fs::path& pack, const fs::path& root, const fs::path& folder, 
   fs::create_directories(folder, ec);
   uint64_t written = 0;
   std::vector<char> buffer(kCopyBuffer);
+  // The zip reader itself passes over members whose names leave the archive's folder (a ".." part,
+  // a leading "/") or that share another member's data; they are named here like every other
+  // member left out, so the player can see why such a file never reaches the game.
+  for (const assets::Refusal& refusal : source->Refused()) {
+    if (refusal.reason == kLeavesItsFolder) {
+      Log("asset pack: %s: \"%s\" left out, as its name reaches outside the pack", name.c_str(),
+          refusal.path.c_str());
+    } else {
+      const std::string why = refusal.reason.compare(0, kRefusedPrefix.size(), kRefusedPrefix) == 0
+                                  ? refusal.reason.substr(kRefusedPrefix.size())
+                                  : refusal.reason;
+      Log("asset pack: %s: \"%s\" left out, as %s", name.c_str(), refusal.path.c_str(), why.c_str());
+    }
+  }
   for (const Kept& k : kept) {
     std::string packPath = k.path.substr(dropped);
     if (k.entry->kind == assets::EntryKind::ResourceFork) packPath += ".rsrc";

@@ -30,7 +30,10 @@ void WriteDataFolder(const fs::path& data) {
   kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
   std::ofstream(data / "launcher.ini", std::ios::app) << "mod.enable-strikes=1\nmod.bkw-worlds=1\n";
   kvl::kit::WriteBkwContentRoot(data / "assets" / "bkw");
-  kvl::kit::WriteZip(data / "packs" / "Signs.zip", {{"data/init/sign.tga", "from Signs"}});
+  // The second member's name climbs out of the pack's folder: the zip reader passes it over, and the
+  // log names it.
+  kvl::kit::WriteZip(data / "packs" / "Signs.zip",
+                     {{"data/init/sign.tga", "from Signs"}, {"../../data/init/escape.tga", "outside"}});
   kvl::kit::WriteZip(data / "packs" / "later.zip",
                      {{"later/data/init/sign.tga", "from later"}, {"later/data/init/other.tga", "other"}});
 }
@@ -99,11 +102,16 @@ TEST(PacksAndModsRoad, TheProgramLogsTheModsAndThePacks) {
   for (const char* line : {"mods: enable-strikes 1.1.1 on\n", "mods: bkw-worlds 0.1.11 on\n",
                            "mods: bkw-worlds on, 3 worlds\n", "asset pack: Signs.zip unpacked (1 file)\n",
                            "asset pack: Signs.zip\n", "asset pack: later.zip unpacked (2 files)\n",
-                           "asset pack: later.zip\n"})
+                           "asset pack: later.zip\n",
+                           "asset pack: Signs.zip: \"../../data/init/escape.tga\" left out, as its name reaches "
+                           "outside the pack\n"})
     EXPECT_TRUE(Logged(log, line)) << line << log;
   EXPECT_LT(log.find("asset pack: Signs.zip\n"), log.find("asset pack: later.zip unpacked"));
   EXPECT_LT(log.find("mods: bkw-worlds on, 3 worlds"), log.find("asset pack: Signs.zip"));
   EXPECT_TRUE(fs::exists(data / "packs" / ".unpacked" / "later" / "data" / "init" / "sign.tga"));
+  for (const fs::path& at : {data / "data" / "init" / "escape.tga", data / "packs" / "data" / "init" / "escape.tga",
+                             data / "packs" / ".unpacked" / "Signs" / "data" / "init" / "escape.tga"})
+    EXPECT_FALSE(fs::exists(at)) << at;
 }
 
 }  // namespace
