@@ -11,6 +11,7 @@
 #include "assets/files/import_paths.h"
 #include "assets/import/import_walk.h"
 #include "assets/import/importer.h"
+#include "base/errno_text.h"
 
 namespace kvl::assets {
 namespace {
@@ -60,7 +61,7 @@ class SingleFileSource final : public Source {
     }
     std::FILE* file = import_paths::OpenRegularFile(paths_[entry.index]);
     if (file == nullptr) {
-      error = "cannot open " + entry.path;
+      error = "cannot open " + entry.path + ": " + ErrnoText(errno);
       return {};
     }
     try {

@@ -68,7 +68,8 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
 
   r = Run({"--write-icon", (home_ / "nowhere" / "icon.ico").string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "launcher: --write-icon: cannot write " + (home_ / "nowhere" / "icon.ico").string() + ".part\n");
+  EXPECT_EQ(r.err, "launcher: --write-icon: cannot write " + (home_ / "nowhere" / "icon.ico").string() +
+                       ".part: No such file or directory\n");
 
   EXPECT_FALSE(std::filesystem::exists(DefaultLog()));
 }
