@@ -11,6 +11,7 @@
 
 #include "base/config.h"
 #include "base/log.h"
+#include "sound/device/alsa_messages.h"
 #include "sound/device/stream.h"
 
 namespace kvl {
@@ -339,6 +340,7 @@ bool SoundDevice::Open(uint32_t rate, uint32_t count) {
   bool mute = config().mute != 0;
   if (!gAudioInitialised) {
     if (mute && !SDL_WasInit(SDL_INIT_AUDIO)) SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+    SendAlsaMessagesToTheLog();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO)) {
       gAudioInitialised = true;
       gDriverUp = true;

@@ -560,7 +560,8 @@ TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
   EXPECT_NE(r.err.find("launcher: --play eur: 0 of "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("launcher: open the launcher without --game and --play, and drop your discs on its window"),
             std::string::npos);
-  EXPECT_NE(r.err.find("startup check: no record yet"), std::string::npos) << r.err;
+  const std::string log = ReadFile(home_ / "data" / "logs" / "launcher.log");
+  EXPECT_NE(log.find("startup check: no record yet"), std::string::npos) << log;
   EXPECT_EQ(r.err.find("last_choice"), std::string::npos);
   EXPECT_EQ(ReadFile(home_ / "data" / "launcher.ini").find("last_choice=eur"), std::string::npos);
 
