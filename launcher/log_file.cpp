@@ -794,8 +794,9 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
 
   std::vector<std::string> notes;
   if (renewed)
-    notes.push_back("log: \"launcher.log\" was also the name of another file (a hard link): that file was left "
-                    "as it was, and this log starts anew");
+    notes.push_back(
+        "log: \"launcher.log\" was also the name of another file (a hard link): that file was left "
+        "as it was, and this log starts anew");
   if (logLockStuck)
     notes.push_back("log: another process held the log's lock for " + std::to_string(kLogLockWaitMs / 1000) +
                     " seconds, so this run goes on without it");
@@ -868,8 +869,9 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   // another process keeps is waited for a second, as the running cut waits, and the run goes on.
   const Flocked numbered = FlockWithin(lock, LOCK_EX, kNumberLockWaitMs);
   if (numbered == Flocked::kHeldElsewhere)
-    notes.push_back("log: another process held the run-number lock (\"launcher.log.lock\") for a second, so this "
-                    "run was numbered without it");
+    notes.push_back(
+        "log: another process held the run-number lock (\"launcher.log.lock\") for a second, so this "
+        "run was numbered without it");
   highest = std::max(highest, HighestRunSince(fd, known));
   gRun = highest + 1;
   char tag[32];

@@ -67,7 +67,8 @@ bool HashFile(const std::string& path, uint64_t size, Sha256Digest& digest, std:
     const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
     const size_t got = fread(buffer.data(), 1, want, file.get());
     if (got == 0) {
-      error = ferror(file.get()) ? "cannot read " + path + ": " + ErrnoText(errno) : "cannot read " + path + " (it got shorter)";
+      error = ferror(file.get()) ? "cannot read " + path + ": " + ErrnoText(errno)
+                                 : "cannot read " + path + " (it got shorter)";
       return false;
     }
     hasher.Update(buffer.data(), got);

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/new_file.h"
 #include "base/errno_text.h"
+#include "base/new_file.h"
 
 namespace kvl::assets {
 

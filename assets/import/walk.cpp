@@ -1,5 +1,6 @@
 // The walk of what the player dropped: each path is told apart (folder, cue sheet, part of a split
 // archive, disc image, container, loose file), opened and handed to the entry walk.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <new>

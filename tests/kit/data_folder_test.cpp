@@ -61,15 +61,14 @@ TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
   TempDir dir;
   const fs::path data = dir / "data";
   kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
-  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
-                                                  {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                  {"TMPDIR", dir.path().string()},
-                                                  {"KVL_GAME_DIR", ""},
-                                                  {"SDL_VIDEO_DRIVER", "offscreen"},
-                                                  {"SDL_AUDIO_DRIVER", ""}};
+  const std::map<std::string, std::string> env = {
+      {"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "xdg").string()},
+      {"TMPDIR", dir.path().string()},   {"KVL_GAME_DIR", ""},
+      {"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_AUDIO_DRIVER", ""}};
   fs::create_directories(dir / "home");
-  const kvl::test::ChildResult run = kvl::test::RunChild(
-      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "20"}, env);
+  const kvl::test::ChildResult run =
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
+                          {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "20"}, env);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines;
   for (size_t at = 0; at < run.err.size();) {

@@ -238,7 +238,8 @@ TEST_F(ProgramRun, ALogLockHeldElsewhereDelaysTheStartOnly) {
       {"launcher.log.lock", LOCK_SH,
        "log: another process held the run-number lock (\"launcher.log.lock\") for a second, so this run was numbered "
        "without it"},
-      {"launcher.log", LOCK_EX, "log: another process held the log's lock for 10 seconds, so this run goes on without it"},
+      {"launcher.log", LOCK_EX,
+       "log: another process held the log's lock for 10 seconds, so this run goes on without it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
