@@ -351,14 +351,15 @@ void ToErr(const char* prefix, const char* text) {
 // with their "[module file:line] " context, the debugger call's) go to the file alone; of the host
 // layers' "platform: " lines only these areas go to standard error too: the launcher's own, the
 // reports of the command line's import and verify, what the start-up check changed in the data
-// folder, the video start-up failures that end the run, and what the command line's scripted keys
-// and clicks did. Lines of kvl::LogRawF always go there.
+// folder, what became of the player's own asset packs and old saves, the video start-up failures
+// that end the run, and what the command line's scripted keys and clicks did. Lines of
+// kvl::LogRawF always go there.
 // With no log file open every line goes to standard error, where nothing is lost.
 constexpr std::string_view kFileOnlyPrefixes[] = {"debug: ", "DebugStr: ", "["};  // "[" opens the context
 constexpr std::string_view kHostPrefix = "platform: ";
 constexpr std::string_view kHostAreasForStandardError[] = {
-    "launcher: ", "import: ", "verify: ", "startup check: ", "SDL_Init failed: ", "SDL_GL_CreateContext failed: ",
-    "scripted ",
+    "launcher: ", "import: ", "verify: ", "startup check: ", "asset pack: ", "saves: ",
+    "SDL_Init failed: ", "SDL_GL_CreateContext failed: ", "scripted ",
 };
 
 bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
