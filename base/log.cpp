@@ -346,10 +346,38 @@ void ToErr(const char* prefix, const char* text) {
   Wrote(gErrRepeats, STDERR_FILENO);
 }
 
-// A formatted line with a prefix, to the file and standard error.
+// While a log file is open, standard error carries what the player must act on or asked for, and the
+// file keeps every line. The game code's own diagnostics (its debug lines, its log manager's lines
+// with their "[module file:line] " context, the debugger call's) go to the file alone; of the host
+// layers' "platform: " lines only these areas go to standard error too: the launcher's own, the
+// reports of the command line's import and verify, what the start-up check changed in the data
+// folder, what became of the player's own asset packs and old saves, the video start-up failures
+// that end the run, and what the command line's scripted keys and clicks did. Lines of
+// kvl::LogRawF always go there.
+// With no log file open every line goes to standard error, where nothing is lost.
+constexpr std::string_view kFileOnlyPrefixes[] = {"debug: ", "DebugStr: ", "["};  // "[" opens the context
+constexpr std::string_view kHostPrefix = "platform: ";
+constexpr std::string_view kHostAreasForStandardError[] = {
+    "launcher: ", "import: ", "verify: ", "startup check: ", "asset pack: ", "saves: ",
+    "SDL_Init failed: ", "SDL_GL_CreateContext failed: ", "scripted ",
+};
+
+bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+bool ForStandardError(std::string_view prefix, std::string_view text) {
+  if (gLogFileFd.load() < 0) return true;
+  for (std::string_view kind : kFileOnlyPrefixes)
+    if (StartsWith(prefix, kind)) return false;
+  if (prefix != kHostPrefix) return true;
+  for (std::string_view area : kHostAreasForStandardError)
+    if (StartsWith(text, area)) return true;
+  return false;
+}
+
+// A formatted line with a prefix, to the file, and to standard error when it is for the player.
 void FormattedLine(const char* prefix, const char* text, const Breaks& breaks) {
   ToFile(prefix, strlen(prefix), text, strlen(text), &breaks);
-  ToErr(prefix, text);
+  if (ForStandardError(prefix, text)) ToErr(prefix, text);
 }
 
 }  // namespace
@@ -387,7 +415,9 @@ void LogToFile(const char* prefix, const char* text) {
 
 void LogLine(const char* prefix, const char* text) {
   LogToFile(prefix, text);
-  ToErr(prefix ? prefix : "", text ? text : "");
+  if (!prefix) prefix = "";
+  if (!text) text = "";
+  if (ForStandardError(prefix, text)) ToErr(prefix, text);
 }
 
 void Log(const char* format, ...) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -13,6 +14,7 @@
 
 #include "assets/containers/source.h"
 #include "assets/containers/zip.h"
+#include "base/errno_text.h"
 #include "base/log.h"
 #include "base/new_file.h"
 #include "host/game_paths.h"
@@ -103,7 +105,7 @@ bool CopyOut(assets::Source& source, const assets::Entry& entry, const fs::path&
   // through it.
   const int fd = kvl::OpenReplacedFile(target.string(), O_WRONLY);
   if (fd < 0) {
-    reason = cannot;
+    reason = cannot + ": " + ErrnoText(errno);
     return false;
   }
   for (;;) {
@@ -111,7 +113,7 @@ bool CopyOut(assets::Source& source, const assets::Entry& entry, const fs::path&
     if (got <= 0) {
       const bool closed = ::close(fd) == 0;
       if (got < 0) return false;
-      if (!closed) reason = cannot;
+      if (!closed) reason = cannot + ": " + ErrnoText(errno);
       return closed;
     }
     written += static_cast<uint64_t>(got);
@@ -122,9 +124,11 @@ bool CopyOut(assets::Source& source, const assets::Entry& entry, const fs::path&
     }
     for (int64_t done = 0; done < got;) {
       const ssize_t n = ::write(fd, buffer.data() + done, static_cast<size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
+        const int failure = n < 0 ? errno : ENOSPC;  // a write of nothing: the disk took no more
         ::close(fd);
-        reason = cannot;
+        reason = cannot + ": " + ErrnoText(failure);
         return false;
       }
       done += n;

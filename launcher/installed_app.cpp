@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/errno_text.h"
 #include "base/new_file.h"
 #include "launcher/bundle_plist.h"
 
@@ -105,9 +106,13 @@ int KeepIconFile(const std::string& file, const std::vector<uint8_t>& bytes, std
   {
     std::FILE* out = OpenNewStream(part);
     bool written = out != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
-    if (out != nullptr && std::fclose(out) != 0) written = false;
+    int reason = written ? 0 : errno;
+    if (out != nullptr && std::fclose(out) != 0 && written) {
+      written = false;
+      reason = errno;
+    }
     if (!written) {
-      error = "cannot write " + part;
+      error = "cannot write " + part + ": " + ErrnoText(reason);
       if (out != nullptr) fs::remove(part, ec);
       return kIconWriteFailed;
     }

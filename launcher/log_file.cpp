@@ -20,6 +20,7 @@
 
 #include "base/log.h"
 #include "base/log_keeper.h"
+#include "base/new_file.h"
 #include "base/run_header.h"
 
 namespace kvl {
@@ -48,6 +49,23 @@ int FlockRetrying(int fd, int operation) {
   return result;
 }
 
+// A lock that another process holds and does not let go (one stopped, or a stray `flock` in a
+// shell) must not stop a start: a lock is waited for this long at most, and the run goes on
+// without it. Our own processes hold the log's locks only for the short parts of an opening or a cut.
+constexpr int kNumberLockWaitMs = 1000;
+constexpr int kLogLockWaitMs = 10000;
+
+enum class Flocked { kTaken, kHeldElsewhere, kFailed };
+
+Flocked FlockWithin(int fd, int operation, int waitMs) {
+  for (int waited = 0;; ++waited) {
+    if (FlockRetrying(fd, operation | LOCK_NB) == 0) return Flocked::kTaken;
+    if (errno != EWOULDBLOCK) return Flocked::kFailed;
+    if (waited >= waitMs) return Flocked::kHeldElsewhere;
+    usleep(1000);
+  }
+}
+
 bool OwnRegularFile(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
@@ -71,15 +89,25 @@ bool StillAtPath(int fd, const fs::path& path) {
          open.st_ino == named.st_ino;
 }
 
-LockMode Lock(int fd, bool gameProcess) {
-  if (gameProcess) return FlockRetrying(fd, LOCK_SH) == 0 ? LockMode::kShared : LockMode::kNone;
+// The shared lock is waited for only while another process cuts the log at its opening; `stuck` is
+// set when one kept it past that.
+LockMode Lock(int fd, bool gameProcess, bool& stuck) {
+  const auto shared = [&] {
+    const Flocked got = FlockWithin(fd, LOCK_SH, kLogLockWaitMs);
+    stuck = got == Flocked::kHeldElsewhere;
+    return got == Flocked::kTaken ? LockMode::kShared : LockMode::kNone;
+  };
+  if (gameProcess) return shared();
   if (FlockRetrying(fd, LOCK_EX | LOCK_NB) == 0) return LockMode::kExclusive;
-  if (errno == EWOULDBLOCK) return FlockRetrying(fd, LOCK_SH) == 0 ? LockMode::kShared : LockMode::kNone;
+  if (errno == EWOULDBLOCK) return shared();
   return LockMode::kNone;
 }
 
-int OpenLog(const fs::path& path, std::string& error) {
-  const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+// The log is appended to under its own name, which is never a link: a symbolic link there is refused,
+// and a name that is also another file's (a hard link) is taken away from that file, which is left
+// as it was, and the log starts anew (`renewed`).
+int OpenLog(const fs::path& path, std::string& error, bool* renewed = nullptr) {
+  int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     error = "cannot open \"" + path.string() + "\": " + strerror(errno);
     return -1;
@@ -89,14 +117,38 @@ int OpenLog(const fs::path& path, std::string& error) {
     error = "cannot open \"" + path.string() + "\": not a regular file of this user";
     return -1;
   }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_nlink > 1) {
+    close(fd);
+    fd = OpenReplacedFile(path.string(), O_RDWR, 0644);
+    const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    if (fd >= 0 && (flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0)) {
+      close(fd);
+      fd = -1;
+    }
+    if (fd < 0) {
+      error = "cannot open \"" + path.string() + "\" anew (it was a link to another file): " + strerror(errno);
+      return -1;
+    }
+    if (renewed) *renewed = true;
+  }
+  return fd;
+}
+
+// The lock file beside the log: opened, never followed through a link, made when missing. Without
+// it no run could be numbered safely nor the log cut while it runs, so it is a reason to fail.
+int OpenLockFile(const fs::path& logPath, std::string& error) {
+  const fs::path path = logPath.string() + ".lock";
+  const int fd = OpenOwnFile(path, O_RDWR | O_CREAT);
+  if (fd < 0) error = "cannot make the lock file \"" + path.string() + "\": " + strerror(errno);
   return fd;
 }
 
 // Takes the log's lock; when another launcher replaced the file while we waited, opens the new one.
-int LockLog(const fs::path& path, int fd, bool gameProcess, LockMode& mode, std::string& error) {
+int LockLog(const fs::path& path, int fd, bool gameProcess, LockMode& mode, bool& stuck, std::string& error) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    mode = Lock(fd, gameProcess);
-    if (mode == LockMode::kNone || StillAtPath(fd, path)) return fd;
+    mode = Lock(fd, gameProcess, stuck);
+    if (StillAtPath(fd, path)) return fd;
     close(fd);
     fd = OpenLog(path, error);
     if (fd < 0) return -1;
@@ -122,8 +174,7 @@ bool WriteAll(int fd, const std::string& text) {
 // else has the file open; the new file is locked before it takes the log's name.
 bool Rewrite(const fs::path& path, int& fd, const std::string& kept) {
   const fs::path part = path.string() + ".part";
-  unlink(part.c_str());  // a leftover of a rewrite that was killed
-  const int fresh = OpenOwnFile(part, O_RDWR | O_CREAT | O_EXCL);
+  const int fresh = OpenNewFile(part.string(), O_RDWR);  // over a leftover of a rewrite that was killed
   if (fresh < 0) return false;
   struct stat old {};
   bool ok = FlockRetrying(fresh, LOCK_EX | LOCK_NB) == 0 && WriteAll(fresh, kept) && fsync(fresh) == 0;
@@ -139,17 +190,6 @@ bool Rewrite(const fs::path& path, int& fd, const std::string& kept) {
   close(fd);
   fd = fresh;
   return true;
-}
-
-// Runs started together all hold shared locks on the log; each takes its number under this exclusive
-// lock of a file beside it and keeps the lock until its header is written, so no two share a number.
-int TakeNumberLock(const fs::path& logPath) {
-  const int fd = OpenOwnFile(logPath.string() + ".lock", O_RDWR | O_CREAT);
-  if (fd >= 0 && FlockRetrying(fd, LOCK_EX) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // The highest run number in what the file gained past offset from (the newest window of it at most).
@@ -251,11 +291,13 @@ std::string WithoutRunHeaders(const std::string& text) {
 // waits for the lock only while another process ends its cut.
 class RunningKeeper : public LogKeeper {
  public:
-  void Start(const fs::path& path) {
+  // Takes the two descriptors of the lock file (two descriptions, so that the cut's exclusive lock is
+  // not the writers' shared one).
+  void Start(const fs::path& path, int lock, int cutLock) {
     Stop();
     path_ = path;
-    lock_ = OpenOwnFile(path.string() + ".lock", O_RDWR | O_CREAT);
-    cutLock_ = OpenOwnFile(path.string() + ".lock", O_RDWR | O_CREAT);
+    lock_ = lock;
+    cutLock_ = cutLock;
   }
   // Lets a cut under way, or asked for, end first.
   void Stop() {
@@ -414,10 +456,7 @@ class RunningKeeper : public LogKeeper {
     text.shrink_to_fit();
     const fs::path part = path_.string() + ".part-" + std::to_string(getpid());
     int fresh = -1;
-    if (over && skipped + removed != 0) {
-      unlink(part.c_str());
-      fresh = OpenOwnFile(part, O_RDWR | O_CREAT | O_EXCL);
-    }
+    if (over && skipped + removed != 0) fresh = OpenNewFile(part.string(), O_RDWR);
     bool ok = fresh >= 0 && WriteAll(fresh, kept) && fsync(fresh) == 0;
     if (ok) fchmod(fresh, st.st_mode & 07777);
     kept.clear();
@@ -497,7 +536,20 @@ class RunningKeeper : public LogKeeper {
   pid_t owner_ = 0;
 };
 
-RunningKeeper gKeeper;
+// Never destroyed: its thread may wait on its condition when the process ends (and a forked child
+// has a copy of that wait and no thread), so its parts are not torn down under it. The run's end
+// stops it instead (StopKeeperAtExit).
+RunningKeeper& gKeeper = *new RunningKeeper;
+pid_t gKeeperOwner = 0;
+
+// At the process's end a cut under way or asked for ends, and the thread with it, before the
+// process goes: without this the end waited for ever on a thread that waited for work. Only the
+// process that opened the log does it: a forked child that ends through exit() has no such thread.
+void StopKeeperAtExit() {
+  if (gKeeperOwner != getpid()) return;
+  SetLogKeeper(nullptr);
+  gKeeper.Stop();
+}
 
 }  // namespace
 
@@ -700,10 +752,25 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
     error = "cannot make the folder \"" + folder.string() + "\"" + (ec ? ": " + ec.message() : "");
     return false;
   }
+  // A link at the logs folder's own name would put the log, its lock and its cuts elsewhere.
+  if (fs::is_symlink(fs::symlink_status(folder, ec))) {
+    error = "cannot use the folder \"" + folder.string() + "\": it is a symbolic link";
+    return false;
+  }
   const fs::path path = folder / "launcher.log";
   const bool gameProcess = IsGameProcess(argc, argv);
-  int fd = OpenLog(path, error);
+  bool renewed = false;
+  int fd = OpenLog(path, error, &renewed);
   if (fd < 0) return false;
+  // Two descriptions of the lock file: the run number's and the writers' shared locks on one, the
+  // running cut's exclusive lock on the other.
+  const int lock = OpenLockFile(path, error);
+  const int cutLock = lock >= 0 ? OpenLockFile(path, error) : -1;
+  if (cutLock < 0) {
+    if (lock >= 0) close(lock);
+    close(fd);
+    return false;
+  }
 
   const int64_t pid = getpid();
   FlushLogRepeats();
@@ -717,10 +784,22 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   EnsureScrubIdentity();
 
   LockMode mode = LockMode::kNone;
-  fd = LockLog(path, fd, gameProcess, mode, error);
-  if (fd < 0) return false;
+  bool logLockStuck = false;
+  fd = LockLog(path, fd, gameProcess, mode, logLockStuck, error);
+  if (fd < 0) {
+    close(lock);
+    close(cutLock);
+    return false;
+  }
 
   std::vector<std::string> notes;
+  if (renewed)
+    notes.push_back(
+        "log: \"launcher.log\" was also the name of another file (a hard link): that file was left "
+        "as it was, and this log starts anew");
+  if (logLockStuck)
+    notes.push_back("log: another process held the log's lock for " + std::to_string(kLogLockWaitMs / 1000) +
+                    " seconds, so this run goes on without it");
   std::string text;
   int highest = 0;
   struct stat st {};
@@ -785,7 +864,14 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   }
   if (mode == LockMode::kExclusive) FlockRetrying(fd, LOCK_SH);
 
-  const int numberLock = TakeNumberLock(path);
+  // Runs started together all hold shared locks on the log; each takes its number under the lock
+  // file's exclusive lock and keeps it until its header is written, so no two share a number. One that
+  // another process keeps is waited for a second, as the running cut waits, and the run goes on.
+  const Flocked numbered = FlockWithin(lock, LOCK_EX, kNumberLockWaitMs);
+  if (numbered == Flocked::kHeldElsewhere)
+    notes.push_back(
+        "log: another process held the run-number lock (\"launcher.log.lock\") for a second, so this "
+        "run was numbered without it");
   highest = std::max(highest, HighestRunSince(fd, known));
   gRun = highest + 1;
   char tag[32];
@@ -802,10 +888,14 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   block += LogHeaderLines(argc, argv, gPath);
   for (const std::string& note : notes) block += note + "\n";
   WriteScrubbed(fd, block.data(), block.size());
-  if (numberLock >= 0) close(numberLock);
+  if (numbered == Flocked::kTaken) FlockRetrying(lock, LOCK_UN);
   const int previous = gLogFileFd.exchange(fd);
   if (previous >= 0 && previous != fd) close(previous);
-  gKeeper.Start(path);
+  gKeeper.Start(path, lock, cutLock);
+  if (gKeeperOwner != getpid()) {
+    if (gKeeperOwner == 0) atexit(StopKeeperAtExit);
+    gKeeperOwner = getpid();
+  }
   SetLogKeeper(&gKeeper);
   return true;
 }

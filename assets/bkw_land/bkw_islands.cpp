@@ -12,6 +12,7 @@
 #include "assets/bkw_land/bkw_wave_bands.h"
 #include "assets/formats/bkw_mesh_ops.h"
 #include "assets/formats/bkw_uv_anim.h"
+#include "base/errno_text.h"
 #include "base/new_file.h"
 
 namespace kvl::assets {
@@ -221,15 +222,20 @@ bool BuildBkwIslands(const BkwDisc& disc, const std::string& root, std::string& 
     // file is never written through it.
     const int fd = kvl::OpenReplacedFile(path.string(), O_WRONLY);
     bool ok = fd >= 0;
+    int reason = ok ? 0 : errno;
     for (size_t done = 0; ok && done < bytes.size();) {
       const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       ok = n > 0;
       if (ok) done += static_cast<size_t>(n);
+      if (!ok) reason = n < 0 ? errno : ENOSPC;
     }
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+      ok = false;
+      reason = errno;
+    }
     if (!ok) {
-      error = "could not write " + path.string();
+      error = "could not write " + path.string() + ": " + ErrnoText(reason);
       return false;
     }
   }

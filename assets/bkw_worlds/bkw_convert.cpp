@@ -18,6 +18,7 @@
 #include "assets/containers/folder_source.h"
 #include "assets/containers/source.h"
 #include "assets/files/file_lock.h"
+#include "base/errno_text.h"
 #include "base/new_file.h"
 
 namespace kvl::assets {
@@ -57,7 +58,11 @@ bool MakeFolders(const fs::path& base, const std::string& relative) {
     at /= part;
     if (::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST) return false;
     struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::lstat(at.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;  // a link or a file in a folder's place
+      return false;
+    }
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
@@ -141,8 +146,8 @@ void Writer::file(const std::string& name, const std::vector<uint8_t>& bytes) co
   // A symbolic link there is refused; a hard link is replaced, so another file is never written
   // through it.
   const int fd = kvl::OpenReplacedFile(target.string(), O_WRONLY);
-  if (fd < 0) Fail("cannot create " + name);
-  if (!WriteAndClose(fd, bytes.data(), bytes.size())) Fail("cannot write " + name);
+  if (fd < 0) Fail("cannot create " + name + ": " + ErrnoText(errno));
+  if (!WriteAndClose(fd, bytes.data(), bytes.size())) Fail("cannot write " + name + ": " + ErrnoText(errno));
   ++log.filesWritten;
   log.bytesWritten += bytes.size();
   log.written.push_back(target);
@@ -451,7 +456,7 @@ bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& sto
       fs::path part = target;
       part += ".part";
       if (!MakeFolders(folder, "Data/" + Dir(rel)) || !WriteNoFollow(part, bytes.data(), bytes.size())) {
-        Fail("cannot write " + rel);
+        Fail("cannot write " + rel + ": " + ErrnoText(errno));
       }
       fs::rename(part, target);
       store.written.push_back(rel);

@@ -15,6 +15,7 @@
 
 #include "assets/containers/member_path.h"
 #include "assets/containers/source.h"
+#include "base/errno_text.h"
 #include "base/new_file.h"
 
 namespace kvl::assets {
@@ -301,7 +302,7 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
     const std::string name = dir->path() + "/" + std::to_string(source->files_.size()) + ".tmp";
     FILE* file = OpenNewStream(name);
     if (!file) {
-      error = "cannot create " + name;
+      error = "cannot create " + name + ": " + ErrnoText(errno);
       return {};
     }
     source->files_.push_back(name);
@@ -322,8 +323,9 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
         return {};
       }
       if (fwrite(buffer.data(), 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) {
+        const int reason = errno;
         fclose(file);
-        error = "cannot write " + name + " (disk full?)";
+        error = "cannot write " + name + ": " + ErrnoText(reason);
         return {};
       }
       unpacked += static_cast<uint64_t>(n);
@@ -334,7 +336,7 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
       }
     }
     if (fclose(file) != 0) {
-      error = "cannot write " + name + " (disk full?)";
+      error = "cannot write " + name + ": " + ErrnoText(errno);
       return {};
     }
     paths[path] = source->files_.size() - 1;

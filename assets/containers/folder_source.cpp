@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assets/containers/source.h"
+#include "base/errno_text.h"
 
 namespace kvl::assets {
 
@@ -34,7 +35,9 @@ int OpenRegular(const std::string& path) {
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
   close(fd);
+  errno = reason;
   return -1;
 }
 
@@ -83,7 +86,7 @@ class FolderSource final : public Source {
     // Listed as a regular file, but it may have been swapped for a pipe since: never wait on one.
     const int fd = OpenRegular(hostPaths_[entry.index]);
     if (fd < 0) {
-      error = "cannot open " + entry.path;
+      error = "cannot open " + entry.path + ": " + ErrnoText(errno);
       return {};
     }
     try {

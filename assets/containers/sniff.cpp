@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "assets/containers/macbinary.h"
 #include "assets/containers/source.h"
 #include "assets/containers/zip.h"
+#include "base/errno_text.h"
 #include "base/new_file.h"
 
 namespace kvl::assets {
@@ -226,7 +228,7 @@ std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::strin
                            std::to_string(number) + ".tmp";
   FILE* file = OpenNewStream(name);
   if (!file) {
-    error = "cannot create " + name;
+    error = "cannot create " + name + ": " + ErrnoText(errno);
     return {};
   }
   auto discard = [&] {
@@ -244,17 +246,19 @@ std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::strin
       }
       if (r == 0) break;
       if (fwrite(buffer.data(), 1, static_cast<size_t>(r), file) != static_cast<size_t>(r)) {
+        const int reason = errno;
         discard();
-        error = "cannot write " + name + " (disk full?)";
+        error = "cannot write " + name + ": " + ErrnoText(reason);
         return {};
       }
     }
     stream.reset();
     const int closed = fclose(file);
+    const int reason = errno;
     file = nullptr;
     if (closed != 0) {
       discard();
-      error = "cannot write " + name;
+      error = "cannot write " + name + ": " + ErrnoText(reason);
       return {};
     }
     std::shared_ptr<Blob> blob = OpenFileBlob(name, error);

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+
+#include "base/errno_text.h"
 
 namespace kvl::assets {
 namespace {
@@ -154,19 +157,26 @@ class EntryBlob final : public Blob {
 std::shared_ptr<Blob> OpenFileBlob(const std::string& path, std::string& error) {
   // Without O_NONBLOCK a named pipe would block the open until some writer came.
   FILE* file = nullptr;
+  int reason = 0;
   if (const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = fdopen(fd, "rb");
-    if (file == nullptr) close(fd);
+    if (file == nullptr) {
+      reason = errno;
+      close(fd);
+    }
+  } else {
+    reason = errno;
   }
   struct stat status;
   // A folder opens too, but has no bytes: it would claim a size of 8 EiB and fail every read.
   if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+    reason = S_ISDIR(status.st_mode) ? EISDIR : errno;
     fclose(file);
     file = nullptr;
   }
   if (!file) {
-    error = "cannot open " + path;
+    error = "cannot open " + path + ": " + ErrnoText(reason);
     return {};
   }
   off_t size = -1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/containers/source.h"
+#include "base/errno_text.h"
 #include "base/new_file.h"
 
 namespace kvl::assets::import_paths {
@@ -57,7 +58,7 @@ bool HashPath(const std::string& path, std::string& hex, const std::atomic<bool>
 bool HashFile(const std::string& path, uint64_t size, Sha256Digest& digest, std::string& error) {
   File file(fopen(path.c_str(), "rb"));
   if (!file) {
-    error = "cannot open " + path;
+    error = "cannot open " + path + ": " + ErrnoText(errno);
     return false;
   }
   std::vector<uint8_t> buffer(kHashBuffer);
@@ -66,7 +67,8 @@ bool HashFile(const std::string& path, uint64_t size, Sha256Digest& digest, std:
     const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
     const size_t got = fread(buffer.data(), 1, want, file.get());
     if (got == 0) {
-      error = ferror(file.get()) ? "cannot read " + path : "cannot read " + path + " (it got shorter)";
+      error = ferror(file.get()) ? "cannot read " + path + ": " + ErrnoText(errno)
+                                 : "cannot read " + path + " (it got shorter)";
       return false;
     }
     hasher.Update(buffer.data(), got);
@@ -154,15 +156,20 @@ bool ReplaceFile(const std::string& path, std::string_view contents, std::string
   const std::string temp = TemporaryName(path);
   FILE* file = OpenNewStream(temp);
   if (file == nullptr) {
-    error = "cannot write " + temp;
+    error = "cannot write " + temp + ": " + ErrnoText(errno);
     return false;
   }
-  bool ok = fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  ok = SyncFile(file) && ok;
-  ok = fclose(file) == 0 && ok;
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+  int reason = 0;
+  const auto failed = [&reason](bool ok) {
+    if (!ok && reason == 0) reason = errno;
+    return !ok;
+  };
+  bool ok = !failed(fwrite(contents.data(), 1, contents.size(), file) == contents.size());
+  ok = !failed(SyncFile(file)) && ok;
+  ok = !failed(fclose(file) == 0) && ok;
+  if (!ok || failed(rename(temp.c_str(), path.c_str()) == 0)) {
     remove(temp.c_str());
-    error = "cannot write " + path;
+    error = "cannot write " + path + ": " + ErrnoText(reason);
     return false;
   }
   SyncFolderOf(path);
@@ -175,11 +182,17 @@ std::FILE* OpenRegularFile(const std::string& path) {
   struct stat st {};
   const int flags = fcntl(fd, F_GETFL);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
     close(fd);
+    errno = reason;  // the caller names the cause
     return nullptr;
   }
   std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
+  if (file == nullptr) {
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+  }
   return file;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/errno_text.h"
 #include "base/new_file.h"
 
 namespace kvl::assets {
@@ -198,14 +199,16 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std:
   const std::string part = path + ".part";
   std::FILE* file = OpenNewStream(part);
   if (file == nullptr) {
-    error = "cannot write " + part;
+    error = "cannot write " + part + ": " + ErrnoText(errno);
     return false;
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  int reason = written ? 0 : errno;
   const bool closed = std::fclose(file) == 0;
+  if (!closed && reason == 0) reason = errno;
   if (!written || !closed) {
     std::remove(part.c_str());
-    error = "cannot write " + part;
+    error = "cannot write " + part + ": " + ErrnoText(reason);
     return false;
   }
   if (std::rename(part.c_str(), path.c_str()) != 0) {

@@ -13,6 +13,7 @@
 #include "assets/import/import_walk.h"
 #include "assets/import/importer.h"
 #include "assets/import/read_ahead.h"
+#include "base/errno_text.h"
 
 namespace kvl::assets {
 namespace {
@@ -336,12 +337,17 @@ bool Importer::WriteSmall(Run& run, std::string_view bytes, Edition edition, uin
   const std::string path = NewStagingPath();
   std::FILE* file = std::fopen(path.c_str(), "wbx");
   bool ok = file != nullptr;
+  int reason = ok ? 0 : errno;
   if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (!ok && reason == 0) reason = errno;
   // Synced with the whole run before the state files name it.
-  if (file != nullptr) ok = std::fclose(file) == 0 && ok;
+  if (file != nullptr && std::fclose(file) != 0 && ok) {
+    ok = false;
+    reason = errno;
+  }
   if (!ok) {
     RemoveQuietly(path);
-    const std::string message = "cannot write " + path + " (disk full?)";
+    const std::string message = "cannot write " + path + ": " + ErrnoText(reason);
     run.report.errors.push_back(message);
     run.fatal = true;
     run.report.stoppedByError = true;

@@ -10,6 +10,7 @@
 
 #include "assets/files/file_lock.h"
 #include "assets/files/import_paths.h"
+#include "base/errno_text.h"
 #include "base/new_file.h"
 
 namespace kvl::assets {
@@ -68,14 +69,23 @@ bool Write(const std::string& path, const LauncherIni& ini, std::string& error) 
   MakeParent(path);
   FILE* file = OpenNewStream(temp);
   if (file == nullptr) {
-    error = "cannot write " + temp;
+    error = "cannot write " + temp + ": " + ErrnoText(errno);
     return false;
   }
+  int reason = 0;
   bool wrote = fwrite(text.data(), 1, text.size(), file) == text.size();
-  wrote = import_paths::SyncFile(file) && wrote;
-  if (fclose(file) != 0 || !wrote) {
+  if (!wrote) reason = errno;
+  if (!import_paths::SyncFile(file) && wrote) {
+    wrote = false;
+    reason = errno;
+  }
+  if (fclose(file) != 0 && wrote) {
+    wrote = false;
+    reason = errno;
+  }
+  if (!wrote) {
     remove(temp.c_str());
-    error = "cannot write " + temp + " (disk full?)";
+    error = "cannot write " + temp + ": " + ErrnoText(reason);
     return false;
   }
   if (rename(temp.c_str(), path.c_str()) != 0) {
@@ -103,7 +113,7 @@ bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& err
   if (!fs::exists(fs::status(path, ec)) || ec) return true;
   std::string text;
   if (!import_paths::ReadWholeFile(path, text)) {
-    error = "cannot read " + path;
+    error = "cannot read " + path + ": " + ErrnoText(errno);
     return false;
   }
 

@@ -13,6 +13,7 @@
 
 #include "assets/containers/source.h"
 #include "assets/files/import_paths.h"
+#include "base/errno_text.h"
 #include "base/new_file.h"
 
 namespace kvl::assets {
@@ -338,7 +339,7 @@ void ReadAhead::ReadOne(Slot& slot) {
   if (slot.stage) {
     staged = stagingPath_();
     file = std::fopen(staged.c_str(), "wbx");
-    if (file == nullptr) return fail(ReadOutcome::Kind::Fatal, "cannot create " + staged);
+    if (file == nullptr) return fail(ReadOutcome::Kind::Fatal, "cannot create " + staged + ": " + ErrnoText(errno));
   }
   auto discard = [&] {
     if (file != nullptr) std::fclose(file);
@@ -361,8 +362,9 @@ void ReadAhead::ReadOne(Slot& slot) {
       if (got == 0) break;
       hasher.Update(buffer, static_cast<size_t>(got));
       if (file != nullptr && std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
+        const int reason = errno;
         discard();
-        return fail(ReadOutcome::Kind::Fatal, "cannot write " + staged + " (disk full?)");
+        return fail(ReadOutcome::Kind::Fatal, "cannot write " + staged + ": " + ErrnoText(reason));
       }
       done += static_cast<uint64_t>(got);
       Reached(slot, done);
@@ -375,10 +377,11 @@ void ReadAhead::ReadOne(Slot& slot) {
   if (file != nullptr) {
     // Not synced here: the run syncs the whole file system once before its state files name it.
     const bool closed = std::fclose(file) == 0;
+    const int reason = errno;
     file = nullptr;
     if (!closed) {
       RemoveQuietly(staged);
-      return fail(ReadOutcome::Kind::Fatal, "cannot write " + staged + " (disk full?)");
+      return fail(ReadOutcome::Kind::Fatal, "cannot write " + staged + ": " + ErrnoText(reason));
     }
   }
   if (done != entry.size) {

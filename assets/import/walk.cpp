@@ -1,5 +1,6 @@
 // The walk of what the player dropped: each path is told apart (folder, cue sheet, part of a split
 // archive, disc image, container, loose file), opened and handed to the entry walk.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -11,6 +12,7 @@
 #include "assets/files/import_paths.h"
 #include "assets/import/import_walk.h"
 #include "assets/import/importer.h"
+#include "base/errno_text.h"
 
 namespace kvl::assets {
 namespace {
@@ -60,7 +62,7 @@ class SingleFileSource final : public Source {
     }
     std::FILE* file = import_paths::OpenRegularFile(paths_[entry.index]);
     if (file == nullptr) {
-      error = "cannot open " + entry.path;
+      error = "cannot open " + entry.path + ": " + ErrnoText(errno);
       return {};
     }
     try {

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "assets/formats/tga_head.h"
+#include "base/errno_text.h"
 
 namespace kvl::assets {
 
@@ -38,10 +39,14 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
   ::unlink(path.c_str());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   bool ok = fd >= 0 && WriteAll(fd, bytes.data(), bytes.size());
-  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  int reason = ok ? 0 : errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    reason = errno;
+  }
   if (!ok) {
     if (fd >= 0) ::unlink(path.c_str());
-    error = "cannot write " + path;
+    error = "cannot write " + path + ": " + ErrnoText(reason);
     return false;
   }
   return true;

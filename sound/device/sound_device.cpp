@@ -13,6 +13,7 @@
 
 #include "base/config.h"
 #include "base/log.h"
+#include "sound/device/alsa_messages.h"
 #include "sound/device/stream.h"
 
 namespace kvl {
@@ -363,6 +364,7 @@ bool SoundDevice::Open(uint32_t rate, uint32_t count) {
   bool mute = config().mute != 0;
   if (!gAudioInitialised) {
     if (mute && !SDL_WasInit(SDL_INIT_AUDIO)) SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+    SendAlsaMessagesToTheLog();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO)) {
       gAudioInitialised = true;
       gDriverUp = true;

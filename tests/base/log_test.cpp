@@ -37,9 +37,9 @@ class LogFileTest : public testing::Test {
 TEST_F(LogFileTest, PrefixedLinesAreCutAt1023Bytes) {
   const std::string text(1500, 'x');
   testing::internal::CaptureStderr();
-  kvl::Log("%s", text.c_str());
+  kvl::Log("launcher: %s", text.c_str());
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::string line = "platform: " + std::string(1023, 'x') + "\n";
+  const std::string line = "platform: launcher: " + std::string(1023 - 10, 'x') + "\n";
   EXPECT_EQ(File(), line);
   EXPECT_EQ(err, line);
 }
@@ -142,17 +142,17 @@ TEST_F(LogFileTest, ControlBytesBeforePersonalDataAreScrubbedFirst) {
 // file and on standard error alike.
 TEST_F(LogFileTest, RepeatedLinesAreCounted) {
   testing::internal::CaptureStderr();
-  for (int i = 0; i < 10; ++i) kvl::Log("online: chat reply type %u", 302u);
-  kvl::Log("another");
-  kvl::Log("another");
+  for (int i = 0; i < 10; ++i) kvl::Log("launcher: chat reply type %u", 302u);
+  kvl::Log("launcher: another");
+  kvl::Log("launcher: another");
   const uint64_t many = kvl::kRepeatReport + 5 + kvl::kRepeatsWritten;
   for (uint64_t i = 0; i < many; ++i) kvl::LogLine("same: ", "line");
   kvl::FlushLogRepeats();
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::string chat = "platform: online: chat reply type 302\n";
+  const std::string chat = "platform: launcher: chat reply type 302\n";
   const std::string same = "same: line\n";
   std::string want = chat + chat + chat + "(the line above was repeated 7 more times)\n" +
-                     "platform: another\nplatform: another\n" + same + same + same +
+                     "platform: launcher: another\nplatform: launcher: another\n" + same + same + same +
                      "(the line above was repeated " + std::to_string(kvl::kRepeatReport) + " more times)\n" +
                      "(the line above was repeated 5 more times)\n";
   EXPECT_EQ(File(), want);
@@ -176,13 +176,13 @@ TEST_F(LogFileTest, StandardErrorTakesSoManyLinesOfAKindAndSoManyBytes) {
   testing::internal::CaptureStderr();
   const uint32_t flood = kvl::kErrLinesOfAKind * 5;
   for (uint32_t i = 0; i < flood; ++i) {
-    kvl::Log("online: news reply type 302 status %u to request 0 (0 bytes)", i);
-    if (i == flood / 2) kvl::Log("online: the news connection ended");
+    kvl::LogRawF("online: news reply type 302 status %u to request 0 (0 bytes)", i);
+    if (i == flood / 2) kvl::LogRawF("online: the news connection ended");
   }
   kvl::FlushLogRepeats();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(CountOf(err, "reply type 302"), kvl::kErrLinesOfAKind) << err.substr(0, 2000);
-  EXPECT_NE(err.find("platform: online: the news connection ended\n"), std::string::npos);
+  EXPECT_NE(err.find("online: the news connection ended\n"), std::string::npos);
   EXPECT_NE(err.find("(standard error left out " + std::to_string(flood - kvl::kErrLinesOfAKind) +
                      " lines of kinds that came too often; the log file has every line)\n"),
             std::string::npos)
@@ -204,6 +204,40 @@ TEST_F(LogFileTest, StandardErrorTakesSoManyLinesOfAKindAndSoManyBytes) {
   EXPECT_LE(err.size(), kvl::kErrBytes + 200);
   EXPECT_GE(err.size(), kvl::kErrBytes - 1000);
   EXPECT_NE(err.find("(standard error left out "), std::string::npos);
+}
+
+// While a file is open, standard error hears only the lines for the player: the game code's
+// diagnostics and the host layers' notes go to the file alone, which keeps every line. Without a
+// file every line goes to standard error.
+TEST_F(LogFileTest, StandardErrorHearsOnlyThePlayersLinesWhileAFileIsOpen) {
+  KellsUtilities::ULogManager manager;
+  manager.SetContext("engine", "v3e2_load.cpp", 25, 0);
+  const unsigned char said[] = {3, 'h', 'a', 'l'};
+  const auto all = [&] {
+    kvl::Log("launcher: the player's");
+    kvl::Log("import: the player's");
+    kvl::Log("sound: 8 channels");
+    kvl::Log("static initialiser 0x1");
+    KellsUtilities::UDebug("level left");
+    manager.Log("Error: Could not open V3E2 file");
+    DebugStr(said);
+    kvl::LogRawF("launcher: --play eur: 0 of 1");
+  };
+  testing::internal::CaptureStderr();
+  all();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "platform: launcher: the player's\nplatform: import: the player's\nlauncher: --play eur: 0 of 1\n");
+  const std::string file = File();
+  EXPECT_EQ(file,
+            "platform: launcher: the player's\nplatform: import: the player's\nplatform: sound: 8 channels\n"
+            "platform: static initialiser 0x1\ndebug: level left\n[engine v3e2_load.cpp:25] Error: Could not open V3E2 "
+            "file\nDebugStr: hal\nlauncher: --play eur: 0 of 1\n");
+
+  kvl::gLogFileFd = -1;
+  testing::internal::CaptureStderr();
+  all();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), file);
+  kvl::gLogFileFd = fd_;
 }
 
 TEST(Log, WithoutAFileOnlyStandardErrorHearsIt) {

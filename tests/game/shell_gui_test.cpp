@@ -171,8 +171,10 @@ TEST_F(Shell, ATerminationSignalEndsTheParkAsAQuitDoes) {
   int waits = 0;
   // A second after the level has loaded (its advisors looked for), the signal.
   const kvl::test::ChildResult r = kvl::test::RunChild(
-      KVL_LAUNCHER_KIT_EXE, ArgsInThePark(100000, "opengl"), Env(), 120, [&](int pid, const std::string&, const std::string& err) {
-        if (!sent && err.find("Advisor_jun.md2") != std::string::npos && ++waits == 5) sent = kill(pid, SIGTERM) == 0;
+      KVL_LAUNCHER_KIT_EXE, ArgsInThePark(100000, "opengl"), Env(), 120,
+      [&](int pid, const std::string&, const std::string&) {
+        if (!sent && kvl::test::ReadFile(logFile).find("Advisor_jun.md2") != std::string::npos && ++waits == 5)
+          sent = kill(pid, SIGTERM) == 0;
       });
   log_ = kvl::test::ReadFile(logFile);
   ASSERT_TRUE(sent) << r.err;

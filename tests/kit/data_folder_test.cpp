@@ -2,8 +2,10 @@
 // kit's manifest plays it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "launcher/ui/import_backend.h"
 #include "tests/kit/game_data.h"
@@ -49,6 +51,44 @@ TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
       kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "us", "--frames", "3"}, env);
   EXPECT_EQ(other.exitCode, 1);
   EXPECT_NE(other.err.find("launcher: --play us: 0 of 1 required files"), std::string::npos) << other.err;
+}
+
+// A working run tells the player on standard error only what to act on: the game code's debug and
+// log manager lines, the host layers' notes and the ALSA library's complaints on a machine without a
+// sound card (SDL looks for a device as a player's run does) go to the log file alone, which keeps
+// them all. Before, this run printed some three hundred lines there.
+TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  const std::map<std::string, std::string> env = {
+      {"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "xdg").string()},
+      {"TMPDIR", dir.path().string()},   {"KVL_GAME_DIR", ""},
+      {"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_AUDIO_DRIVER", ""}};
+  fs::create_directories(dir / "home");
+  const kvl::test::ChildResult run =
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
+                          {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "20"}, env);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < run.err.size();) {
+    const size_t end = std::min(run.err.find('\n', at), run.err.size());
+    lines.push_back(run.err.substr(at, end - at));
+    at = end + 1;
+  }
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  int forTheLog = 0;
+  for (const std::string& line : lines) {
+    for (const char* kind : {"debug: ", "[engine ", "platform: ", "ALSA lib "})
+      if (line.rfind(kind, 0) == 0) ++forTheLog;
+    if (line.empty()) ++forTheLog;  // the game's debug lines that end in a newline of their own
+  }
+  EXPECT_EQ(forTheLog, 0) << lines.size() << " lines:\n" << run.err;
+  EXPECT_EQ(lines.front(), "log: " + (data / "logs" / "launcher.log").string()) << run.err;
+  // The file has what standard error no longer shows.
+  EXPECT_NE(log.find("\ndebug: "), std::string::npos);
+  EXPECT_NE(log.find("\nplatform: edition: Korvoland (kvl)\n"), std::string::npos);
+  EXPECT_EQ(log.find("ALSA lib "), std::string::npos);
 }
 
 TEST(KitDataFolder, WritingAgainKeepsTheEditionReady) {

@@ -188,7 +188,7 @@ TEST(AppIcon, WriteAppIconChoosesTheFormatAndKeepsTheNote) {
   EXPECT_EQ(source, "2x2, 2x2, 32-bit");
 
   EXPECT_FALSE(kvl::launcher::WriteAppIcon("", (dir / "none" / "x.png").string(), text, error));
-  EXPECT_EQ(error, "cannot write " + (dir / "none" / "x.png").string() + ".part");
+  EXPECT_EQ(error, "cannot write " + (dir / "none" / "x.png").string() + ".part: No such file or directory");
 }
 
 }  // namespace

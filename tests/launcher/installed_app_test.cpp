@@ -104,7 +104,7 @@ TEST(InstalledApp, KeepIconFileWritesOnlyChanges) {
 
   const std::string missing = (dir / "nowhere" / "icon.ico").string();
   EXPECT_EQ(KeepIconFile(missing, bytes, error), kIconWriteFailed);
-  EXPECT_EQ(error, "cannot write " + missing + ".part");
+  EXPECT_EQ(error, "cannot write " + missing + ".part: No such file or directory");
   EXPECT_FALSE(fs::exists(missing + ".part"));
 }
 

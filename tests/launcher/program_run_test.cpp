@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -90,7 +91,8 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
 
   r = Run({"--write-icon", (home_ / "nowhere" / "icon.ico").string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "launcher: --write-icon: cannot write " + (home_ / "nowhere" / "icon.ico").string() + ".part\n");
+  EXPECT_EQ(r.err, "launcher: --write-icon: cannot write " + (home_ / "nowhere" / "icon.ico").string() +
+                       ".part: No such file or directory\n");
 
   EXPECT_FALSE(std::filesystem::exists(DefaultLog()));
 }
@@ -212,6 +214,138 @@ TEST_F(ProgramRun, UnusableDataFolderLogsInAPrivateTemporaryFolder) {
       ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
       EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
     }
+  }
+}
+
+// A log of exactly `size` bytes: runs of 100-byte lines, as a long-played data folder has.
+std::string LogOfSize(size_t size) {
+  std::string text;
+  for (int run = 1; text.size() < size; ++run) {
+    text += "==== run " + std::to_string(run) + " | old ====\n";
+    for (int i = 0; i < 3000 && text.size() + 100 <= size; ++i) text += std::string(99, 'a' + run % 26) + "\n";
+  }
+  text.resize(size - 1);
+  return text + "\n";
+}
+
+// A log that reached its limit is cut while the program runs, and the program still ends: its end
+// once waited for ever on the cutting thread. RunChild's ceiling (minutes) is the bound of the wait.
+TEST_F(ProgramRun, EndsOnceItsLogWasCutWhileItRan) {
+  const std::filesystem::path logs = home_ / "data" / "logs";
+  std::filesystem::create_directories(logs);
+  // Its header alone takes it past the limit, so the run's first message asks for a cut.
+  std::ofstream(logs / "launcher.log", std::ios::binary) << LogOfSize(4999900);
+  const auto started = std::chrono::steady_clock::now();
+  const ChildResult r = Run({"--data", (home_ / "data").string(), "--frames", "2"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(r.exitCode, 0) << seconds << " s\n" << r.err;
+  const std::string log = ReadFile(logs / "launcher.log");
+  EXPECT_LE(log.size(), 4100000u);  // cut to its newest 4 MB while it ran
+  EXPECT_EQ(CountOf(log, "exit: code 0"), 1) << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
+  std::vector<std::string> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(logs))
+    if (entry.path().filename().string().find(".part") != std::string::npos) leftovers.push_back(entry.path());
+  EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+}
+
+// Another process that holds one of the log's locks from before the start (a stray `flock` in a
+// shell, a stopped process) delays the start by a bounded wait, and the log says so; before, the
+// program printed nothing and waited for ever.
+TEST_F(ProgramRun, ALogLockHeldElsewhereDelaysTheStartOnly) {
+  const std::filesystem::path logs = home_ / "data" / "logs";
+  const struct {
+    const char* file;
+    int lock;
+    const char* note;
+  } cases[] = {
+      {"launcher.log.lock", LOCK_SH,
+       "log: another process held the run-number lock (\"launcher.log.lock\") for a second, so this run was numbered "
+       "without it"},
+      {"launcher.log", LOCK_EX,
+       "log: another process held the log's lock for 10 seconds, so this run goes on without it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(logs);
+    std::filesystem::create_directories(logs);
+    const int fd = open((logs / c.file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, c.lock), 0);
+    const ChildResult r = Run({"--data", (home_ / "data").string(), "--frames", "2"});
+    close(fd);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("log: " + (logs / "launcher.log").string()), std::string::npos) << r.err;
+    const std::string log = ReadFile(logs / "launcher.log");
+    EXPECT_EQ(CountOf(log, c.note), 1) << log;
+    EXPECT_EQ(CountOf(log, "exit: code 0"), 1) << log;
+  }
+}
+
+// Links planted in the data folder's logs/ never lead the log elsewhere: a hard link at the log's
+// name is taken away from the file it shares (which stays as it was) and the log starts anew; a
+// link at logs/ itself or at the lock file (even one that leads nowhere, which once turned the
+// running cut off) is refused, said on standard error, and the run logs in its private fallback.
+TEST_F(ProgramRun, LinksInTheLogsFolderLeadNowhereElse) {
+  const std::filesystem::path data = home_ / "data", logs = data / "logs", outside = home_ / "outside";
+  const std::string fallback =
+      (home_ / "tmp" / ("VLA-KVL Launcher-" + std::to_string(geteuid())) / "logs" / "launcher.log").string();
+  const std::string kept = "a file outside the data folder\n";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    std::string reason;  // on standard error, empty when the data folder's log is used
+  } cases[] = {
+      {"a hard link at launcher.log",
+       [&] {
+         std::filesystem::create_directories(logs);
+         std::ofstream(outside / "file") << kept;
+         std::filesystem::create_hard_link(outside / "file", logs / "launcher.log");
+       },
+       ""},
+      {"a symbolic link at logs/",
+       [&] {
+         std::filesystem::create_directories(data);
+         std::filesystem::create_directory_symlink(outside, logs);
+       },
+       "cannot use the folder \"" + logs.string() + "\": it is a symbolic link"},
+      {"a dangling link at launcher.log.lock",
+       [&] {
+         std::filesystem::create_directories(logs);
+         std::filesystem::create_symlink(outside / "nowhere", logs / "launcher.log.lock");
+       },
+       "cannot make the lock file \"" + (logs / "launcher.log.lock").string() +
+           "\": Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(data);
+    std::filesystem::remove_all(outside);
+    std::filesystem::remove_all(home_ / "tmp");
+    std::filesystem::create_directories(outside);
+    c.plant();
+    const ChildResult r = Run({"--data", data.string(), "--frames", "2"}, {{"XDG_RUNTIME_DIR", ""}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> outsideFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(outside))
+      outsideFiles.push_back(entry.path().filename().string());
+    if (c.reason.empty()) {
+      EXPECT_EQ(ReadFile(outside / "file"), kept);
+      EXPECT_EQ(outsideFiles, std::vector<std::string>{"file"});
+      const std::string log = ReadFile(logs / "launcher.log");
+      EXPECT_EQ(log.rfind("==== run 1 ", 0), 0u) << log;
+      EXPECT_EQ(CountOf(log, "log: \"launcher.log\" was also the name of another file (a hard link)"), 1) << log;
+      EXPECT_EQ(CountOf(log, "exit: code 0"), 1) << log;
+      continue;
+    }
+    EXPECT_TRUE(outsideFiles.empty()) << outsideFiles.front();
+    EXPECT_NE(r.err.find("log: " + fallback), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    const std::string log = ReadFile(fallback);
+    EXPECT_NE(log.find("launcher: the log file is in the temporary folder: the data folder's logs/ cannot be used (" +
+                       c.reason + ")"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(CountOf(log, "exit: code 0"), 1) << log;
   }
 }
 
@@ -450,7 +584,8 @@ TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
   EXPECT_NE(r.err.find("launcher: --play eur: 0 of "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("launcher: open the launcher without --game and --play, and drop your discs on its window"),
             std::string::npos);
-  EXPECT_NE(r.err.find("startup check: no record yet"), std::string::npos) << r.err;
+  const std::string log = ReadFile(home_ / "data" / "logs" / "launcher.log");
+  EXPECT_NE(log.find("startup check: no record yet"), std::string::npos) << log;
   EXPECT_EQ(r.err.find("last_choice"), std::string::npos);
   EXPECT_EQ(ReadFile(home_ / "data" / "launcher.ini").find("last_choice=eur"), std::string::npos);
 

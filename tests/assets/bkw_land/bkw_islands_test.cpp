@@ -257,7 +257,7 @@ TEST(BuildBkwIslands, FailsWholeOrNamesTheFirstFileItCouldNotWrite) {
   const std::filesystem::path file = copy.dir / "plain";
   std::ofstream(file) << "x";
   EXPECT_FALSE(BuildBkwIslands(copy.disc, file.string(), error, nullptr));
-  EXPECT_EQ(error, "could not write " + (file / "data/lobby/arabian.txt").string());
+  EXPECT_EQ(error, "could not write " + (file / "data/lobby/arabian.txt").string() + ": Not a directory");
 
   // A link where an island file goes is refused, not written through.
   const std::filesystem::path linked = copy.dir / "linked";
@@ -265,7 +265,8 @@ TEST(BuildBkwIslands, FailsWholeOrNamesTheFirstFileItCouldNotWrite) {
   std::ofstream(copy.dir / "outside.txt") << "kept";
   std::filesystem::create_symlink(copy.dir / "outside.txt", linked / "data/lobby/arabian.txt");
   EXPECT_FALSE(BuildBkwIslands(copy.disc, linked.string(), error, nullptr));
-  EXPECT_EQ(error, "could not write " + (linked / "data/lobby/arabian.txt").string());
+  EXPECT_EQ(error,
+            "could not write " + (linked / "data/lobby/arabian.txt").string() + ": Too many levels of symbolic links");
   EXPECT_EQ(test::ReadFile(copy.dir / "outside.txt"), "kept");
   // A hard link there is replaced by the island file, the file it shared its bytes with left as it was.
   std::filesystem::remove(linked / "data/lobby/arabian.txt");

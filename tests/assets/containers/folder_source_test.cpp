@@ -149,7 +149,7 @@ TEST(FolderSource, ReadsFilesAsTheyAreWhenOpened) {
   ASSERT_EQ(source->Entries().size(), 2u);
   fs::remove(dir / "gone");
   EXPECT_FALSE(source->Open(source->Entries()[0], error));
-  EXPECT_EQ(error, "cannot open gone");
+  EXPECT_EQ(error, "cannot open gone: No such file or directory");
   Write(dir / "grows", "abcdef");
   EXPECT_EQ(source->Entries()[1].size, 3u);
   auto stream = source->Open(source->Entries()[1], error);

@@ -271,7 +271,7 @@ TEST(SniffTest, VolumeSetsAndPaths) {
   EXPECT_EQ(status, SniffStatus::NotContainer);
   EXPECT_FALSE(OpenPathSniffed((dir / "missing").string(), options, status, error));
   EXPECT_EQ(status, SniffStatus::Failed);
-  EXPECT_EQ(error, "cannot open " + (dir / "missing").string());
+  EXPECT_EQ(error, "cannot open " + (dir / "missing").string() + ": No such file or directory");
 }
 
 // A disc whose reads fail with an error of their own, or for want of memory.

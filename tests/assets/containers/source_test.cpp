@@ -129,9 +129,9 @@ TEST(Blobs, FileFailuresNameThePath) {
   std::string error = "earlier";
   const std::string missing = (dir / "no such file").string();
   EXPECT_FALSE(OpenFileBlob(missing, error));
-  EXPECT_EQ(error, "cannot open " + missing);
+  EXPECT_EQ(error, "cannot open " + missing + ": No such file or directory");
   EXPECT_FALSE(OpenFileBlob(dir.path().string(), error));
-  EXPECT_EQ(error, "cannot open " + dir.path().string());
+  EXPECT_EQ(error, "cannot open " + dir.path().string() + ": Is a directory");
 }
 
 TEST(Blobs, OneFileBlobServesSeveralThreads) {

@@ -247,7 +247,7 @@ TEST(IconPng, WrittenWholeOrNotAtAll) {
   std::string error;
   const std::string missing = (dir / "no" / "icon.png").string();
   EXPECT_FALSE(WriteIconPng(missing, picture, "", error));
-  EXPECT_EQ(error, "cannot write " + missing + ".part");
+  EXPECT_EQ(error, "cannot write " + missing + ".part: No such file or directory");
 
   const fs::path target = dir / "icon.png";
   std::ofstream(target) << "old";

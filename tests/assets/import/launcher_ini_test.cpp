@@ -115,7 +115,7 @@ TEST(LauncherIniTest, MissingFileIsEmptyAndUnreadableFileFails) {
   // A folder where the file should be exists but cannot be read as one.
   fs::create_directory(dir / "folder.ini");
   EXPECT_FALSE(LoadLauncherIni((dir / "folder.ini").string(), ini, error));
-  EXPECT_EQ(error, "cannot read " + (dir / "folder.ini").string());
+  EXPECT_EQ(error, "cannot read " + (dir / "folder.ini").string() + ": Is a directory");
 }
 
 TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
@@ -138,6 +138,7 @@ TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   error.clear();
   EXPECT_FALSE(SaveLauncherIni(path.string(), ini, error));
   EXPECT_EQ(error.rfind("cannot write " + path.string() + ".", 0), 0u) << error;
+  EXPECT_EQ(error.substr(error.size() - 20), ": File name too long") << error;
   EXPECT_EQ(test::ReadFile(path), "last_choice=us\n");
   EXPECT_FALSE(UpdateLauncherIni(path.string(), [](LauncherIni& file) { file.last_choice = "eur"; }, nullptr, error));
   EXPECT_EQ(test::ReadFile(path), "last_choice=us\n");
@@ -148,6 +149,7 @@ TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   error.clear();
   EXPECT_FALSE(SaveLauncherIni(nowhere.string(), ini, error));
   EXPECT_EQ(error.rfind("cannot write " + nowhere.string() + ".", 0), 0u) << error;
+  EXPECT_EQ(error.substr(error.size() - 17), ": Not a directory") << error;
 
   for (const auto& entry : fs::directory_iterator(dir.path())) EXPECT_NE(entry.path().extension(), ".tmp");
 }
@@ -205,7 +207,7 @@ TEST(LauncherIniTest, UpdateWritesNothingOverAnUnreadableFile) {
   fs::create_directory(dir / "launcher.ini");
   std::string error;
   EXPECT_FALSE(UpdateLauncherIni((dir / "launcher.ini").string(), nullptr, nullptr, error));
-  EXPECT_EQ(error, "cannot read " + (dir / "launcher.ini").string());
+  EXPECT_EQ(error, "cannot read " + (dir / "launcher.ini").string() + ": Is a directory");
   EXPECT_TRUE(fs::is_directory(dir / "launcher.ini"));
 }
 
