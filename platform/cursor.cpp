@@ -160,8 +160,9 @@ void UCursor::SetPosition(const UPointMac& point) {
   kvl::WindowOrigin(ox, oy);
   float x = static_cast<float>(point.h - ox), y = static_cast<float>(point.v - oy);
   if (kvl::FitActive()) {
-    int w = 0, h = 0, pw = 0, ph = 0, gw = 0, gh = 0;
-    kvl::WindowSizes(w, h, pw, ph);
+    // The letterbox of the window as it is in points: the fitted window's sizes answer the game's.
+    int w = 0, h = 0, gw = 0, gh = 0;
+    SDL_GetWindowSize(port->window, &w, &h);
     kvl::GameSize(gw, gh);
     const kvl::fit::PointBox box = kvl::fit::LetterboxInPoints(w, h, gw, gh);
     x = gw < 1 ? 0 : static_cast<float>(box.width * x / gw + box.x0);

@@ -4,6 +4,10 @@
 
 #include <SDL3/SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +16,7 @@
 
 #include "base/config.h"
 #include "base/log.h"
+#include "base/new_file.h"
 #include "platform/cursor.h"
 #include "platform/gamework.h"
 #include "platform/renderer_choice.h"
@@ -55,6 +60,50 @@ float gAppliedRefresh = -1.0f;
 uint64_t gNextFrame = 0;
 gfx::DumpState gDumps;
 
+// SDL's own file writer follows a symbolic link planted under the dump's name and writes through
+// it, and a short write on a full disk passes unnoticed; so the picture is encoded in memory and
+// written to a file made new, refusing a link, with every byte checked.
+bool SaveBmp(SDL_Surface* surface, const std::string& path, std::string& error) {
+  SDL_IOStream* memory = SDL_IOFromDynamicMem();
+  if (!memory) {
+    error = SDL_GetError();
+    return false;
+  }
+  bool saved = false;
+  if (!SDL_SaveBMP_IO(surface, memory, false)) {
+    error = SDL_GetError();
+  } else {
+    const auto* bytes = static_cast<const uint8_t*>(
+        SDL_GetPointerProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+    const Sint64 size = SDL_GetIOSize(memory);
+    if (!bytes || size <= 0) {
+      error = "the picture could not be encoded";
+    } else {
+      const int fd = OpenReplacedFile(path, O_WRONLY);
+      if (fd < 0) {
+        error = strerror(errno);
+      } else {
+        size_t done = 0;
+        const size_t total = static_cast<size_t>(size);
+        while (done < total) {
+          const ssize_t n = ::write(fd, bytes + done, total - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            error = n < 0 ? strerror(errno) : "nothing was written";
+            break;
+          }
+          done += static_cast<size_t>(n);
+        }
+        if (::close(fd) != 0 && done == total) error = strerror(errno);
+        saved = done == total && error.empty();
+        if (!saved) ::unlink(path.c_str());
+      }
+    }
+  }
+  SDL_CloseIO(memory);
+  return saved;
+}
+
 void DumpFrame() {
   const Config& config = kvl::config();
   if (config.dumpFolder.empty() || gDumps.count >= std::max(config.dumpLimit, 0)) return;
@@ -80,10 +129,11 @@ void DumpFrame() {
   std::error_code ignored;
   std::filesystem::create_directories(config.dumpFolder, ignored);
   const std::string path = (config.dumpFolder / name).string();
-  if (SDL_SaveBMP(surface, path.c_str()))
+  std::string error;
+  if (SaveBmp(surface, path, error))
     Log("dumped %s at %llu ms (pass %d)", name, static_cast<unsigned long long>(SDL_GetTicks()), CurrentPass());
   else
-    Log("could not save %s: %s", name, SDL_GetError());
+    Log("could not save %s: %s", name, error.c_str());
   SDL_DestroySurface(surface);
 }
 

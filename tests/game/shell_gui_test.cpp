@@ -162,6 +162,30 @@ TEST_F(Shell, TheLobbyAsksBeforeItQuitsAndItsOkEndsTheRun) {
   EXPECT_EQ(Count(log_, "debug: level left after"), 0) << log_;  // no park was played
 }
 
+// The frame dumps are files made new: a symbolic link planted under the first dump's name is
+// refused and its target left as it was (the failure logged, the number used up), and a hard link
+// under the second's is replaced by a fresh file, so neither write goes through to another file.
+TEST_F(Shell, FrameDumpsNeverWriteThroughALinkUnderTheirNames) {
+  Write();
+  const fs::path frames = dir_ / "frames";
+  fs::create_directories(frames);
+  const fs::path linked = dir_ / "linked.txt", hard = dir_ / "hard.txt";
+  { std::ofstream(linked) << "linked"; }
+  { std::ofstream(hard) << "hard"; }
+  fs::create_symlink(linked, frames / "frame-0000.bmp");
+  fs::create_hard_link(hard, frames / "frame-0001.bmp");
+  // The pointer moves so that the frames differ and each is dumped.
+  const kvl::test::ChildResult r =
+      Play(30, {"--move", "100,100@5", "--move", "300,200@10", "--move", "500,300@15", "--dump-frames", frames.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("could not save frame-0000.bmp: "), std::string::npos) << log_;
+  EXPECT_NE(log_.find("dumped frame-0001.bmp at "), std::string::npos) << log_;
+  EXPECT_EQ(kvl::test::ReadFile(linked), "linked");
+  EXPECT_EQ(kvl::test::ReadFile(hard), "hard");
+  EXPECT_TRUE(fs::is_symlink(frames / "frame-0000.bmp"));
+  EXPECT_EQ(kvl::test::ReadFile(frames / "frame-0001.bmp").substr(0, 2), "BM");
+}
+
 // A termination signal ends a running park as a confirmed quit does: the park is left and saved
 // and the run ends with 0.
 TEST_F(Shell, ATerminationSignalEndsTheParkAsAQuitDoes) {

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "base/config.h"
+#include "platform/cursor.h"
 #include "platform/gamework.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"
+#include "platform/scripted_input.h"
 #include "platform/window.h"
 #include "tests/host/fresh_process.h"
 #include "tests/support/child_process.h"
@@ -287,6 +289,49 @@ Picture LoadPicture(const std::filesystem::path& path) {
   }
   SDL_DestroySurface(s);
   return p;
+}
+
+// Runs in a child only: the game asks for the pointer at its centre in a fitted window that is larger
+// than the game, and the move it is given (pushed on the fixed clock) lands on that centre.
+TEST(PointerChild, DISABLED_PointerPlacedThroughTheLetterbox) {
+  kvl::gfx::Request(kvl::gfx::Api::OpenGL);
+  static TestGame game;
+  ASSERT_TRUE(game.Initialise());
+  ASSERT_TRUE(kvl::FitActive());
+  int ox = 0, oy = 0, ww = 0, wh = 0;
+  kvl::WindowOrigin(ox, oy);
+  SDL_GetWindowSize(game.port->window, &ww, &wh);
+  std::printf("window %dx%d\n", ww, wh);
+  KellsUtilities::UCursor::SetPosition({ox + kWidth / 2, oy + kHeight / 2});
+  SDL_Event e{};
+  bool moved = false;
+  for (int i = 0; i < 1000 && !moved; ++i) {
+    SDL_PumpEvents();
+    while (SDL_PollEvent(&e))
+      if (e.type == SDL_EVENT_MOUSE_MOTION && e.motion.which == kvl::kProgramPointerId) {
+        moved = true;
+        break;
+      }
+  }
+  ASSERT_TRUE(moved);
+  double gx = 0, gy = 0;
+  kvl::MouseToGame(e.motion.x, e.motion.y, gx, gy);
+  std::printf("pointer at game %d, %d\n", static_cast<int>(gx), static_cast<int>(gy));
+}
+
+// The start-up centres the pointer on the game: in a fitted window scaled up from the game the
+// position goes through the letterbox, so it is the game's centre and not a point nearer the top
+// left corner.
+TEST(GameRun, ThePointerIsPlacedThroughTheLetterbox) {
+  const kvl::test::ChildResult child = kvl::test::RunChild(
+      SelfPath(), {SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=PointerChild.*"},
+      {{"KVL_FIXED_CLOCK", "31000"}});
+  ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+  // Xvfb's 1280 x 1024 screen fits the 480 x 360 game scaled up.
+  ASSERT_EQ(child.out.find("window 480x360"), std::string::npos) << child.out;
+  char centre[64];
+  snprintf(centre, sizeof centre, "pointer at game %d, %d", kWidth / 2, kHeight / 2);
+  EXPECT_NE(child.out.find(centre), std::string::npos) << child.out;
 }
 
 TEST(GameRun, RunsOnVulkanAsOnOpenGL) {
