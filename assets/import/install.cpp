@@ -337,7 +337,9 @@ bool Importer::WriteSmall(Run& run, std::string_view bytes, Edition edition, uin
   std::FILE* file = std::fopen(path.c_str(), "wbx");
   bool ok = file != nullptr;
   if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  // Synced with the whole run before the state files name it.
+  // Synced with the whole run before the state files name it; the disk starts on it now.
+  if (ok) ok = std::fflush(file) == 0;
+  if (ok) import_paths::StartWriting(fileno(file), 0, 0);
   if (file != nullptr) ok = std::fclose(file) == 0 && ok;
   if (!ok) {
     RemoveQuietly(path);
