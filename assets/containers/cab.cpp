@@ -83,11 +83,17 @@ class FolderDecoder {
   // another, so one read serves many of them.
   const uint8_t* Fetch(uint64_t at, uint64_t n, std::string& error) {
     if (at < inputAt_ || at - inputAt_ > inputSize_ || n > inputSize_ - (at - inputAt_)) {
-      input_.resize(std::max<uint64_t>(n, kInputChunk));
-      const int64_t r = blob_->ReadAt(at, input_.data(), input_.size(), error);
+      // What is left of the last chunk moves to the front, so no byte of the cabinet is read twice.
+      uint64_t kept = 0;
+      if (at >= inputAt_ && at - inputAt_ <= inputSize_) {
+        kept = inputSize_ - (at - inputAt_);
+        memmove(input_.data(), input_.data() + (at - inputAt_), kept);
+      }
+      if (input_.size() < std::max<uint64_t>(n, kInputChunk)) input_.resize(std::max<uint64_t>(n, kInputChunk));
+      const int64_t r = blob_->ReadAt(at + kept, input_.data() + kept, input_.size() - kept, error);
       if (r < 0) return nullptr;
       inputAt_ = at;
-      inputSize_ = static_cast<uint64_t>(r);
+      inputSize_ = kept + static_cast<uint64_t>(r);
       if (inputSize_ < n) {
         error = "cab: the cabinet is cut off";
         return nullptr;
