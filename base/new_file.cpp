@@ -53,4 +53,8 @@ std::FILE* OpenNewStream(const std::string& path, const char* mode) {
   return stream;
 }
 
+void StartWriting(int fd, uint64_t from, uint64_t count) {
+  sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace kvl

@@ -142,10 +142,6 @@ bool SyncFileSystem(const std::string& folder, std::string& error) {
   return true;
 }
 
-void StartWriting(int fd, uint64_t from, uint64_t count) {
-  sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
-}
-
 bool SyncFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -39,10 +39,6 @@ bool SyncFile(std::FILE* file);
 // files of a whole import and the names they were renamed to, in one pass. False with the reason
 // when that fails.
 bool SyncFileSystem(const std::string& folder, std::string& error);
-// Asks the system to start writing these bytes of an open file to its disk now, without waiting for
-// them: the disk works while the import goes on, and the sync at the end of the run waits for little.
-// Only a hint (count 0: to the end of the file); a write that fails shows in that sync.
-void StartWriting(int fd, uint64_t from, uint64_t count);
 // Syncs a folder, or the folder that holds path, so a rename into it lasts; false when that fails.
 bool SyncFolder(const std::string& folder);
 bool SyncFolderOf(const std::string& path);

@@ -422,7 +422,7 @@ void ReadAhead::StageSmall(Slot& slot) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(out.bytes.data());
   bool ok = fd >= 0 && WriteAll(fd, bytes, out.bytes.size());
   // The disk starts on it now, while the next files are read, rather than all at the run's sync.
-  if (ok) import_paths::StartWriting(fd, 0, 0);
+  if (ok) StartWriting(fd, 0, 0);
   if (fd >= 0) ok = close(fd) == 0 && ok;
   if (ok) {
     out.staged = std::move(staged);
@@ -479,7 +479,7 @@ void ReadAhead::ReadLarge(Slot& slot) {
       done += static_cast<uint64_t>(got);
       // The disk starts on each few megabytes while the rest is read, rather than all at the run's sync.
       if (file != nullptr && done - handedToDisk >= kWriteStep && std::fflush(file) == 0) {
-        import_paths::StartWriting(fileno(file), handedToDisk, done - handedToDisk);
+        StartWriting(fileno(file), handedToDisk, done - handedToDisk);
         handedToDisk = done;
       }
       Reached(slot, done);
