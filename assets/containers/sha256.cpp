@@ -205,8 +205,8 @@ void DigestOf(const uint32_t* state, Sha256Digest& digest) {
   }
 }
 
-// Every lane takes a block at each step; a lane whose message ends takes the next message. Once
-// too few messages are left to fill the lanes, the rest go on one by one on the single engine.
+// Every lane takes a block at each step; a lane whose message ends takes the next message. Once one
+// message alone is left, it goes on on the single engine.
 template <int N>
 void HashInLanes(void (*blocksFn)(uint32_t (*)[N], const uint8_t* const*), const std::string_view* messages,
                  size_t count, Sha256Digest* digests, BlocksFn single) {
@@ -225,8 +225,9 @@ void HashInLanes(void (*blocksFn)(uint32_t (*)[N], const uint8_t* const*), const
   for (int lane = 0; lane < N && next < count; ++lane, ++active) load(lane);
   static const uint8_t kIdle[64] = {};
   const uint8_t* blocks[N];
-  // Lanes are worth it while more than a quarter of them work; a lone long message is faster alone.
-  while (active > N / 4) {
+  // A step of all lanes costs about what one block costs the portable code: lanes are worth it while
+  // two or more of them work, and a lone long message goes on alone.
+  while (active > 1) {
     for (int lane = 0; lane < N; ++lane) {
       LaneMessage& m = lanes[lane];
       blocks[lane] = !busy[lane] ? kIdle : m.whole > 0 ? m.data : m.last + 64 * m.lastDone;
@@ -351,9 +352,9 @@ Sha256Digest Sha256::Of(const void* data, size_t count) {
 void Sha256::OfEach(const std::string_view* messages, size_t count, Sha256Digest* digests) {
   const int width = LaneWidth().load(std::memory_order_relaxed);
   const BlocksFn single = Engine().load(std::memory_order_relaxed);
-  if (width == 16 && count > 4) {
+  if (width == 16 && count > 1) {
     HashInLanes<16>(LaneBlocks16, messages, count, digests, single);
-  } else if (width == 8 && count > 2) {
+  } else if (width == 8 && count > 1) {
     HashInLanes<8>(LaneBlocks8, messages, count, digests, single);
   } else {
     for (size_t i = 0; i < count; ++i) digests[i] = Of(messages[i].data(), messages[i].size());
