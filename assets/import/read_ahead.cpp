@@ -262,6 +262,30 @@ ReadAhead::Slot* ReadAhead::TakeLocked(unsigned me, bool smallOnly, size_t share
   return slot;
 }
 
+// Hashes a batch of small files read whole, several side by side, stages those wanted, and marks
+// them read.
+void ReadAhead::Finish(std::vector<Slot*>& batch, std::vector<std::string_view>& messages,
+                       std::vector<Sha256Digest>& digests) {
+  messages.clear();
+  for (Slot* read : batch) {
+    if (read->hashing) messages.push_back(read->outcome.bytes);
+  }
+  digests.resize(messages.size());
+  Sha256::OfEach(messages.data(), messages.size(), digests.data());
+  size_t d = 0;
+  for (Slot* read : batch) {
+    if (!read->hashing) continue;
+    read->hashing = false;
+    read->outcome.digest = digests[d++];
+    Guarded(*read, [&] { StageSmall(*read); });
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (Slot* read : batch) read->done = true;
+  }
+  read_.notify_all();
+}
+
 void ReadAhead::Work(unsigned me) {
   std::vector<uint64_t>& mine = waiting_[me];
   std::vector<Slot*> batch;
@@ -274,13 +298,25 @@ void ReadAhead::Work(unsigned me) {
       std::unique_lock lock(mutex_);
       Waker& waker = wakers_[me];
       waker.idle = true;
-      waker.wake.wait(lock, [&] { return closing_ || !mine.empty() || NextFree() < tail_; });
+      waker.wake.wait(lock, [&] { return closing_ || !mine.empty() || !finishing_.empty() || NextFree() < tail_; });
       waker.idle = false;
       waker.woken = false;
       if (closing_) return;
-      slot = TakeLocked(me, false, 0);
+      // A thread's own group first, which only it reads; then a batch another thread read and left
+      // to be hashed; then a free item.
+      if (mine.empty() && !finishing_.empty()) {
+        batch = std::move(finishing_.front());
+        finishing_.pop_front();
+      } else {
+        slot = TakeLocked(me, false, 0);
+      }
+    }
+    if (slot == nullptr) {
+      Finish(batch, messages, digests);
+      continue;
     }
     batch.assign(1, slot);
+    bool finished = true;
     if (slot->entry->size > smallLimit_) {
       Guarded(*slot, [&] { ReadLarge(*slot); });
     } else {
@@ -298,35 +334,47 @@ void ReadAhead::Work(unsigned me) {
         bytes += next->entry->size;
         ReadSmallGuarded(*next);
       }
-      messages.clear();
-      for (Slot* read : batch) {
-        if (read->hashing) messages.push_back(read->outcome.bytes);
-      }
-      digests.resize(messages.size());
-      Sha256::OfEach(messages.data(), messages.size(), digests.data());
-      size_t d = 0;
-      for (Slot* read : batch) {
-        if (!read->hashing) continue;
-        read->hashing = false;
-        read->outcome.digest = digests[d++];
-        Guarded(*read, [&] { StageSmall(*read); });
-      }
+      finished = false;
     }
     groups.clear();
     for (Slot* read : batch) {
       if (read->place.group != 0) groups.emplace_back(read->source.get(), read->place.group);
       read->source.reset();  // a container closes as soon as its last file is read
     }
+    Waker* helper = nullptr;
     {
       std::lock_guard lock(mutex_);
-      for (Slot* read : batch) read->done = true;
       for (const GroupKey& key : groups) {
         if (!mine.empty()) break;
         const auto reader = groupReader_.find(key);
         if (reader != groupReader_.end() && reader->second == me) groupReader_.erase(reader);
       }
+      // A thread that decodes a folder goes on decoding while an idle thread hashes and stages what
+      // it read: the folder's one decoder is the run's slowest part.
+      if (!finished && !mine.empty()) {
+        for (Waker& waker : wakers_) {
+          if (waker.idle && !waker.woken) {
+            helper = &waker;
+            break;
+          }
+        }
+        if (helper != nullptr) {
+          helper->woken = true;
+          finishing_.push_back(std::move(batch));
+          batch.clear();
+        }
+      }
+      if (finished) {
+        for (Slot* read : batch) read->done = true;
+      }
     }
-    read_.notify_all();
+    if (helper != nullptr) {
+      helper->wake.notify_one();
+    } else if (!finished) {
+      Finish(batch, messages, digests);
+    } else {
+      read_.notify_all();
+    }
   }
 }
 

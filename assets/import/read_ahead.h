@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -105,6 +106,7 @@ class ReadAhead {
   void ReadSmall(Slot& slot);
   void StageSmall(Slot& slot);
   void ReadLarge(Slot& slot);
+  void Finish(std::vector<Slot*>& batch, std::vector<std::string_view>& messages, std::vector<Sha256Digest>& digests);
   bool Stopping() const { return cancel_.load() || stop_.load(); }
   bool Reserve(uint64_t count, uint64_t& at);
   void Reached(Slot& slot, uint64_t count);
@@ -138,6 +140,7 @@ class ReadAhead {
   // Per reading thread: the items of its group waiting for it, and which thread reads each group now.
   std::vector<std::vector<uint64_t>> waiting_;
   std::map<GroupKey, unsigned> groupReader_;
+  std::deque<std::vector<Slot*>> finishing_;  // batches read by one thread, left for another to hash
   std::vector<std::thread> threads_;
 };
 
