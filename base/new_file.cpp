@@ -14,11 +14,16 @@ int OpenNewFile(const std::string& path, int access, mode_t mode) {
     errno = ENOENT;
     return -1;
   }
-  ::unlink(path.c_str());
-  int fd;
-  do {
-    fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+  // Made at once when the name is free, as a fresh temporary name nearly always is; whatever has it
+  // otherwise goes first.
+  int fd = -1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) ::unlink(path.c_str());
+    do {
+      fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
   return fd;
 }
 
@@ -46,6 +51,10 @@ std::FILE* OpenNewStream(const std::string& path, const char* mode) {
     errno = reason;
   }
   return stream;
+}
+
+void StartWriting(int fd, uint64_t from, uint64_t count) {
+  sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
 }
 
 }  // namespace kvl

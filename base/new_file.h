@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -20,5 +21,10 @@ int OpenNewFile(const std::string& path, int access, mode_t mode = 0644);
 int OpenReplacedFile(const std::string& path, int access, mode_t mode = 0644);
 // The same as a stdio stream of the mode ("wb" or "w+b"); null with errno set.
 std::FILE* OpenNewStream(const std::string& path, const char* mode = "wb");
+
+// Asks the system to start writing these bytes of a file just written to its disk now, without
+// waiting for them: the disk works while the writer goes on, and a sync later waits for little. Only
+// a hint (count 0: to the end of the file); a write that fails shows in that sync.
+void StartWriting(int fd, uint64_t from, uint64_t count);
 
 }  // namespace kvl

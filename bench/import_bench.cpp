@@ -4,13 +4,17 @@
 // must read the input once more and write nothing.
 // Usage: import_bench [mixed|disc|tree|cab|onesize|program]. The files are made in TMPDIR (or /tmp) and removed
 // afterwards. tree: 3,000 files of 1 to 64 KB and five of 50 MB, first import against cp -r and cp -r
-// followed by sync. cab: an 800-member MSZIP cabinet imported twice against cabextract -p. onesize:
-// 3,200 files of 8 KB against as many of different sizes. program: the program's own --import of an
-// empty folder, parts of the mixed drop and the whole of it, against cp -r followed by sync.
+// followed by sync. cab [N [name]]: an 800-member MSZIP cabinet imported twice against cabextract -p,
+// N times each in turns (default 10), on all cores and on one, with the load average; "name" keeps
+// to the cabinet whose members are in name order. onesize: 3,200 files of 8 KB against as many of
+// different sizes. program [N [small]]: the program's own --import of an empty folder, 500 small
+// files, parts of the mixed drop and the whole of it, against cp -r followed by sync, N times each in
+// turns (default 10); "small" keeps to the empty folder and the 500 small files.
 // import_bench PATH... imports the given paths instead, twice, into a data folder made there.
 // KVL_IMPORT_READERS sets the number of reading threads (default: one per core). KVL_BENCH_QUICK=1
 // with no argument imports a cabinet of 60 members once, twice over, and 300 files of one size and of
 // different sizes.
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,10 +25,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "assets/containers/sha256.h"
 #include "assets/import/importer.h"
 #include "bench/bench_timing.h"
 #include "bench/mixed_drop.h"
@@ -120,10 +127,12 @@ double BestOf(int runs, const std::function<void()>& prepare, const std::functio
   return best;
 }
 
-uint64_t MakeMixed(const fs::path& drop) {
+// The mixed drop's files, or only those whose path starts with "only".
+uint64_t MakeMixed(const fs::path& drop, const std::string& only = {}) {
   std::vector<uint8_t> block(kMiB);
   uint64_t total = 0;
   for (const kvl::bench::MixedFile& file : kvl::bench::MixedDrop()) {
+    if (file.path.rfind(only, 0) != 0) continue;
     fs::create_directories((drop / file.path).parent_path());
     std::ofstream out(drop / file.path, std::ios::binary);
     for (uint64_t at = 0; at < file.size; at += kMiB) {
@@ -328,12 +337,65 @@ bool RunTree(const fs::path& work) {
   return true;
 }
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t half = values.size() / 2;
+  return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Runs a and b n times each in the order A B B A A B B A ..., so that a busy spell of a loaded machine
+// falls on both alike.
+void InTurns(int n, const std::function<void()>& a, const std::function<void()>& b) {
+  for (int i = 0; i < n; ++i) {
+    if (i % 2 == 0) {
+      a();
+      b();
+    } else {
+      b();
+      a();
+    }
+  }
+}
+
+double LoadAverage() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
+// Keeps this process, and the threads and programs it starts, to one core while it lives.
+class OneCore {
+ public:
+  OneCore() {
+    CPU_ZERO(&saved_);
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
+
 // The program's first import through its command line (--import), from an empty folder to the whole
-// mixed drop, against cp -r followed by sync of the same folders: what the program's own start costs
-// is paid by every run whatever the drop's size. Each run must have written every file given.
-bool RunProgram(const fs::path& work) {
+// mixed drop, against cp -r followed by sync of the same folders, in turns (A B B A, medians): what
+// the program's own start and an import's fixed work cost is paid by every run whatever the drop's
+// size. Each run must have written every file given. With a count (import_bench program N) N runs of
+// each; with "small" too, only the empty folder and the 500 small files.
+bool RunProgram(const fs::path& work, int runs, bool smallOnly) {
   const fs::path drop = work / "MIXED";
-  MakeMixed(drop);
+  MakeMixed(drop, smallOnly ? "small/s0" : "");
   fs::create_directories(work / "EMPTY");
   fs::create_directories(work / "home");
   system("sync");
@@ -351,6 +413,7 @@ bool RunProgram(const fs::path& work) {
     std::vector<std::string> folders;  // below the drop
   };
   const std::vector<Part> parts = {{"an empty folder", {}},
+                                   {"500 small files", {"small/s00", "small/s01", "small/s02", "small/s03", "small/s04"}},
                                    {"the small files", {"small"}},
                                    {"the small and 1 MiB files", {"small", "mib"}},
                                    {"the large files", {"large"}},
@@ -358,6 +421,7 @@ bool RunProgram(const fs::path& work) {
   const fs::path data = work / "data";
   const std::string copy = (work / "copy").string();
   for (const Part& part : parts) {
+    if (smallOnly && &part != &parts[0] && &part != &parts[1]) continue;
     std::string paths;
     uint64_t bytes = 0, files = 0;
     for (const std::string& folder : part.folders) paths += " '" + (drop / folder).string() + "'";
@@ -372,25 +436,41 @@ bool RunProgram(const fs::path& work) {
     if (paths.empty()) paths = " '" + (work / "EMPTY").string() + "'";
     const std::string cp = "mkdir -p '" + copy + "' && cp -r" + paths + " '" + copy + "/' && sync -f '" + copy + "'";
     const std::string import = env + program + " --data '" + data.string() + "' --import" + paths + " > /dev/null 2>&1";
-    // Taken in turns, so that a busy spell of the machine falls on both.
-    double cpSync = 1e30, run = 1e30;
-    for (int round = 0; round < BenchRuns(3); ++round) {
-      cpSync = std::min(cpSync, BestOf(1, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(cp.c_str()); }));
-      run = std::min(run, BestOf(1, [&] { fs::remove_all(data); system("sync"); }, [&] { system(import.c_str()); }));
-      uint64_t written = 0;
-      for (const auto& item : fs::recursive_directory_iterator(data / "assets")) {
-        if (item.is_regular_file() && item.path().string().find("/mixed/") != std::string::npos) ++written;
-      }
-      if (written != files) {
-        fprintf(stderr, "program, %s: %llu of %llu files written\n", part.what,
-                static_cast<unsigned long long>(written), static_cast<unsigned long long>(files));
-        return false;
-      }
-    }
+    std::vector<double> cpSync, run;
+    bool ok = true;
+    const double loadBefore = LoadAverage();
+    InTurns(
+        BenchRuns(runs),
+        [&] {
+          fs::remove_all(copy);
+          system("sync");
+          const auto start = std::chrono::steady_clock::now();
+          system(cp.c_str());
+          cpSync.push_back(Seconds(start));
+        },
+        [&] {
+          fs::remove_all(data);
+          system("sync");
+          const auto start = std::chrono::steady_clock::now();
+          system(import.c_str());
+          run.push_back(Seconds(start));
+          uint64_t written = 0;
+          std::error_code error;
+          for (fs::recursive_directory_iterator it(data / "assets", error), end; !error && it != end; it.increment(error)) {
+            if (it->is_regular_file() && it->path().string().find("/mixed/") != std::string::npos) ++written;
+          }
+          if (written != files) {
+            fprintf(stderr, "program, %s: %llu of %llu files written\n", part.what,
+                    static_cast<unsigned long long>(written), static_cast<unsigned long long>(files));
+            ok = false;
+          }
+        });
     fs::remove_all(copy);
     fs::remove_all(data);
-    printf("%-28s %5llu files, %6.1f MB: cp -r + sync %7.3f s, the program %7.3f s: %5.2f x\n", part.what,
-           static_cast<unsigned long long>(files), bytes / 1e6, cpSync, run, run / cpSync);
+    if (!ok) return false;
+    printf("%-26s %5llu files, %6.1f MB, load %4.1f to %4.1f: cp -r + sync %7.3f s, the program %7.3f s: %5.2f x "
+           "(medians of %d in turns)\n", part.what, static_cast<unsigned long long>(files), bytes / 1e6, loadBefore,
+           LoadAverage(), Median(cpSync), Median(run), Median(run) / Median(cpSync), BenchRuns(runs));
   }
   fs::remove_all(drop);
   return true;
@@ -422,11 +502,35 @@ bool RunOneSize(const fs::path& work) {
   return true;
 }
 
-// A cabinet of 800 members of 100 KB in one MSZIP folder, imported twice, against cabextract -p of
-// the same cabinet, in wall time and in processor time; the members lie in the folder in name order,
-// in reverse name order and shuffled, and the bytes read per byte of cabinet tell whether the folder
-// was decoded once.
-bool RunCabinet(const fs::path& work) {
+// Every member installed under the data folder with the bytes it was made from: the benchmark's own
+// hash of each file against the digest of the bytes that made it.
+bool MembersInstalled(const fs::path& data, const std::vector<kvl::bench::MixedFile>& files) {
+  std::vector<uint8_t> expected;
+  std::string onDisk;
+  size_t found = 0;
+  for (const kvl::bench::MixedFile& file : files) {
+    const fs::path installed = data / "assets" / "us" / "Korvo Data" / "mixed" / file.path;
+    std::ifstream in(installed, std::ios::binary);
+    onDisk.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    expected.resize(file.size);
+    kvl::bench::FillText(file.seed, 0, expected.data(), expected.size());
+    if (!in || onDisk.size() != file.size ||
+        !(kvl::assets::Sha256::Of(onDisk.data(), onDisk.size()) == kvl::assets::Sha256::Of(expected.data(), expected.size()))) {
+      fprintf(stderr, "cabinet: %s is not installed with its bytes (%zu bytes at %s)\n", file.path.c_str(),
+              onDisk.size(), installed.c_str());
+      return false;
+    }
+    ++found;
+  }
+  return found == files.size();
+}
+
+// A cabinet of 800 members of 100 KB in one MSZIP folder, imported twice into a new data folder,
+// against cabextract -p of the same cabinet, in wall time and in processor time, in turns, on all
+// the cores the process may use and then on one; the members lie in the folder in name order, in
+// reverse name order and shuffled, and the bytes read per byte of cabinet tell whether the folder was
+// decoded once. Every first import must install every member, which the benchmark hashes itself.
+bool RunCabinet(const fs::path& work, int runs, bool nameOrderOnly) {
   std::vector<kvl::bench::MixedFile> files = kvl::bench::CabinetMembers();
   files.resize(BenchSize<size_t>(files.size(), 60));
   const fs::path members = work / "CABIN";
@@ -445,7 +549,9 @@ bool RunCabinet(const fs::path& work) {
   const std::vector<std::pair<const char*, std::vector<std::string>>> orders = {
       {"in name order", names}, {"in reverse name order", {names.rbegin(), names.rend()}}, {"shuffled", shuffled}};
   const fs::path cab = work / "many.cab";
+  const fs::path data = work / "data";
   for (const auto& [label, order] : orders) {
+    if (nameOrderOnly && &order != &orders.front().second) break;
     std::string command = "cd '" + (members / "cab").string() + "' && gcab -c -z '" + cab.string() + "'";
     for (const std::string& name : order) command += " " + name;
     fs::remove(cab);
@@ -455,26 +561,70 @@ bool RunCabinet(const fs::path& work) {
     }
     system("sync");
     const double packed = static_cast<double>(fs::file_size(cab));
-    printf("cabinet, members %s: %zu members, %.1f MB unpacked, %.1f MB packed\n", label, files.size(), input / 1e6,
-           packed / 1e6);
-    double toolWall = 1e30, toolCpu = 1e30;
-    for (int i = 0; i < BenchRuns(3); ++i) {
-      const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
-      const auto start = std::chrono::steady_clock::now();
-      if (system(("cabextract -q -p '" + cab.string() + "' > /dev/null").c_str()) != 0) {
-        fprintf(stderr, "cabextract must be installed (scripts/setup.sh)\n");
-        return false;
-      }
-      toolWall = std::min(toolWall, Seconds(start));
-      toolCpu = std::min(toolCpu, CpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
-    }
-    printf("%-28s %7.3f s wall, %7.3f s processor\n", "cabextract -p", toolWall, toolCpu);
-    const auto runs = FirstAndSecond(work, {cab.string()});
-    if (!Checked("cabinet", runs, files.size())) return false;
-    for (const Measured* m : {&runs.first, &runs.second}) {
-      printf("%-28s %7.3f s wall (%5.2f x), %7.3f s processor (%5.2f x), %5.2f bytes read per byte of cabinet\n",
-             m == &runs.first ? "first import" : "second import", m->seconds, m->seconds / toolWall, m->cpu,
-             m->cpu / toolCpu, m->io.read / packed);
+    printf("cabinet, members %s: %zu members, %.1f MB unpacked, %.1f MB packed; %d runs of each in turns\n", label,
+           files.size(), input / 1e6, packed / 1e6, BenchRuns(runs));
+    for (const bool pinned : {false, true}) {
+      std::unique_ptr<OneCore> one;
+      if (pinned) one = std::make_unique<OneCore>();
+      std::vector<double> toolWall, toolCpu, firstWall, firstCpu, secondWall;
+      IoCount firstIo;
+      bool ok = true, checkedOnDisk = false;
+      const double loadBefore = LoadAverage();
+      auto tool = [&] {
+        const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
+        const auto start = std::chrono::steady_clock::now();
+        if (system(("cabextract -q -p '" + cab.string() + "' > /dev/null").c_str()) != 0) {
+          fprintf(stderr, "cabextract must be installed (scripts/setup.sh)\n");
+          ok = false;
+        }
+        toolWall.push_back(Seconds(start));
+        toolCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
+      };
+      auto import = [&] {
+        // As for the tool, nothing of the last round is left waiting for the disk when the clock starts.
+        fs::remove_all(data);
+        system("sync");
+        kvl::assets::ImporterConfig config;
+        config.dataFolder = data.string();
+        if (const char* readers = getenv("KVL_IMPORT_READERS")) config.readers = static_cast<unsigned>(atoi(readers));
+        kvl::assets::Importer importer(std::move(config));
+        std::string error;
+        if (!importer.Open(error)) {
+          fprintf(stderr, "%s\n", error.c_str());
+          ok = false;
+          return;
+        }
+        std::pair<Measured, Measured> round;
+        for (Measured* slot : {&round.first, &round.second}) {
+          const IoCount before = ProcessIo();
+          const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+          const auto start = std::chrono::steady_clock::now();
+          slot->report = importer.Import({cab.string()});
+          slot->seconds = Seconds(start);
+          slot->cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+          const IoCount after = ProcessIo();
+          slot->io = {after.read - before.read, after.written - before.written};
+          if (slot == &round.first && !checkedOnDisk) {
+            checkedOnDisk = true;
+            ok = MembersInstalled(data, files) && ok;
+          }
+        }
+        ok = Checked("cabinet", round, files.size()) && ok;
+        firstWall.push_back(round.first.seconds);
+        firstCpu.push_back(round.first.cpu);
+        secondWall.push_back(round.second.seconds);
+        firstIo = round.first.io;
+      };
+      InTurns(BenchRuns(runs), tool, import);
+      fs::remove_all(data);
+      if (!ok) return false;
+      const char* where = pinned ? "one core" : "all cores";
+      const double tw = Median(toolWall), tc = Median(toolCpu), fw = Median(firstWall), fc = Median(firstCpu);
+      printf("  %-9s load %4.1f to %4.1f: cabextract -p %6.3f s wall, %6.3f s processor\n", where, loadBefore,
+             LoadAverage(), tw, tc);
+      printf("  %-9s first import  %6.3f s wall (%5.2f x), %6.3f s processor (%5.2f x), %5.2f bytes read per byte "
+             "of cabinet\n", where, fw, fw / tw, fc, fc / tc, firstIo.read / packed);
+      printf("  %-9s second import %6.3f s wall (%5.2f x)\n", where, Median(secondWall), Median(secondWall) / tw);
     }
   }
   fs::remove_all(members);
@@ -521,10 +671,11 @@ int main(int argc, char** argv) {
   // Quick: the cabinet of 60 members and the drops of 300 files, imported twice and checked.
   if (only == "tree" || only == "cab" || only == "onesize" || only == "program" || (only.empty() && BenchQuick())) {
     const bool ok = only == "tree"      ? RunTree(work)
-                    : only == "cab"     ? RunCabinet(work)
+                    : only == "cab"     ? RunCabinet(work, argc > 2 ? atoi(argv[2]) : 10, argc > 3 && std::string(argv[3]) == "name")
                     : only == "onesize" ? RunOneSize(work)
-                    : only == "program" ? RunProgram(work)
-                                        : RunCabinet(work) && RunOneSize(work);
+                    : only == "program" ? RunProgram(work, argc > 2 ? atoi(argv[2]) : 10,
+                                                     argc > 3 && std::string(argv[3]) == "small")
+                                        : RunCabinet(work, 1, false) && RunOneSize(work);
     fs::remove_all(work);
     return ok ? 0 : 1;
   }

@@ -97,6 +97,8 @@ size_t LoadSamOriginals(const std::filesystem::path& dataFolder) {
     const std::vector<std::string> paths = SamPaths();
     for (const EditionFolder& edition : kSamEditions) {
       const std::filesystem::path gameFolder = dataFolder / edition.gameFolder;
+      std::error_code folderError;
+      if (!std::filesystem::is_directory(gameFolder, folderError)) continue;  // none of its files is there
       for (const std::string& path : paths) {
         const std::filesystem::path file = FindUnder(gameFolder, SplitGamePath(path));
         if (file.empty()) continue;

@@ -11,7 +11,7 @@ using assets::Edition;
 bool LogEditionsAndLanguages(const std::string& label, const ui::ImportBackend& backend) {
   bool complete = true;
   for (Edition edition : {Edition::Us, Edition::Eur, Edition::Saffron, Edition::UsPc, Edition::EurPc}) {
-    const assets::EditionStatus status = backend.Status(edition);
+    const assets::EditionStatus status = backend.Counts(edition);
     std::string missing;
     for (int source = 0; source < 3; ++source) {
       const uint64_t count = status.missing_by_source[source];

@@ -19,7 +19,8 @@ constexpr uint32_t kMaxBlock = 32768;
 constexpr uint64_t kWindowStarts = 1ull << 20;
 constexpr uint64_t kWindowRead = kWindowStarts + 3;
 constexpr uint64_t kScratch = 65536;
-constexpr size_t kParkedDecoders = 4;  // each holds about 100 KB
+constexpr uint64_t kInputChunk = 256u << 10;
+constexpr size_t kParkedDecoders = 4;  // each holds about 360 KB
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
@@ -78,14 +79,34 @@ class FolderDecoder {
   uint64_t Delivered() const { return delivered_; }
 
  private:
+  // The bytes [at, at + n) of the cabinet, read a chunk at a time: a folder's blocks lie one after
+  // another, so one read serves many of them.
+  const uint8_t* Fetch(uint64_t at, uint64_t n, std::string& error) {
+    if (at < inputAt_ || at - inputAt_ > inputSize_ || n > inputSize_ - (at - inputAt_)) {
+      // What is left of the last chunk moves to the front, so no byte of the cabinet is read twice.
+      uint64_t kept = 0;
+      if (at >= inputAt_ && at - inputAt_ <= inputSize_) {
+        kept = inputSize_ - (at - inputAt_);
+        memmove(input_.data(), input_.data() + (at - inputAt_), kept);
+      }
+      if (input_.size() < std::max<uint64_t>(n, kInputChunk)) input_.resize(std::max<uint64_t>(n, kInputChunk));
+      const int64_t r = blob_->ReadAt(at + kept, input_.data() + kept, input_.size() - kept, error);
+      if (r < 0) return nullptr;
+      inputAt_ = at;
+      inputSize_ = kept + static_cast<uint64_t>(r);
+      if (inputSize_ < n) {
+        error = "cab: the cabinet is cut off";
+        return nullptr;
+      }
+    }
+    return input_.data() + (at - inputAt_);
+  }
+
   bool NextBlock(std::string& error) {
     uint8_t header[8];
-    int64_t r = blob_->ReadAt(next_, header, sizeof header, error);
-    if (r < 0) return false;
-    if (r < 8) {
-      error = "cab: the cabinet is cut off";
-      return false;
-    }
+    const uint8_t* at = Fetch(next_, sizeof header, error);
+    if (at == nullptr) return false;
+    memcpy(header, at, sizeof header);
     const uint32_t checksum = U32(header);
     const uint16_t packed = U16(header + 4);
     const uint16_t unpacked = U16(header + 6);
@@ -93,14 +114,9 @@ class FolderDecoder {
       error = "cab: a data block is empty, continued in another cabinet or too large";
       return false;
     }
-    raw_.resize(packed);
-    r = blob_->ReadAt(next_ + 8 + reserve_, raw_.data(), packed, error);
-    if (r < 0) return false;
-    if (r < packed) {
-      error = "cab: the cabinet is cut off";
-      return false;
-    }
-    if (checksum != 0 && BlockChecksum(header + 4, 4, BlockChecksum(raw_.data(), packed, 0)) != checksum) {
+    const uint8_t* raw = Fetch(next_ + 8 + reserve_, packed, error);
+    if (raw == nullptr) return false;
+    if (checksum != 0 && BlockChecksum(header + 4, 4, BlockChecksum(raw, packed, 0)) != checksum) {
       error = "cab: a data block fails its checksum";
       return false;
     }
@@ -114,10 +130,10 @@ class FolderDecoder {
         error = "cab: a stored block has two different sizes";
         return false;
       }
-      current_.assign(raw_.begin(), raw_.end());
+      current_.assign(raw, raw + packed);
       return true;
     }
-    if (packed < 2 || raw_[0] != 'C' || raw_[1] != 'K') {
+    if (packed < 2 || raw[0] != 'C' || raw[1] != 'K') {
       error = "cab: an MSZIP block lacks its CK header";
       return false;
     }
@@ -137,7 +153,7 @@ class FolderDecoder {
     int result = Z_OK;
     if (!previous_.empty()) result = inflateSetDictionary(&z_, previous_.data(), static_cast<uInt>(previous_.size()));
     if (result == Z_OK) {
-      z_.next_in = raw_.data() + 2;
+      z_.next_in = const_cast<uint8_t*>(raw) + 2;
       z_.avail_in = packed - 2;
       z_.next_out = current_.data();
       z_.avail_out = unpacked;
@@ -156,7 +172,9 @@ class FolderDecoder {
   uint32_t blocks_;
   bool mszip_;
   uint8_t reserve_;
-  std::vector<uint8_t> raw_;
+  std::vector<uint8_t> input_;  // bytes of the cabinet from inputAt_
+  uint64_t inputAt_ = 0;
+  uint64_t inputSize_ = 0;
   std::vector<uint8_t> current_;
   size_t position_ = 0;
   std::vector<uint8_t> previous_;

@@ -112,6 +112,171 @@ bool CpuHasShaExtensions() {
   return ssse3 && sse41 && sha;
 }
 
+// Many messages side by side: each lane of a vector register holds one message's state, so one
+// instruction does a step of the hash for every lane. Without SHA extensions a 16-lane register
+// hashes many small files about ten times as fast as the portable code hashes them one by one.
+// The message words of each lane's block are gathered into one vector per word.
+template <typename V, int N>
+[[gnu::always_inline]] inline void LaneBlocks(uint32_t (*state)[N], const uint8_t* const* blocks) {
+#define KVL_LANE_ROTR(x, n) (((x) >> (n)) | ((x) << (32 - (n))))
+  alignas(64) uint32_t words[16][N];
+  for (int lane = 0; lane < N; ++lane) {
+    for (int t = 0; t < 16; ++t) words[t][lane] = LoadBig32(blocks[lane] + 4 * t);
+  }
+  V w[16];
+  for (int t = 0; t < 16; ++t) memcpy(&w[t], words[t], sizeof(V));
+  V s[8];
+  for (int k = 0; k < 8; ++k) memcpy(&s[k], state[k], sizeof(V));
+  V a = s[0], b = s[1], c = s[2], d = s[3], e = s[4], f = s[5], g = s[6], h = s[7];
+#pragma GCC unroll 64
+  for (int i = 0; i < 64; ++i) {
+    if (i >= 16) {
+      const V w15 = w[(i - 15) & 15];
+      const V w2 = w[(i - 2) & 15];
+      const V s0 = KVL_LANE_ROTR(w15, 7) ^ KVL_LANE_ROTR(w15, 18) ^ (w15 >> 3);
+      const V s1 = KVL_LANE_ROTR(w2, 17) ^ KVL_LANE_ROTR(w2, 19) ^ (w2 >> 10);
+      w[i & 15] = w[i & 15] + s0 + w[(i - 7) & 15] + s1;
+    }
+    const V t1 = h + (KVL_LANE_ROTR(e, 6) ^ KVL_LANE_ROTR(e, 11) ^ KVL_LANE_ROTR(e, 25)) + ((e & f) ^ (~e & g)) +
+                 kRound[i] + w[i & 15];
+    const V t2 = (KVL_LANE_ROTR(a, 2) ^ KVL_LANE_ROTR(a, 13) ^ KVL_LANE_ROTR(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+  }
+#undef KVL_LANE_ROTR
+  s[0] += a;
+  s[1] += b;
+  s[2] += c;
+  s[3] += d;
+  s[4] += e;
+  s[5] += f;
+  s[6] += g;
+  s[7] += h;
+  for (int k = 0; k < 8; ++k) memcpy(state[k], &s[k], sizeof(V));
+}
+
+typedef uint32_t Lanes16 __attribute__((vector_size(64)));
+typedef uint32_t Lanes8 __attribute__((vector_size(32)));
+
+__attribute__((target("avx512f"))) void LaneBlocks16(uint32_t (*state)[16], const uint8_t* const* blocks) {
+  LaneBlocks<Lanes16, 16>(state, blocks);
+}
+
+__attribute__((target("avx2"))) void LaneBlocks8(uint32_t (*state)[8], const uint8_t* const* blocks) {
+  LaneBlocks<Lanes8, 8>(state, blocks);
+}
+
+// One message in a lane: its whole blocks straight from the caller's bytes, then the last one or two
+// blocks (the rest of the bytes, the padding and the length) from its own copy.
+struct LaneMessage {
+  const uint8_t* data = nullptr;
+  size_t whole = 0;  // whole blocks of data left
+  uint8_t last[128];
+  size_t lastBlocks = 0;  // of last, still to do
+  size_t lastDone = 0;
+  size_t index = 0;  // into the messages
+};
+
+void StartLast(LaneMessage& m, const uint8_t* bytes, size_t size) {
+  const size_t rest = size % 64;
+  m.data = bytes;
+  m.whole = size / 64;
+  memset(m.last, 0, sizeof m.last);
+  if (rest > 0) memcpy(m.last, bytes + m.whole * 64, rest);
+  m.last[rest] = 0x80;
+  m.lastBlocks = rest <= 55 ? 1 : 2;
+  m.lastDone = 0;
+  const uint64_t bits = static_cast<uint64_t>(size) * 8;
+  for (int i = 0; i < 8; ++i) m.last[m.lastBlocks * 64 - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+void DigestOf(const uint32_t* state, Sha256Digest& digest) {
+  for (int i = 0; i < 8; ++i) {
+    digest.bytes[4 * i] = static_cast<uint8_t>(state[i] >> 24);
+    digest.bytes[4 * i + 1] = static_cast<uint8_t>(state[i] >> 16);
+    digest.bytes[4 * i + 2] = static_cast<uint8_t>(state[i] >> 8);
+    digest.bytes[4 * i + 3] = static_cast<uint8_t>(state[i]);
+  }
+}
+
+// Every lane takes a block at each step; a lane whose message ends takes the next message. Once one
+// message alone is left, it goes on on the single engine.
+template <int N>
+void HashInLanes(void (*blocksFn)(uint32_t (*)[N], const uint8_t* const*), const std::string_view* messages,
+                 size_t count, Sha256Digest* digests, BlocksFn single) {
+  alignas(64) uint32_t state[8][N];
+  LaneMessage lanes[N];
+  bool busy[N] = {};
+  size_t next = 0;
+  auto load = [&](int lane) {
+    const std::string_view m = messages[next];
+    StartLast(lanes[lane], reinterpret_cast<const uint8_t*>(m.data()), m.size());
+    lanes[lane].index = next++;
+    for (int k = 0; k < 8; ++k) state[k][lane] = kInitial[k];
+    busy[lane] = true;
+  };
+  int active = 0;
+  for (int lane = 0; lane < N && next < count; ++lane, ++active) load(lane);
+  static const uint8_t kIdle[64] = {};
+  const uint8_t* blocks[N];
+  // A step of all lanes costs about what one block costs the portable code: lanes are worth it while
+  // two or more of them work, and a lone long message goes on alone.
+  while (active > 1) {
+    for (int lane = 0; lane < N; ++lane) {
+      LaneMessage& m = lanes[lane];
+      blocks[lane] = !busy[lane] ? kIdle : m.whole > 0 ? m.data : m.last + 64 * m.lastDone;
+    }
+    blocksFn(state, blocks);
+    for (int lane = 0; lane < N; ++lane) {
+      if (!busy[lane]) continue;
+      LaneMessage& m = lanes[lane];
+      if (m.whole > 0) {
+        --m.whole;
+        m.data += 64;
+        continue;
+      }
+      if (++m.lastDone < m.lastBlocks) continue;
+      uint32_t words[8];
+      for (int k = 0; k < 8; ++k) words[k] = state[k][lane];
+      DigestOf(words, digests[m.index]);
+      busy[lane] = false;
+      if (next < count) {
+        load(lane);
+      } else {
+        --active;
+      }
+    }
+  }
+  for (int lane = 0; lane < N; ++lane) {
+    if (!busy[lane]) continue;
+    LaneMessage& m = lanes[lane];
+    uint32_t words[8];
+    for (int k = 0; k < 8; ++k) words[k] = state[k][lane];
+    if (m.whole > 0) single(words, m.data, m.whole);
+    single(words, m.last + 64 * m.lastDone, m.lastBlocks - m.lastDone);
+    DigestOf(words, digests[m.index]);
+  }
+}
+
+int CpuLanes() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return 16;
+  if (__builtin_cpu_supports("avx2")) return 8;
+  return 0;
+}
+
+std::atomic<int>& LaneWidth() {
+  // With SHA extensions one message at a time is as fast, and the lanes stay unused.
+  static std::atomic<int> width{CpuHasShaExtensions() ? 0 : CpuLanes()};
+  return width;
+}
+
 std::atomic<BlocksFn>& Engine() {
   static std::atomic<BlocksFn> engine{CpuHasShaExtensions() ? BlocksShaExtensions : BlocksPortable};
   return engine;
@@ -182,6 +347,28 @@ Sha256Digest Sha256::Of(const void* data, size_t count) {
   Sha256 hasher;
   hasher.Update(data, count);
   return hasher.Final();
+}
+
+void Sha256::OfEach(const std::string_view* messages, size_t count, Sha256Digest* digests) {
+  const int width = LaneWidth().load(std::memory_order_relaxed);
+  const BlocksFn single = Engine().load(std::memory_order_relaxed);
+  if (width == 16 && count > 1) {
+    HashInLanes<16>(LaneBlocks16, messages, count, digests, single);
+  } else if (width == 8 && count > 1) {
+    HashInLanes<8>(LaneBlocks8, messages, count, digests, single);
+  } else {
+    for (size_t i = 0; i < count; ++i) digests[i] = Of(messages[i].data(), messages[i].size());
+  }
+}
+
+int Sha256LaneWidth() { return LaneWidth().load(); }
+
+bool UseSha256Lanes(int width) {
+  if (width != 0 && width != 8 && width != 16) return false;
+  const int cpu = CpuLanes();
+  if (width > cpu) return false;
+  LaneWidth().store(width);
+  return true;
 }
 
 bool Sha256EngineAvailable(Sha256Engine engine) {

@@ -128,6 +128,11 @@ EditionStatus Importer::Status(Edition edition) const {
   return StatusLocked(edition);
 }
 
+EditionStatus Importer::Counts(Edition edition) const {
+  std::lock_guard lock(mutex);
+  return StatusLocked(edition, false);
+}
+
 EditionStatus Importer::StatusLocked(Edition edition, bool withGaps) const {
   return DescribeEdition(edition, present, edited, repaired, withGaps);
 }

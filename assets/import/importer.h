@@ -198,6 +198,8 @@ class Importer {
   OpenCheck LastOpenCheck() const;
 
   EditionStatus Status(Edition edition) const;
+  // The counts and state alone, without the list of the missing files (which costs a string each).
+  EditionStatus Counts(Edition edition) const;
   EditionStatus StatusLocked(Edition edition, bool withGaps = true) const;
 
   // The player's settings files.

@@ -14,6 +14,7 @@
 #include "assets/import/importer.h"
 #include "assets/import/read_ahead.h"
 #include "base/errno_text.h"
+#include "base/new_file.h"
 
 namespace kvl::assets {
 namespace {
@@ -61,6 +62,8 @@ void Importer::Problem(Run& run, const std::string& text, const std::string& mes
 }
 
 void Importer::ProcessAll(Run& run) {
+  // Nothing to read: no reading threads are started, and no places are counted.
+  if (run.works.empty()) return;
   auto going = [&] { return !cancel.load() && !run.fatal; };
   // A small file is staged by its reading thread only when its content fills an empty place, as it
   // would be written from memory here; a second drop of installed files writes nothing.
@@ -339,8 +342,10 @@ bool Importer::WriteSmall(Run& run, std::string_view bytes, Edition edition, uin
   bool ok = file != nullptr;
   int reason = ok ? 0 : errno;
   if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  // Synced with the whole run before the state files name it; the disk starts on it now.
+  if (ok) ok = std::fflush(file) == 0;
+  if (ok) StartWriting(fileno(file), 0, 0);
   if (!ok && reason == 0) reason = errno;
-  // Synced with the whole run before the state files name it.
   if (file != nullptr && std::fclose(file) != 0 && ok) {
     ok = false;
     reason = errno;

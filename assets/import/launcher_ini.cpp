@@ -107,11 +107,14 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& error) {
+namespace {
+
+// The file's text too: empty when there is no file.
+bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& text, std::string& error) {
   ini = LauncherIni{};
+  text.clear();
   std::error_code ec;
   if (!fs::exists(fs::status(path, ec)) || ec) return true;
-  std::string text;
   if (!import_paths::ReadWholeFile(path, text)) {
     error = "cannot read " + path + ": " + ErrnoText(errno);
     return false;
@@ -141,6 +144,13 @@ bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& err
   return true;
 }
 
+}  // namespace
+
+bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& error) {
+  std::string text;
+  return LoadLauncherIni(path, ini, text, error);
+}
+
 bool SaveLauncherIni(const std::string& path, const LauncherIni& ini, std::string& error) {
   try {
     WriteGuard guard(path);
@@ -156,9 +166,12 @@ bool UpdateLauncherIni(const std::string& path, const std::function<void(Launche
   try {
     WriteGuard guard(path);
     LauncherIni ini;
-    if (!LoadLauncherIni(path, ini, error)) return false;
+    std::string before;
+    if (!LoadLauncherIni(path, ini, before, error)) return false;
     if (change) change(ini);
-    if (!Write(path, ini, error)) return false;
+    // A file that already says all this, as written and synced by an earlier save, is left as it is:
+    // a run that changes no state does not write and sync it again.
+    if ((before.empty() || Text(ini) != before) && !Write(path, ini, error)) return false;
     if (result != nullptr) *result = std::move(ini);
     return true;
   } catch (const std::bad_alloc&) {

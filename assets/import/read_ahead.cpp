@@ -21,6 +21,7 @@ namespace {
 
 // Items in flight per reading thread; small files need few bytes, so the ring's bytes bound memory.
 constexpr size_t kSlotsPerWorker = 32;
+constexpr uint64_t kWriteStep = 8u << 20;
 
 bool WriteAll(int fd, const uint8_t* bytes, uint64_t count) {
   while (count > 0) {
@@ -52,6 +53,8 @@ ReadAhead::ReadAhead(unsigned workers, unsigned buffersPerWorker, uint64_t small
   if (workers == 0) workers = 1;
   slots_.resize(static_cast<size_t>(workers) * kSlotsPerWorker);
   waiting_.resize(workers);
+  wakers_ = std::vector<Waker>(workers);
+  sharers_ = workers;
   for (unsigned i = 0; i < workers; ++i) {
     try {
       threads_.emplace_back([this, i] { Work(i); });
@@ -67,7 +70,7 @@ ReadAhead::~ReadAhead() {
     std::lock_guard lock(mutex_);
     closing_ = true;
   }
-  work_.notify_all();
+  for (Waker& waker : wakers_) waker.wake.notify_one();
   for (std::thread& thread : threads_) thread.join();
   for (uint64_t i = head_; i < tail_; ++i) {
     Slot& slot = slots_[i % slots_.size()];
@@ -111,7 +114,7 @@ bool ReadAhead::Reserve(uint64_t count, uint64_t& at) {
 
 bool ReadAhead::Queue(std::shared_ptr<Source> source, const Entry* entry, bool stage) {
   const Source::ReadingPlace place = source->PlaceOf(*entry);
-  bool toReader = false;
+  Waker* wake = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (tail_ - head_ >= slots_.size()) return false;
@@ -129,23 +132,33 @@ bool ReadAhead::Queue(std::shared_ptr<Source> source, const Entry* entry, bool s
     slot.taken = false;
     slot.done = false;
     slot.reached = 0;
+    slot.hashing = false;
     slot.outcome = ReadOutcome{};
-    // A group some thread is reading now goes on with that thread.
+    // A group some thread is reading now goes on with that thread, which is woken only if it waits;
+    // any other item wakes one waiting thread, if there is one. (A thread at work looks for more
+    // before it waits.)
+    bool toReader = false;
     if (place.group != 0) {
       const auto reader = groupReader_.find({slot.source.get(), place.group});
       if (reader != groupReader_.end()) {
         slot.taken = true;
         waiting_[reader->second].push_back(tail_);
         toReader = true;
+        if (wakers_[reader->second].idle) wake = &wakers_[reader->second];
       }
     }
+    if (!toReader) {
+      for (Waker& waker : wakers_) {
+        if (waker.idle && !waker.woken) {
+          wake = &waker;
+          break;
+        }
+      }
+    }
+    if (wake != nullptr) wake->woken = true;
     ++tail_;
   }
-  if (toReader) {
-    work_.notify_all();  // the one thread it is for must wake
-  } else {
-    work_.notify_one();
-  }
+  if (wake != nullptr) wake->wake.notify_one();
   return true;
 }
 
@@ -208,69 +221,195 @@ uint64_t ReadAhead::NextFree() {
   return next_;
 }
 
+// The next item for this thread: a member of its group that comes first in the source, else the
+// first free item (whose group, if it has one, this thread then reads). smallOnly leaves a large one
+// where it is; share caps how many free items a thread takes while others may want some.
+ReadAhead::Slot* ReadAhead::TakeLocked(unsigned me, bool smallOnly, size_t share) {
+  std::vector<uint64_t>& mine = waiting_[me];
+  auto small = [&](const Slot& slot) { return slot.entry->size <= smallLimit_; };
+  if (!mine.empty()) {
+    auto first = std::min_element(mine.begin(), mine.end(), [&](uint64_t a, uint64_t b) {
+      return slots_[a % slots_.size()].place.order < slots_[b % slots_.size()].place.order;
+    });
+    Slot* slot = &slots_[*first % slots_.size()];
+    if (smallOnly && !small(*slot)) return nullptr;
+    mine.erase(first);
+    return slot;
+  }
+  const uint64_t at = NextFree();
+  if (at >= tail_) return nullptr;
+  Slot* slot = &slots_[at % slots_.size()];
+  if (smallOnly) {
+    if (!small(*slot)) return nullptr;
+    // The free items are shared out among the threads: a thread takes no more than its part of them.
+    uint64_t free = 0;
+    for (uint64_t i = at; i < tail_; ++i) free += slots_[i % slots_.size()].taken ? 0 : 1;
+    if (share >= (free + share + sharers_ - 1) / sharers_) return nullptr;
+  }
+  slot->taken = true;
+  ++next_;
+  if (slot->place.group != 0) {
+    // This thread reads the group now: its members queued already wait for it.
+    const GroupKey key{slot->source.get(), slot->place.group};
+    groupReader_[key] = me;
+    for (uint64_t later = at + 1; later < tail_; ++later) {
+      Slot& other = slots_[later % slots_.size()];
+      if (!other.taken && other.place.group == key.second && other.source.get() == key.first) {
+        other.taken = true;
+        mine.push_back(later);
+      }
+    }
+  }
+  return slot;
+}
+
+// Hashes a batch of small files read whole, several side by side, stages those wanted, and marks
+// them read.
+void ReadAhead::Finish(std::vector<Slot*>& batch, std::vector<std::string_view>& messages,
+                       std::vector<Sha256Digest>& digests) {
+  messages.clear();
+  for (Slot* read : batch) {
+    if (read->hashing) messages.push_back(read->outcome.bytes);
+  }
+  digests.resize(messages.size());
+  Sha256::OfEach(messages.data(), messages.size(), digests.data());
+  size_t d = 0;
+  for (Slot* read : batch) {
+    if (!read->hashing) continue;
+    read->hashing = false;
+    read->outcome.digest = digests[d++];
+    Guarded(*read, [&] { StageSmall(*read); });
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (Slot* read : batch) read->done = true;
+  }
+  read_.notify_all();
+}
+
 void ReadAhead::Work(unsigned me) {
   std::vector<uint64_t>& mine = waiting_[me];
+  std::vector<Slot*> batch;
+  std::vector<std::string_view> messages;
+  std::vector<Sha256Digest> digests;
+  std::vector<GroupKey> groups;
   for (;;) {
     Slot* slot = nullptr;
     {
       std::unique_lock lock(mutex_);
-      work_.wait(lock, [&] { return closing_ || !mine.empty() || NextFree() < tail_; });
+      Waker& waker = wakers_[me];
+      waker.idle = true;
+      waker.wake.wait(lock, [&] { return closing_ || !mine.empty() || !finishing_.empty() || NextFree() < tail_; });
+      waker.idle = false;
+      waker.woken = false;
       if (closing_) return;
-      if (!mine.empty()) {
-        // The member of its group that comes first in the source.
-        auto first = std::min_element(mine.begin(), mine.end(), [&](uint64_t a, uint64_t b) {
-          return slots_[a % slots_.size()].place.order < slots_[b % slots_.size()].place.order;
-        });
-        slot = &slots_[*first % slots_.size()];
-        mine.erase(first);
+      // A thread's own group first, which only it reads; then a batch another thread read and left
+      // to be hashed; then a free item.
+      if (mine.empty() && !finishing_.empty()) {
+        batch = std::move(finishing_.front());
+        finishing_.pop_front();
       } else {
-        const uint64_t at = NextFree();
-        slot = &slots_[at % slots_.size()];
-        slot->taken = true;
-        ++next_;
-        if (slot->place.group != 0) {
-          // This thread reads the group now: its members queued already wait for it.
-          const GroupKey key{slot->source.get(), slot->place.group};
-          groupReader_[key] = me;
-          for (uint64_t later = at + 1; later < tail_; ++later) {
-            Slot& other = slots_[later % slots_.size()];
-            if (!other.taken && other.place.group == key.second && other.source.get() == key.first) {
-              other.taken = true;
-              mine.push_back(later);
-            }
-          }
-        }
+        slot = TakeLocked(me, false, 0);
       }
     }
-    const GroupKey key{slot->source.get(), slot->place.group};
-    ReadGuarded(*slot);
-    slot->source.reset();  // a container closes as soon as its last file is read
+    if (slot == nullptr) {
+      Finish(batch, messages, digests);
+      continue;
+    }
+    batch.assign(1, slot);
+    bool finished = true;
+    if (slot->entry->size > smallLimit_) {
+      Guarded(*slot, [&] { ReadLarge(*slot); });
+    } else {
+      // Small files are read a few at a time and hashed together, several side by side.
+      bool more = ReadSmallGuarded(*slot);
+      uint64_t bytes = slot->entry->size;
+      while (more && batch.size() < kBatchFiles && bytes < kBatchBytes && !Stopping()) {
+        Slot* next = nullptr;
+        {
+          std::lock_guard lock(mutex_);
+          next = TakeLocked(me, true, batch.size());
+        }
+        if (next == nullptr) break;
+        batch.push_back(next);
+        bytes += next->entry->size;
+        ReadSmallGuarded(*next);
+      }
+      finished = false;
+    }
+    groups.clear();
+    for (Slot* read : batch) {
+      if (read->place.group != 0) groups.emplace_back(read->source.get(), read->place.group);
+      read->source.reset();  // a container closes as soon as its last file is read
+    }
+    Waker* helper = nullptr;
     {
       std::lock_guard lock(mutex_);
-      slot->done = true;
-      if (key.second != 0 && mine.empty()) {
+      for (const GroupKey& key : groups) {
+        if (!mine.empty()) break;
         const auto reader = groupReader_.find(key);
         if (reader != groupReader_.end() && reader->second == me) groupReader_.erase(reader);
       }
+      // A thread that decodes a folder goes on decoding while an idle thread hashes and stages what
+      // it read: the folder's one decoder is the run's slowest part.
+      if (!finished && !mine.empty()) {
+        for (Waker& waker : wakers_) {
+          if (waker.idle && !waker.woken) {
+            helper = &waker;
+            break;
+          }
+        }
+        if (helper != nullptr) {
+          helper->woken = true;
+          finishing_.push_back(std::move(batch));
+          batch.clear();
+        }
+      }
+      if (finished) {
+        for (Slot* read : batch) read->done = true;
+      }
     }
-    read_.notify_all();
+    if (helper != nullptr) {
+      helper->wake.notify_one();
+    } else if (!finished) {
+      Finish(batch, messages, digests);
+    } else {
+      read_.notify_all();
+    }
   }
 }
 
 // Only an allocation failure is one of memory; anything else a reader throws is this file's failure,
 // with its own text.
-void ReadAhead::ReadGuarded(Slot& slot) {
+template <typename Read>
+void ReadAhead::Guarded(Slot& slot, Read read) {
   try {
-    ReadOne(slot);
+    read();
   } catch (const std::bad_alloc&) {
+    slot.hashing = false;
     slot.outcome.kind = ReadOutcome::Kind::OutOfMemory;
     slot.outcome.bytes = {};
   } catch (const std::exception& e) {
     const char* what = e.what();
+    slot.hashing = false;
     slot.outcome.kind = ReadOutcome::Kind::Failed;
     slot.outcome.message = what != nullptr && *what != '\0' ? what : "unexpected error";
     slot.outcome.bytes = {};
   }
+}
+
+bool ReadAhead::ReadSmallGuarded(Slot& slot) {
+  Guarded(slot, [&] { ReadSmall(slot); });
+  return slot.hashing;
+}
+
+// One item read, hashed and staged on its own (with no reading threads, on the caller's).
+void ReadAhead::ReadGuarded(Slot& slot) {
+  if (slot.entry->size > smallLimit_) return Guarded(slot, [&] { ReadLarge(slot); });
+  if (!ReadSmallGuarded(slot)) return;
+  slot.hashing = false;
+  slot.outcome.digest = Sha256::Of(slot.outcome.bytes.data(), slot.outcome.bytes.size());
+  Guarded(slot, [&] { StageSmall(slot); });
 }
 
 void ReadAhead::Reached(Slot& slot, uint64_t count) {
@@ -281,7 +420,9 @@ void ReadAhead::Reached(Slot& slot, uint64_t count) {
   read_.notify_all();
 }
 
-void ReadAhead::ReadOne(Slot& slot) {
+// A small file read whole into its part of the ring; hashing is left to the caller, which may hash
+// several at once. Sets hashing when the bytes are there to be hashed.
+void ReadAhead::ReadSmall(Slot& slot) {
   ReadOutcome& out = slot.outcome;
   const Entry& entry = *slot.entry;
   auto fail = [&](ReadOutcome::Kind kind, std::string message) {
@@ -290,49 +431,67 @@ void ReadAhead::ReadOne(Slot& slot) {
   };
   if (Stopping()) return fail(ReadOutcome::Kind::Cancelled, {});
   uint8_t* const buffer = ring_.get() + slot.at;
-
   std::string error;
   std::unique_ptr<Stream> stream = slot.source->Open(entry, error);
-  if (entry.size <= smallLimit_) {
-    // An empty file that cannot be opened counts as empty.
-    uint64_t length = 0;
-    if (stream || entry.size != 0) {
-      if (!stream) return fail(ReadOutcome::Kind::Failed, error);
-      if (stream->Size() > slot.room) {
-        // The stream disagrees with the listing: read it aside, only for the texts of the failure.
-        std::vector<uint8_t> aside;
-        if (!ReadAll(*stream, smallLimit_, aside, error)) return fail(ReadOutcome::Kind::Failed, error);
-        return fail(ReadOutcome::Kind::Failed, "the file is shorter than its listed size");
-      }
-      if (!ReadAll(*stream, smallLimit_, buffer, length, error)) return fail(ReadOutcome::Kind::Failed, error);
-      if (length != entry.size) return fail(ReadOutcome::Kind::Failed, "the file is shorter than its listed size");
+  // An empty file that cannot be opened counts as empty.
+  uint64_t length = 0;
+  if (stream || entry.size != 0) {
+    if (!stream) return fail(ReadOutcome::Kind::Failed, error);
+    if (stream->Size() > slot.room) {
+      // The stream disagrees with the listing: read it aside, only for the texts of the failure.
+      std::vector<uint8_t> aside;
+      if (!ReadAll(*stream, smallLimit_, aside, error)) return fail(ReadOutcome::Kind::Failed, error);
+      return fail(ReadOutcome::Kind::Failed, "the file is shorter than its listed size");
     }
-    out.bytes = std::string_view(reinterpret_cast<const char*>(buffer), length);
-    out.digest = Sha256::Of(buffer, length);
-    out.kind = ReadOutcome::Kind::Read;
-    bool claimed = false;
-    if (slot.stage && (!wanted_ || wanted_(entry, out.digest))) {
-      std::lock_guard lock(mutex_);
-      claimed = staged_.insert(out.digest.bytes).second;
-    }
-    if (claimed) {
-      slot.claimed = true;
-      // A copy made here saves the matching thread a write; when it fails, that thread writes the
-      // bytes itself and reports what goes wrong then.
-      std::string staged = stagingPath_();
-      // Not synced here: the run syncs the whole file system once before its state files name it.
-      const int fd = OpenNewFile(staged, O_WRONLY);
-      bool ok = fd >= 0 && WriteAll(fd, buffer, length);
-      if (fd >= 0) ok = close(fd) == 0 && ok;
-      if (ok) {
-        out.staged = std::move(staged);
-      } else if (fd >= 0) {
-        RemoveQuietly(staged);
-      }
-    }
-    return;
+    if (!ReadAll(*stream, smallLimit_, buffer, length, error)) return fail(ReadOutcome::Kind::Failed, error);
+    if (length != entry.size) return fail(ReadOutcome::Kind::Failed, "the file is shorter than its listed size");
   }
+  out.bytes = std::string_view(reinterpret_cast<const char*>(buffer), length);
+  slot.hashing = true;
+}
 
+// A hashed small file: read, and staged when its content is wanted and no other queued file with
+// the same content is staged.
+void ReadAhead::StageSmall(Slot& slot) {
+  ReadOutcome& out = slot.outcome;
+  const Entry& entry = *slot.entry;
+  out.kind = ReadOutcome::Kind::Read;
+  bool claimed = false;
+  if (slot.stage && (!wanted_ || wanted_(entry, out.digest))) {
+    std::lock_guard lock(mutex_);
+    claimed = staged_.insert(out.digest.bytes).second;
+  }
+  if (!claimed) return;
+  slot.claimed = true;
+  // A copy made here saves the matching thread a write; when it fails, that thread writes the
+  // bytes itself and reports what goes wrong then.
+  std::string staged = stagingPath_();
+  // Not synced here: the run syncs the whole file system once before its state files name it.
+  const int fd = OpenNewFile(staged, O_WRONLY);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(out.bytes.data());
+  bool ok = fd >= 0 && WriteAll(fd, bytes, out.bytes.size());
+  // The disk starts on it now, while the next files are read, rather than all at the run's sync.
+  if (ok) StartWriting(fd, 0, 0);
+  if (fd >= 0) ok = close(fd) == 0 && ok;
+  if (ok) {
+    out.staged = std::move(staged);
+  } else if (fd >= 0) {
+    RemoveQuietly(staged);
+  }
+}
+
+// A large file streamed through its part of the ring: hashed and, when asked, staged in one pass.
+void ReadAhead::ReadLarge(Slot& slot) {
+  ReadOutcome& out = slot.outcome;
+  const Entry& entry = *slot.entry;
+  auto fail = [&](ReadOutcome::Kind kind, std::string message) {
+    out.kind = kind;
+    out.message = std::move(message);
+  };
+  if (Stopping()) return fail(ReadOutcome::Kind::Cancelled, {});
+  uint8_t* const buffer = ring_.get() + slot.at;
+  std::string error;
+  std::unique_ptr<Stream> stream = slot.source->Open(entry, error);
   if (!stream) return fail(ReadOutcome::Kind::Failed, error);
   std::string staged;
   std::FILE* file = nullptr;
@@ -348,6 +507,7 @@ void ReadAhead::ReadOne(Slot& slot) {
   };
   Sha256 hasher;
   uint64_t done = 0;
+  uint64_t handedToDisk = 0;  // bytes of the staging file the disk was asked to start on
   try {
     for (;;) {
       if (Stopping()) {
@@ -367,6 +527,11 @@ void ReadAhead::ReadOne(Slot& slot) {
         return fail(ReadOutcome::Kind::Fatal, "cannot write " + staged + ": " + ErrnoText(reason));
       }
       done += static_cast<uint64_t>(got);
+      // The disk starts on each few megabytes while the rest is read, rather than all at the run's sync.
+      if (file != nullptr && done - handedToDisk >= kWriteStep && std::fflush(file) == 0) {
+        StartWriting(fileno(file), handedToDisk, done - handedToDisk);
+        handedToDisk = done;
+      }
       Reached(slot, done);
     }
   } catch (...) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,14 +88,25 @@ class ReadAhead {
     uint64_t at = 0;  // its part of the ring
     uint64_t room = 0;
     bool claimed = false;  // its digest is in staged_
+    bool hashing = false;  // a small file's bytes are read and wait to be hashed
     ReadOutcome outcome;
   };
 
   using GroupKey = std::pair<const Source*, uint64_t>;
+  // Small files a thread reads before it hashes them together, at most.
+  static constexpr size_t kBatchFiles = 32;
+  static constexpr uint64_t kBatchBytes = 4u << 20;
   void Work(unsigned me);
   uint64_t NextFree();
-  void ReadOne(Slot& slot);
+  Slot* TakeLocked(unsigned me, bool smallOnly, size_t share);
+  template <typename Read>
+  void Guarded(Slot& slot, Read read);
   void ReadGuarded(Slot& slot);
+  bool ReadSmallGuarded(Slot& slot);
+  void ReadSmall(Slot& slot);
+  void StageSmall(Slot& slot);
+  void ReadLarge(Slot& slot);
+  void Finish(std::vector<Slot*>& batch, std::vector<std::string_view>& messages, std::vector<Sha256Digest>& digests);
   bool Stopping() const { return cancel_.load() || stop_.load(); }
   bool Reserve(uint64_t count, uint64_t& at);
   void Reached(Slot& slot, uint64_t count);
@@ -105,7 +117,14 @@ class ReadAhead {
   Wanted wanted_;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
-  std::condition_variable work_;  // an item was queued, or the threads must end
+  // Each reading thread waits on its own: an item queued wakes the one thread that is to read it,
+  // not every idle one.
+  struct Waker {
+    std::condition_variable wake;  // an item was queued for it, or the threads must end
+    bool idle = false;  // waiting, under the mutex
+    bool woken = false;  // already told of an item
+  };
+  std::vector<Waker> wakers_;
   std::condition_variable read_;  // an item moved on or was read
   const uint64_t ringSize_;
   std::unique_ptr<uint8_t[]> ring_;  // never zero-filled: a page costs only once it is used
@@ -117,9 +136,11 @@ class ReadAhead {
   uint64_t next_ = 0;  // the next item to hand to a reading thread
   uint64_t tail_ = 0;  // one past the newest queued item
   bool closing_ = false;
+  uint64_t sharers_ = 1;  // the reading threads asked for, among which free items are shared
   // Per reading thread: the items of its group waiting for it, and which thread reads each group now.
   std::vector<std::vector<uint64_t>> waiting_;
   std::map<GroupKey, unsigned> groupReader_;
+  std::deque<std::vector<Slot*>> finishing_;  // batches read by one thread, left for another to hash
   std::vector<std::thread> threads_;
 };
 

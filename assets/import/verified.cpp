@@ -87,6 +87,12 @@ bool Importer::ScanInstalled(std::vector<Stamp>* stamps, std::string& error) {
       }
       return known->second;
     };
+    // An edition whose folder is not there has none of its files: its paths are not even made.
+    EditionSet withFolder = 0;
+    for (Edition edition : kFileEditions) {
+      std::error_code ec;
+      if (fs::is_directory(GameFolder(edition), ec)) withFolder |= Bit(edition);
+    }
     for (uint32_t i = 0; i < count; ++i) {
       const ManifestRecord& record = records[i];
       if ((record.editions & config.editions) != 0) {
@@ -97,7 +103,7 @@ bool Importer::ScanInstalled(std::vector<Stamp>* stamps, std::string& error) {
         byPath.emplace(Lower(record.destination), i);
       }
       for (Edition edition : kFileEditions) {
-        if ((record.editions & Bit(edition)) == 0) continue;
+        if ((record.editions & withFolder & Bit(edition)) == 0) continue;
         const std::string path = DestinationPath(edition, i);
         FileStamp stamp;
         if (!inFolder(path) || !StampOf(path, stamp)) continue;

@@ -104,6 +104,10 @@ EditionStatus ImporterBackend::Status(Edition edition) const {
   return status;
 }
 
+EditionStatus ImporterBackend::Counts(Edition edition) const {
+  return importer ? importer->Counts(edition) : Status(edition);
+}
+
 std::string ImporterBackend::DataFolder() const {
   return importer ? importer->DataFolder() : assets::ResolveDataRoot(root);
 }

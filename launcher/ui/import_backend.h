@@ -42,6 +42,8 @@ class ImportBackend {
   virtual ImportProgress Latest() const = 0;
   virtual ImportReport Wait() = 0;
   virtual EditionStatus Status(Edition edition) const = 0;
+  // The same counts and state without the list of the missing files.
+  virtual EditionStatus Counts(Edition edition) const { return Status(edition); }
   virtual std::string DataFolder() const = 0;
   virtual bool ChangeDataFolder(const std::string& folder, std::string& error) = 0;
   virtual int64_t VerifyEdition(Edition edition, std::string& error) = 0;
@@ -94,6 +96,7 @@ class ImporterBackend : public ImportBackend {
   ImportProgress Latest() const override;
   ImportReport Wait() override;
   EditionStatus Status(Edition edition) const override;
+  EditionStatus Counts(Edition edition) const override;
   std::string DataFolder() const override;
   bool ChangeDataFolder(const std::string& folder, std::string& error) override;
   int64_t VerifyEdition(Edition edition, std::string& error) override;

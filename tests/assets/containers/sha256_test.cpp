@@ -102,6 +102,41 @@ TEST(Sha256, EnginesAgreeOnEveryLength) {
   UseSha256Engine(saved);
 }
 
+// Many messages at once give each the digest it has alone, at every lane width the processor has:
+// every length around the block and padding edges, messages longer and shorter than their lanes'
+// neighbours (a lane refills while others go on), counts that leave lanes idle, and none.
+TEST(Sha256, EachMessageHashedSideBySideGetsItsOwnDigest) {
+  const int saved = Sha256LaneWidth();
+  const std::vector<uint8_t> pool = Pattern(400000);
+  const auto* bytes = reinterpret_cast<const char*>(pool.data());
+  std::vector<std::vector<std::string_view>> batches;
+  batches.emplace_back();
+  std::vector<std::string_view> lengths;
+  for (size_t n = 0; n <= 200; ++n) lengths.emplace_back(bytes + n, n);
+  batches.push_back(lengths);
+  for (size_t count : {1, 3, 5, 9, 16, 17, 40}) {
+    std::vector<std::string_view> mixed;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t n = i % 7 == 3 ? 100000 + i : (i * i * 37 + i * 61 + count) % 700;
+      mixed.emplace_back(bytes + i * 997, n);
+    }
+    batches.push_back(mixed);
+  }
+  for (int width : {0, 8, 16}) {
+    if (!UseSha256Lanes(width)) continue;
+    for (const std::vector<std::string_view>& messages : batches) {
+      std::vector<Sha256Digest> digests(messages.size());
+      Sha256::OfEach(messages.data(), messages.size(), digests.data());
+      for (size_t i = 0; i < messages.size(); ++i) {
+        ASSERT_EQ(digests[i], Sha256::Of(messages[i].data(), messages[i].size()))
+            << "width " << width << ", message " << i << " of " << messages.size();
+      }
+    }
+  }
+  EXPECT_FALSE(UseSha256Lanes(4));
+  UseSha256Lanes(saved);
+}
+
 TEST(Sha256, HexAndComparison) {
   Sha256Digest a = Sha256::Of("x", 1);
   const std::string hex = a.Hex();

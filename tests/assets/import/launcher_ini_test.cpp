@@ -211,6 +211,34 @@ TEST(LauncherIniTest, UpdateWritesNothingOverAnUnreadableFile) {
   EXPECT_TRUE(fs::is_directory(dir / "launcher.ini"));
 }
 
+// An update that leaves the text as it is does not write the file again (the same file stays, not a
+// new one renamed over it); one that changes it, or a file written by hand in another form, is
+// written anew.
+TEST(LauncherIniTest, UpdateThatChangesNothingLeavesTheFile) {
+  kvl::test::TempDir dir;
+  const std::string path = (dir / "launcher.ini").string();
+  auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  std::string error;
+  auto choose = [](const char* choice) { return [choice](LauncherIni& file) { file.last_choice = choice; }; };
+  ASSERT_TRUE(UpdateLauncherIni(path, choose("us"), nullptr, error)) << error;
+  const ino_t first = inode();
+  LauncherIni result;
+  ASSERT_TRUE(UpdateLauncherIni(path, choose("us"), &result, error)) << error;
+  EXPECT_EQ(inode(), first);
+  EXPECT_EQ(result.last_choice, "us");
+  ASSERT_TRUE(UpdateLauncherIni(path, choose("eur"), nullptr, error)) << error;
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(Load(path).last_choice, "eur");
+  WriteIni(path, "last_choice = eur\n");  // the same setting, not in the launcher's own form
+  const ino_t byHand = inode();
+  ASSERT_TRUE(UpdateLauncherIni(path, choose("eur"), nullptr, error)) << error;
+  EXPECT_NE(inode(), byHand);
+}
+
 TEST(LauncherIniTest, ResolveDataRoot) {
   test::TempDir dir;
   const std::string root = dir.path().string();
