@@ -4,6 +4,7 @@
 
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceListControl2.h"
+#include "game/interface/InterfaceCursor.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTimer.h"
 #include "host/kells_core.h"
@@ -75,6 +76,7 @@ int32_t UI_CloseSystem() {
   gUITimedMessages = nullptr;
   UI_CloseTimerSystem();
   DrawObjectLibrary::RemoveAll(1);
+  CursorLibrary::RemoveAll();
   gUIRootWindow = nullptr;
   gUIFocusWindow = nullptr;
   gUIPointerIn = nullptr;

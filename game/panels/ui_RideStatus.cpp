@@ -136,7 +136,12 @@ InterfaceWindow* UpgradeRow(InterfaceListControl2* list) {
   if (!row) return nullptr;
   StatusPanel_TextSprite(row, 6, false, 0, 0, 0, nullptr);
   InterfaceWindow* price = row->CreateObject(1, 0x1, 1, 462, 0, 605, 40);
-  StatusPanel_NumberSprite(price, true);
+  // Rows without a price (the withdrawal, the lines of a message) show no "$0".
+  if (price) {
+    price->SetClientDrawObject(new InterfaceNullCashTextObject);
+    price->SetFont(GetFontTableEntry(6));
+    price->SetValue(0);
+  }
   return row;
 }
 

@@ -1947,6 +1947,41 @@ bool ReadStaffWork(const std::string& log, StaffWork* w) {
                      &w->trained) == 8;
 }
 
+// The Twister's upgrade, ordered from its upgrade list (the button on its panel, then the list's
+// row), waits for a mechanic (none is hired), so the list, brought up again, offers to withdraw it.
+// That row costs nothing: its price cell says nothing, and the list adds no "$0" to the ride's panel.
+TEST_F(FirstHour, AnUpgradeRowWithoutAPriceShowsNone) {
+  WriteThePark(kvl::kit::PlayablePark());
+  constexpr int kPanel = 168, kList = kPanel + 12, kOrder = kList + 12, kAgain = kOrder + 12, kEnd = kAgain + 12;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  const std::pair<const char*, int> clicks[] = {{"80,140", kPanel}, {"421,274", kList}, {"270,142", kOrder}, {"421,274", kAgain}};
+  for (const auto& [where, pass] : clicks)
+    input.insert(input.end(), {"--move", At(where, pass - 3), "--click", At(where, pass), "--move", At("300,300", pass + 2)});
+  // The row is ordered by a double click: a second click one pass after the first.
+  input.insert(input.end(), {"--click", At("270,142", kOrder + 1), "--dump-every", "2", "--dump-limit", "120"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "upgrade");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "upgrade", kOrder + 6, kAgain - 4);
+  const std::vector<fs::path> after = FramesBetween(log_, dir_ / "upgrade", kAgain + 6, kEnd);
+  ASSERT_FALSE(before.empty()) << log_;
+  ASSERT_FALSE(after.empty()) << log_;
+  // The withdrawal row's price cell, right of its text: white letters there are a price. The
+  // ride's panel has no white text there.
+  const auto priceInk = [](const fs::path& frame) {
+    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+    int lit = 0;
+    for (int y = 128; y < 150 && y < f.h; ++y)
+      for (int x = 334; x < 376 && x < f.w; ++x) lit += kvl::test::Bright(f.At(x, y)) ? 1 : 0;
+    return lit;
+  };
+  EXPECT_NE(kvl::test::LoadFrameShot(before.back()).rgb, kvl::test::LoadFrameShot(after.back()).rgb)
+      << "the upgrade list did not come up: " << after.back();
+  EXPECT_EQ(priceInk(before.back()), 0) << before.back();
+  EXPECT_EQ(priceInk(after.back()), 0) << after.back();
+}
+
 // The handyman sweeps the litter dropped beside him; the mechanic, sent to the broken-down ride,
 // repairs it: its fence (in the broken ride's texture) stands round it from the breakdown to the
 // repair, and not before or after; at the month's end the handyman is trained on his budget. The

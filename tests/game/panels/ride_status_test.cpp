@@ -4,6 +4,7 @@
 
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceScrollBar.h"
+#include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/panels/coaster_panel.h"
 #include "tests/game/panels/status_panel_fixture.h"
 
@@ -152,6 +153,11 @@ TEST_F(StatusPanels, AClickOnAnUpgradeRowIsTheLists) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetCount(), 1);
   ASSERT_GT(list->mRowHeight, 0);
+  // The withdrawal costs nothing, and its price cell says nothing rather than "$0".
+  ASSERT_NE(list->mRowWindows, nullptr);
+  InterfaceWindow* price = list->mRowWindows[0] ? list->mRowWindows[0]->GetWindow(1) : nullptr;
+  ASSERT_NE(price, nullptr);
+  EXPECT_NE(dynamic_cast<InterfaceNullCashTextObject*>(price->mClientObject), nullptr);
   const int16_t x = static_cast<int16_t>(list->mListRect.left + 12);
   const int16_t y = static_cast<int16_t>(list->mListRect.top + list->mRowHeight / 2);
   EXPECT_EQ(sub->PointIn(x, y), list);
