@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -3186,6 +3187,8 @@ TEST_F(FirstHour, RaisedGroundIsDrawnWhole) {
   EXPECT_GT(moved, area / 10);
 }
 
+namespace {
+
 // The kit's entertainers have one costume. Two entertainers let in at the pointer by the cheat keys
 // (Shift+Ctrl+Alt+C, then Shift+9 twice) wear costumes 0 and 1: the first is drawn in the kit's
 // costume, the second, whose costume the data has no file for, is drawn as nobody, never in the
@@ -3257,3 +3260,28 @@ TEST_F(FirstHour, ADamagedRideScriptModuleSaysWhyItDoesNotLoad) {
     EXPECT_NE(log_.find(c.said, row), std::string::npos) << log_;
   }
 }
+
+// A damaged ride database: the kit's coaster with a "coaster.sam" that does not read, and the kit's
+// world without its upgrades' folder. Either way the park does not come up (it used to, with a
+// coaster type nobody could build, or with the list skipped); for the coaster file the game says
+// which file is damaged.
+TEST_F(FirstHour, ADamagedRideDatabaseKeepsTheParkFromComingUp) {
+  const fs::path upgrades = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Upgrades";
+  for (const bool coaster : {true, false}) {
+    SCOPED_TRACE(coaster ? "coaster.sam" : "no upgrades");
+    kvl::kit::GameData kit = kvl::kit::PlayablePark();
+    if (coaster)
+      kit.Sam("data:levels:jungle:Rides:Looper:coaster.sam").Line("sCoasterType", std::nullopt, {{"uiMaxTrains", "2x"}});
+    WriteThePark(kit);
+    ASSERT_TRUE(fs::is_directory(upgrades));
+    if (!coaster) fs::remove_all(upgrades);
+    Play(100, IntoThePark());
+    EXPECT_NE(log_.find("debug: level left after 0 game turns"), std::string::npos) << log_;
+    EXPECT_EQ(Count(log_, "advisor says line 1 at"), 0) << log_;  // no welcome to the park
+    if (coaster) {
+      EXPECT_NE(log_.find(":coaster) (flags"), std::string::npos) << log_;  // the exit error, named
+    }
+  }
+}
+
+}  // namespace
