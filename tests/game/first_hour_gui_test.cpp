@@ -3284,4 +3284,33 @@ TEST_F(FirstHour, ADamagedRideDatabaseKeepsTheParkFromComingUp) {
   }
 }
 
+// The advisor's welcome, said as the park comes up, posts the screen tag of its line: the tag's text
+// is formatted from the tag texts in the kit's words, and the park screen pins the tag, which the
+// park saved just after keeps with its text.
+TEST_F(FirstHour, TheAdvisorsWelcomePinsItsTag) {
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--key", "esc@112", "--click", kMenuSave + "@115", "--type", "1357@117", "--click",
+                             kSaveOk + "@127"});
+  ASSERT_EQ(Play(140, input).exitCode, 0) << log_;
+  const int welcome = PassOfLine(log_, "advisor says line 1 at ");
+  ASSERT_GT(welcome, 0) << log_;
+  ASSERT_LT(welcome, 112) << log_;
+  const std::string texts = kvl::test::ReadFile(Texts());
+  EXPECT_NE(texts.find("1002\t6\tWelcome to your park!\n"), std::string::npos) << texts;
+  size_t rows = 0;
+  EXPECT_EQ(FillInsLookedUp(Texts(), &rows), std::vector<std::string>{});
+  // The saved park's pinned tags follow its last module: the welcome's, kind 2, with its text.
+  const kvl::test::SaveFileParts parts = kvl::test::ReadSaveFile(Saves() / "1357.KVLS");
+  ASSERT_FALSE(parts.stream.empty()) << log_;
+  std::string welcomeText;
+  for (const char c : std::string("Welcome to your park!")) welcomeText += {c, '\0'};
+  const std::string stream(parts.stream.begin(), parts.stream.end());
+  const size_t text = stream.find(welcomeText);
+  ASSERT_NE(text, std::string::npos) << "no tag saved";
+  ASSERT_GE(text, 4u);
+  uint32_t kind = 0;
+  std::memcpy(&kind, stream.data() + text - 4, 4);
+  EXPECT_EQ(kind, 2u);
+}
+
 }  // namespace
