@@ -589,7 +589,9 @@ int32_t LoadTags(void* stream) {
     p.thingId = static_cast<ThingId>(get(532));
     p.number = get(536);
     p.showNow = 0;
-    AddATag(p);
+    // A tag kept in a saved park has already arrived there: it is not greeted with the arrival
+    // particles again, so a loaded park goes on (and saves) as the saved one.
+    if (InterfaceWindow* tag = AddATag(p)) SetP(tag, kTagArrived, 1);
   }
   return 1;
 }

@@ -65,6 +65,7 @@ enum : int32_t {
   kAdviceOpen = 307,
   kErrorNotSent = 57,
   kErrorNoMail = 78,
+  kEventSent = 7,
   kEventToOutbox = 8,
   kEventFailed = 9,
   kEditFont = 11,
@@ -453,6 +454,13 @@ void PostcardSentBack(int32_t completion, int32_t error) {
   // A refused recipient (6) does not stop the others getting the card; queuing it would send it to
   // them again.
   gPostcardFailed = gPostcardFailed || (completion != 0 && error != 0 && error != 6);
+  // The mail's dialogue ended with every part taken: the card is on its way, and the park's notice
+  // says so.
+  if (completion == 0 && !gPostcardFailed) {
+    kvl::LogRawF("postcard: sent\n");
+    CMsgEvent event(kEventSent);
+    CMessageCentre::Get()->PostMessage(&event);
+  }
 }
 
 bool SendPostcard() {

@@ -270,9 +270,9 @@ int CRideDatabase::LoadThemeFrom(CKVResourceManager* manager) {
     CKVBaseResource* resource = nullptr;
     if (!manager || !manager->FindResource(name, &resource)) continue;
     auto* list = dynamic_cast<CKVItemListResource*>(resource);
-    // The shell registers every list of a theme, also when the theme has no folder for it: such a
-    // list holds no items, as a list the manager does not know.
-    if (!list || list->StorageCount() == 0) continue;
+    if (!list) continue;
+    // A list the shell registered for the world but whose folder is missing fails the load (in the
+    // scan): a world without one of its item folders is damaged.
     if (!ScanDirectory(*list)) return 0;
   }
   return 1;
@@ -408,8 +408,9 @@ int CRideDatabase::LoadItem(const CKVItemListResource& list, wml::FileSystem::CF
     info->mLoadFailed = 1;
     return 1;
   }
-  // Roller coasters: the item's "coaster.sam" makes the coaster type; a missing or unreadable file
-  // leaves a type of defaults that is never offered for building.
+  // Roller coasters: the item's "coaster.sam" makes the coaster type; without the file the type has
+  // its defaults only and is never offered for building. A file that does not parse ends the world's
+  // load with a named exit error, so the player learns which ride's data is damaged.
   if (!own && b.Int("Bumper", "WhichTrackType") == 3) {
     CCoasterBalance coaster;
     coaster.Init();
@@ -418,6 +419,10 @@ int CRideDatabase::LoadItem(const CKVItemListResource& list, wml::FileSystem::CF
     if (item.GetCoasterSamFile(file)) {
       read = coaster.Load("coaster.sam", file, LOAD_REPLACE) != 0;
       file.Close();
+      if (!read) {
+        gExitError.SetError(CExitError::kFileMissing, 0, named("", "coaster").c_str());
+        return 0;
+      }
     }
     LoadCoasterType(info->mRideType, info->mFolder, read ? &coaster : nullptr);
   }

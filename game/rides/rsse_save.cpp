@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/log.h"
 #include "game/media/sound_layer.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-inline void Report(const char*) {}
+// A load that cannot go on says why in the log, as the other save modules do.
+void Report(const char* text) { KellsUtilities::UDebug("%s\n", text); }
 constexpr uint32_t kPad = 0x5f444150, kObjectTag = 0x204a424f;
 
 struct Writer {

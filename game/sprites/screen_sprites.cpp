@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bkw_theme.h"
+#include "base/mod_flags.h"
 #include "engine/scene/particle.h"
 #include "game/sprites/bkw_guest_sprites.h"
 #include "game/sprites/sprite_script.h"
@@ -69,6 +71,14 @@ bool ESP_CSprite::ReadDescription(const uint8_t* data, size_t size) {
 
 ESP_CSprite* ESP_GetSprite(int32_t set, int32_t sprite) {
   if (set < 0 || set >= ESP_SET_COUNT || sprite < 0) return nullptr;
+  // A sprite past its own set's end (a costume the data has no file for) is none: the index would
+  // otherwise reach into the next set and dress the walker as another kind.
+  int32_t usable = gESPGroups[set].count;
+  if (gModBkwWorlds && kvl::gBkwThemeIsMod) {
+    if (set == ESP_KIDS || set == ESP_KIDSHEADS) usable += kvl::gBkwExtraGuests[set];
+    if (set == ESP_BALLOONS) usable += kvl::gBkwUmbrellaSprites;
+  }
+  if (sprite >= usable) return nullptr;
   const int32_t index = gESPGroups[set].first + sprite;
   if (index >= gESPSpriteCount || index >= kESPMaxSprites) return nullptr;
   return gESPSprites[index];

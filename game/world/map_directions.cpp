@@ -99,21 +99,21 @@ bool TunnelCovered(int x, int y) {
 }
 
 // A converted world's edge between open and shut tunnel-top cells: walkable ground does not cross
-// it, and a walker below the top sees the covered route as bare walkable ground. 1 blocked, 0 free,
-// -1 for the ordinary rules.
+// it. A walker below the top always may step into or out of the covered route under it: every
+// covered cell lies in the top's open area, so the edge rule would otherwise shut the route off from
+// all the ground around it, and nobody could ever walk under the top. 1 blocked, 0 free, -1 for the
+// ordinary rules.
 int TunnelWall(int x, int y, int tx, int ty, const CMapCell& from, const CMapCell& to, uint32_t mode) {
   const bool under = (mode & kNavUnderTunnelTop) != 0;
-  const bool fromCovered = under && TunnelCovered(x, y), toCovered = under && TunnelCovered(tx, ty);
-  const auto bare = [](const CMapCell& c, bool covered) {
-    return covered || (c.IsWalkable() && !(c.GetFlag() & 0x80));
-  };
-  const bool fromBare = bare(from, fromCovered), toBare = bare(to, toCovered);
+  if (under && (TunnelCovered(x, y) || TunnelCovered(tx, ty))) return 0;
+  const auto bare = [](const CMapCell& c) { return c.IsWalkable() && !(c.GetFlag() & 0x80); };
+  const bool fromBare = bare(from), toBare = bare(to);
   if (TunnelOpen(x, y) == TunnelOpen(tx, ty)) {
-    if ((mode & 0xFF) != 2 && fromBare && !(toCovered || to.IsPath() || to.IsWalkable())) return 1;
+    if ((mode & 0xFF) != 2 && fromBare && !(to.IsPath() || to.IsWalkable())) return 1;
   } else if (fromBare || toBare) {
     return 1;
   }
-  return fromCovered || toCovered ? 0 : -1;
+  return -1;
 }
 
 }  // namespace

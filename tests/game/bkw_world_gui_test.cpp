@@ -237,7 +237,7 @@ TEST_F(BkwWorldRun, VisitorsMadeInTheWorldTakeItsLooksAndTypes) {
 class BkwParkRun : public testing::Test {
  protected:
   static constexpr int kBinDirty = 3;
-  static constexpr int kWalkway[4] = {50, 25, 53, 26};  // columns 50 to 53, rows 25 and 26
+  static constexpr int kWalkway[4] = {47, 25, 53, 26};  // columns 47 to 53, rows 25 and 26
   // A tunnel top beside the gate path, south of the avenue (columns 45 and 46, rows 25 and 26): its
   // area, its roof's cells, their height (the ground's, so the avenue beside it stays flat), and
   // every cell roof and ground. Row 26 is the route under it; row 25 its mouth onto the roof.
@@ -393,6 +393,9 @@ TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellas
       << log;
   EXPECT_EQ(covered, 2);
   EXPECT_GE(onTop, 1u) << log;
+  // The walkway reaches the route under the top from outside its area: walkers wandering along it
+  // step in under the top (below it, as they came from outside).
+  EXPECT_GE(under, 1u) << log;
   ASSERT_EQ(std::sscanf(after("debug: walkers planned again ").c_str(), "%u times for ground changed", &replans), 1)
       << log;
   EXPECT_LT(replans, 100u) << log;

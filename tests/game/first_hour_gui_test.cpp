@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -37,6 +38,7 @@
 #include "tests/kit/park_items.h"
 #include "tests/kit/park_weather.h"
 #include "tests/kit/playable_park.h"
+#include "tests/kit/save_files.h"
 #include "tests/kit/staff_sam.h"
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/ui_meshes.h"
@@ -3219,3 +3221,131 @@ TEST_F(FirstHour, RaisedGroundIsDrawnWhole) {
   EXPECT_GT(grassRaised, area * 99 / 100);
   EXPECT_GT(moved, area / 10);
 }
+
+namespace {
+
+// The kit's entertainers have one costume. Two entertainers let in at the pointer by the cheat keys
+// (Shift+Ctrl+Alt+C, then Shift+9 twice) wear costumes 0 and 1: the first is drawn in the kit's
+// costume, the second, whose costume the data has no file for, is drawn as nobody, never in the
+// first look of the sprite set after the entertainers' (the handyman's orange).
+TEST_F(FirstHour, AnEntertainersCostumeBeyondHisSetIsNoOtherKindsLook) {
+  constexpr int kEnd = 150, kSecond = 102, kParkBottom = 350;
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "320,140@80", "--hold", "ctrl@88-94", "--hold", "alt@88-94", "--hold",
+                             "shift@88-94", "--key", "c@91", "--hold", "shift@96-106", "--key", "9@98", "--key",
+                             "9@" + std::to_string(kSecond), "--move", "300,300@108", "--dump-every", "2", "--dump-limit", "200"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "costumes");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "costumes", kSecond + 6, kEnd + 1);
+  ASSERT_GE(frames.size(), 15u) << log_;
+  int entertainer = 0, handyman = 0;
+  for (const fs::path& frame : frames) {
+    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+    entertainer += CountNear(f, 0, 0, f.w, kParkBottom, kvl::kit::EntertainerSpriteColour()) > 0;
+    handyman = std::max(handyman, CountNear(f, 0, 0, f.w, kParkBottom, kvl::kit::HandymanSpriteColour()));
+  }
+  RecordProperty("frames_with_the_entertainer", entertainer);
+  RecordProperty("handyman_pixels", handyman);
+  EXPECT_GT(entertainer, 0) << log_;  // the first one, in his costume
+  EXPECT_EQ(handyman, 0) << log_;     // nobody in the handyman's look
+}
+
+// A park saved with its flat ride's script, its ride-script module then damaged two ways (the
+// module's header word; the object list's tag of its first script) and each loaded by a fresh start
+// through the load panel: the load fails, and the log says why.
+TEST_F(FirstHour, ADamagedRideScriptModuleSaysWhyItDoesNotLoad) {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  input.insert(input.end(), {"--key", "esc@146", "--click", kMenuSave + "@149", "--type", "1357@151", "--click",
+                             kSaveOk + "@161"});
+  ASSERT_EQ(Play(170, input).exitCode, 0) << log_;
+  const fs::path save = Saves() / "1357.KVLS";
+  ASSERT_TRUE(fs::exists(save)) << log_;
+  const kvl::test::SaveFileParts parts = kvl::test::ReadSaveFile(save);
+  ASSERT_FALSE(parts.stream.empty());
+  size_t from = 0, to = 0;
+  for (const kvl::test::SavedModule& m : kvl::test::SaveModulesOf(parts.stream))
+    if (m.name == "ride scripts") from = m.from, to = m.to;
+  ASSERT_LT(from + 4, to);
+  ASSERT_EQ(std::string(parts.stream.begin() + static_cast<std::ptrdiff_t>(from),
+                        parts.stream.begin() + static_cast<std::ptrdiff_t>(from + 4)),
+            "RSSE");
+  const std::string objects = "OBJ ";
+  const auto firstList = std::search(parts.stream.begin() + static_cast<std::ptrdiff_t>(from),
+                                     parts.stream.begin() + static_cast<std::ptrdiff_t>(to), objects.begin(), objects.end());
+  ASSERT_NE(firstList, parts.stream.begin() + static_cast<std::ptrdiff_t>(to)) << "the park has ride scripts";
+  const struct {
+    size_t at;
+    const char* said;
+  } cases[] = {{from, "debug: RSSE: Load Fail - Missing header"},
+               {static_cast<size_t>(firstList - parts.stream.begin()), "debug: RSSE: Load Fail - Object list missing"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<uint8_t> stream = parts.stream;
+    stream[c.at + 2] ^= 0x20;
+    std::string file(parts.head.begin(), parts.head.end());
+    file += kvl::kit::CompressedBlock(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << file;
+    ASSERT_EQ(LoadRow(0).exitCode, 0) << log_;
+    // The start's own look at the last save, and the load panel's row.
+    const size_t row = log_.find("scripted click: pointer to (" + std::to_string(kRowX) + ", " +
+                                 std::to_string(kFirstRowY) + ")");
+    ASSERT_NE(row, std::string::npos) << log_;
+    EXPECT_NE(log_.find(c.said, row), std::string::npos) << log_;
+  }
+}
+
+// A damaged ride database: the kit's coaster with a "coaster.sam" that does not read, and the kit's
+// world without its upgrades' folder. Either way the park does not come up (it used to, with a
+// coaster type nobody could build, or with the list skipped); for the coaster file the game says
+// which file is damaged.
+TEST_F(FirstHour, ADamagedRideDatabaseKeepsTheParkFromComingUp) {
+  const fs::path upgrades = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Upgrades";
+  for (const bool coaster : {true, false}) {
+    SCOPED_TRACE(coaster ? "coaster.sam" : "no upgrades");
+    kvl::kit::GameData kit = kvl::kit::PlayablePark();
+    if (coaster)
+      kit.Sam("data:levels:jungle:Rides:Looper:coaster.sam").Line("sCoasterType", std::nullopt, {{"uiMaxTrains", "2x"}});
+    WriteThePark(kit);
+    ASSERT_TRUE(fs::is_directory(upgrades));
+    if (!coaster) fs::remove_all(upgrades);
+    Play(100, IntoThePark());
+    EXPECT_NE(log_.find("debug: level left after 0 game turns"), std::string::npos) << log_;
+    EXPECT_EQ(Count(log_, "advisor says line 1 at"), 0) << log_;  // no welcome to the park
+    if (coaster) {
+      EXPECT_NE(log_.find(":coaster) (flags"), std::string::npos) << log_;  // the exit error, named
+    }
+  }
+}
+
+// The advisor's welcome, said as the park comes up, posts the screen tag of its line: the tag's text
+// is formatted from the tag texts in the kit's words, and the park screen pins the tag, which the
+// park saved just after keeps with its text.
+TEST_F(FirstHour, TheAdvisorsWelcomePinsItsTag) {
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--key", "esc@112", "--click", kMenuSave + "@115", "--type", "1357@117", "--click",
+                             kSaveOk + "@127"});
+  ASSERT_EQ(Play(140, input).exitCode, 0) << log_;
+  const int welcome = PassOfLine(log_, "advisor says line 1 at ");
+  ASSERT_GT(welcome, 0) << log_;
+  ASSERT_LT(welcome, 112) << log_;
+  const std::string texts = kvl::test::ReadFile(Texts());
+  EXPECT_NE(texts.find("1002\t6\tWelcome to your park!\n"), std::string::npos) << texts;
+  size_t rows = 0;
+  EXPECT_EQ(FillInsLookedUp(Texts(), &rows), std::vector<std::string>{});
+  // The saved park's pinned tags follow its last module: the welcome's, kind 2, with its text.
+  const kvl::test::SaveFileParts parts = kvl::test::ReadSaveFile(Saves() / "1357.KVLS");
+  ASSERT_FALSE(parts.stream.empty()) << log_;
+  std::string welcomeText;
+  for (const char c : std::string("Welcome to your park!")) welcomeText += {c, '\0'};
+  const std::string stream(parts.stream.begin(), parts.stream.end());
+  const size_t text = stream.find(welcomeText);
+  ASSERT_NE(text, std::string::npos) << "no tag saved";
+  ASSERT_GE(text, 4u);
+  uint32_t kind = 0;
+  std::memcpy(&kind, stream.data() + text - 4, 4);
+  EXPECT_EQ(kind, 2u);
+}
+
+}  // namespace

@@ -34,6 +34,9 @@ inline void WriteSmallGame(const std::filesystem::path& game, bool language = tr
   WriteGameFile(game / "data" / "levels" / "online_Standard.sam", "");
   for (const char* name : {"Standard.sam", "online_Standard.sam", "hoardings.sam", "endhoardings.sam"})
     WriteGameFile(game / "data" / "levels" / "jungle" / name, "");
+  // Its item lists' folders, empty: a world without them does not load.
+  for (const char* list : {"Rides", "Features", "Upgrades", "Shops", "Sideshow"})
+    std::filesystem::create_directories(game / "data" / "levels" / "jungle" / list);
   if (!language) return;
   const std::filesystem::path folder = game / "data" / "Language" / "English";
   std::vector<IndexEntry> entries{{1, kResMBToUnicode, "mb2u.tab"}, {2, kResUnicodeToMB, "u2mb.tab"}};

@@ -62,6 +62,8 @@ void BkwTheme(GameData& data, const std::string& folder, const BkwWorldFiles& fi
   data.Put(base + "BkwUmbrellas.sam", BkwUmbrellasSam(files));
   data.Put(base + "BkwLake.sam", BkwLakeSam(files));
   data.Put(base + "BkwOutside.sam", BkwOutsideSam(files));
+  // A converted world has each item list's folder of its own, even an empty one.
+  for (const char* list : {"Rides", "Features", "Upgrades", "Shops", "Sideshow"}) data.Folder(base + list);
 }
 
 }  // namespace kvl::kit

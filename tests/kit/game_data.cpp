@@ -400,7 +400,10 @@ GameData Minimal() {
   HoardingsSam(data.Sam("data:levels:jungle:hoardings.sam"), 16, 32);
   HoardingsSam(data.Sam("data:levels:jungle:endhoardings.sam"), 32, 48);
   data.Put("data:levels:jungle:Terrain:Base.map", AttributeMap(128, 128));
-  for (const char* folder : {"Rides", "Shops", "Features"}) data.Folder(std::string("data:levels:jungle:") + folder);
+  // Every item list of the world has its folder, as in the game's own data: a world without one of
+  // them does not load.
+  for (const char* folder : {"Rides", "Features", "Upgrades", "Shops", "Sideshow"})
+    data.Folder(std::string("data:levels:jungle:") + folder);
   // The park's own features, found in the ride database by their names: the gates, the traffic
   // lights and the bus the level's arrivals come by. Their interface type is the fixed items' (4),
   // so that no list or count takes them for rides.

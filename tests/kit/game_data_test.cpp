@@ -86,7 +86,8 @@ TEST(KitGameData, MinimalHoldsTheShellLanguageAndJungle) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(paths, expected);
   EXPECT_EQ(kvl::kit::Minimal().Folders(),
-            (std::vector<std::string>{"data/levels/jungle/Features", "data/levels/jungle/Rides", "data/levels/jungle/Shops"}));
+            (std::vector<std::string>{"data/levels/jungle/Features", "data/levels/jungle/Rides", "data/levels/jungle/Shops",
+                                      "data/levels/jungle/Sideshow", "data/levels/jungle/Upgrades"}));
 
   const struct {
     const char* file;

@@ -231,8 +231,14 @@ TEST_F(Postcards, LoggedInThePostcardGoesToTheBackEndAtOnce) {
   CreatePostcardPanel();
   Type(kPostcardSubjectId, u"Hello\u0001there\u0100");
   Type(kPostcardAddressId, u"a@b.c d@e.f");
+  const size_t posted = CMessageCentre::Get()->posted.size();
   PressSend();
   ASSERT_EQ(mail_->mails.size(), 1u);
+  // The card went: the park's "postcard sent" event (7), once.
+  std::vector<int32_t> events;
+  for (size_t i = posted; i < CMessageCentre::Get()->posted.size(); ++i)
+    if (CMessageCentre::Get()->posted[i].type == 19) events.push_back(CMessageCentre::Get()->posted[i].value);
+  EXPECT_EQ(events, std::vector<int32_t>{7});
   EXPECT_EQ(mail_->mails[0].subject, "Hello?there?");
   EXPECT_EQ(mail_->mails[0].recipients, (std::vector<std::string>{"a@b.c", "d@e.f"}));
   EXPECT_EQ(mail_->mails[0].picture, fs::path(gPostcardTempFolder + "00000000.jpg"));
@@ -259,6 +265,7 @@ TEST_F(Postcards, LoggedInThePostcardGoesToTheBackEndAtOnce) {
   Type(kPostcardAddressId, u"a@b.c");
   PressSend();
   EXPECT_EQ(Errors(), std::vector<int32_t>{58});
+  EXPECT_EQ(CMessageCentre::Get()->posted.back().value, 8) << "kept in the outbox, not sent";
   ASSERT_EQ(UserInfo()->mOutbox.Queue(), std::vector<uint32_t>{0});
   EXPECT_NE(Read(Box() / "00000000.dat").find("\na@b.c\n"), std::string::npos);
 }

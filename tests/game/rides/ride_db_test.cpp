@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/engine_util.h"
@@ -512,6 +513,38 @@ TEST_F(RideDatabase, TheKitCoastersPylonLoftsAndItsCarsSeatTheirRiders) {
   DestroyCoasterTypes();
   gRideDatabase.ClearDatabase();
   DestroyAllRideTypes();  // while the engine's memory is still the arena
+}
+
+// The kit coaster's "coaster.sam" with a value that does not read: the world's load ends, with the
+// exit error that names the damaged file, and the coaster is not made a type of defaults.
+TEST_F(RideDatabase, ADamagedCoasterFileEndsTheLoadWithItsName) {
+  EngineOverStudio engine;
+  BuildGeometryTables(4096);
+  kit::AddParkItems(data_);
+  data_.Sam("data:levels:jungle:Rides:Looper:coaster.sam").Line("sCoasterType", std::nullopt, {{"uiMaxTrains", "2x"}});
+  CKVItemListResource* list = List("Rides", {"data:levels:jungle:Rides"});
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(gExitError.mSet, 1);
+  EXPECT_EQ(gExitError.mKind, 3);
+  void* head = list->mStorages->GetHeadPosition();
+  const char* root = list->mStorages->GetNext(head)->GetRootPath();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(std::string(gExitError.mText), std::string(root) + ":coaster");
+  const RideInfo* r = gRideDatabase.GetRideInfo(kit::kParkCoaster);
+  ASSERT_NE(r, nullptr) << "the record loaded so far stays";
+  EXPECT_EQ(FindCoasterType(r->mRideType), nullptr);
+  DestroyCoasterTypes();
+  gRideDatabase.ClearDatabase();
+  DestroyAllRideTypes();
+}
+
+// A world's list whose folder is missing (the list registered, no storage opened): the load fails.
+TEST_F(RideDatabase, AListWithoutItsFolderFailsTheLoad) {
+  kit::AddRideItem(data_, "data:a:Rides", Ride("Swing", 500));
+  List("Rides", {"data:a:Rides"});
+  List("Shops", {"data:a:NoShops"});
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(gRideDatabase.Count(), 1) << "the lists before it loaded";
 }
 
 TEST(RideBalance, TheKeyTableAsData) {

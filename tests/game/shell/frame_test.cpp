@@ -349,6 +349,9 @@ TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
   gGame.SetCurrentTheme("nowhere");
   EXPECT_EQ(GAMESYSTEM_Tick(), static_cast<uint32_t>(KVL_QUIT));
   EXPECT_EQ(gGameSystemState, GSS_LEVEL_LOAD);
+  // The game would quit here; going on in this process, the failed theme's resources (its item
+  // lists without folders among them) are taken down as leaving it would.
+  gGame.ClearThemeResources();
   gGame.SetCurrentTheme("jungle");
 
   // An online park whose file is not there, so no ride is missing, is left rather than replayed.

@@ -276,8 +276,8 @@ TEST_F(MapCells, WallsBetweenCells) {
 }
 
 // A converted world's tunnel top over (10, 10) to (12, 10), all open, its middle cell covered:
-// walkable ground keeps to its side of the top's edge, and a walker below sees the covered cell as
-// walkable ground it may always step into or out of.
+// walkable ground keeps to its side of the top's edge, and a walker below may always step into or
+// out of the covered cell, from the top's area or from outside it.
 TEST_F(MapCells, TunnelTopWalls) {
   map().Init();
   cell(10, 10).mType = cell(12, 10).mType = CELL_FREEFORM2;
@@ -305,7 +305,9 @@ TEST_F(MapCells, TunnelTopWalls) {
       {10, 10, 1, 2, false, "the same in first-person rules"},
       {10, 10, 1, kBelow, false, "below the top into the covered cell"},
       {11, 10, 1, kBelow, false, "below the top out of the covered cell"},
-      {11, 10, 2, kBelow | 1, true, "below the top, out of the covered cell over the top's edge"},
+      {11, 10, 2, kBelow | 1, false, "below the top, out of the covered cell over the top's edge"},
+      {11, 11, 0, kBelow, false, "from outside the top's area into the covered cell: the walker goes below"},
+      {12, 10, 1, kBelow, true, "below the top, over its edge between cells not covered"},
   };
   for (const auto& row : rows) EXPECT_EQ(MAP_wall_in_way(row.x, row.y, row.code, row.mode), row.blocked) << row.what;
   kvl::gBkwThemeIsMod = false;
