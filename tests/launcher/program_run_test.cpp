@@ -17,6 +17,9 @@
 
 #include "assets/files/file_lock.h"
 #include "launcher/program.h"
+#include "launcher/ui/import_backend.h"
+#include "launcher/ui/launcher_ui.h"
+#include "launcher/updater.h"
 #include "tests/game/small_game.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -440,6 +443,76 @@ TEST_F(ProgramRun, CheckUpdatesShowsTheAnswerEscapedAndEndsWhatCurlStarted) {
   std::string line;
   const bool gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
   EXPECT_TRUE(gone) << "curl's sleep " << id << " still runs: " << line;
+  if (!gone) kill(static_cast<pid_t>(id), SIGKILL);
+}
+
+// Update on the banner of a launcher run from an installation: the installation's script whose output
+// runs away is ended at the output bound, with what it started, and the failure is logged and shown.
+TEST_F(ProgramRun, AnUpdateScriptWhoseOutputRunsAwayIsStopped) {
+  namespace fs = std::filesystem;
+  const fs::path root = home_ / "k", data = home_ / "data", step = root / "step";
+  fs::create_directories(root / "build");
+  fs::create_directories(root / "source");
+  fs::create_directories(data);
+  // The program folder decides the installation: the launcher runs as the installation's own build.
+  fs::copy_file(KVL_LAUNCHER_EXE, root / "build" / "kvl_launcher");
+  std::ofstream(root / "channel.txt") << "stable\n";
+  std::ofstream(root / "source" / "install.sh") << "#!/bin/sh\n"
+                                                   "sleep 60 &\n"
+                                                   "echo $! > step.part && mv step.part step\n"
+                                                   "head -c 70000000 /dev/zero\n"
+                                                   "wait\n";
+  chmod((root / "source" / "install.sh").c_str(), 0755);
+  std::ofstream(data / "launcher.ini") << "update_found=9.8.7\n";
+  const fs::path curl = home_ / "curl";
+  std::ofstream(curl) << "#!/bin/sh\n"
+                         "case \"$*\" in\n"
+                         "  */releases/latest*) printf '302 https://github.com/kvl-port/kvl-port/releases/tag/v9.8.7' ;;\n"
+                         "  *) exit 22 ;;\n"
+                         "esac\n";
+  fs::permissions(curl, fs::perms::owner_all);
+
+  // The banner's right-most button is Update while a newer release is offered.
+  float buttonW = 0;
+  {
+    kvl::ui::ImporterBackend closed((home_ / "measure").string());
+    SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+      kvl::ui::LauncherUi measure(renderer, closed);
+      buttonW = measure.ui.ButtonWidth("Update", 0);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+  }
+  const kvl::ui::Rect banner = kvl::ui::UpdateBannerRect(925, 685);
+  char click[64];
+  snprintf(click, sizeof click, "%.1f,%.1f@90", banner.x + banner.w - 14 - buttonW / 2, banner.y + banner.h / 2);
+
+  fs::create_directories(home_ / "home");
+  const ChildResult r = RunChild((root / "build" / "kvl_launcher").string(),
+                                 {"--data", data.string(), "--frames", "600", "--window-click", click},
+                                 {{"HOME", (home_ / "home").string()},
+                                  {"XDG_DATA_HOME", (home_ / "xdg").string()},
+                                  {"TMPDIR", home_.path().string()},
+                                  {"KVL_GAME_DIR", ""},
+                                  {"KVL_NET_CURL", curl.string()}},
+                                 120);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = ReadFile(data / "logs" / "launcher.log");
+  EXPECT_NE(log.find("update: Update pressed: asking GitHub again, then " + (root / "source" / "install.sh").string()),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(std::string("update: did not finish: ") + kvl::ui::kScriptOutputFailure + " (nothing was changed)"),
+            std::string::npos)
+      << log;
+  long id = 0;
+  std::ifstream(step) >> id;
+  ASSERT_GT(id, 0) << "the script did not run";
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string line;
+  const bool gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+  EXPECT_TRUE(gone) << "the script's sleep " << id << " still runs: " << line;
   if (!gone) kill(static_cast<pid_t>(id), SIGKILL);
 }
 
