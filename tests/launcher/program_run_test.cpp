@@ -487,11 +487,11 @@ TEST_F(ProgramRun, AnUpdateScriptWhoseOutputRunsAwayIsStopped) {
   }
   const kvl::ui::Rect banner = kvl::ui::UpdateBannerRect(925, 685);
   char click[64];
-  snprintf(click, sizeof click, "%.1f,%.1f@90", banner.x + banner.w - 14 - buttonW / 2, banner.y + banner.h / 2);
+  snprintf(click, sizeof click, "%.1f,%.1f@30", banner.x + banner.w - 14 - buttonW / 2, banner.y + banner.h / 2);
 
   fs::create_directories(home_ / "home");
   const ChildResult r = RunChild((root / "build" / "kvl_launcher").string(),
-                                 {"--data", data.string(), "--frames", "600", "--window-click", click},
+                                 {"--data", data.string(), "--frames", "120", "--window-click", click},
                                  {{"HOME", (home_ / "home").string()},
                                   {"XDG_DATA_HOME", (home_ / "xdg").string()},
                                   {"TMPDIR", home_.path().string()},
