@@ -273,7 +273,13 @@ void Updater::Restart() {
   const std::vector<std::string> command =
       update::SwapCommand(current_.install, static_cast<uint64_t>(proc::CurrentId()));
   std::string error;
-  if (hooks_.spawn(command, current_.install.root, error)) {
+  // The stage run may have replaced the script with the one it fetched: the switch runs it only on
+  // the terms the stage run did, never one that someone else could have changed since.
+  const std::string script = update::ScriptPath(current_.install);
+  const std::string refusal = update::ScriptRefusal(script);
+  if (!refusal.empty())
+    error = script + " " + refusal;
+  else if (hooks_.spawn(command, current_.install.root, error)) {
     switchStarted_ = true;
     Log("update: the switch to version " + builtVersion_ + " starts when this launcher has quit (" +
         update::ScriptPath(current_.install) + ")");

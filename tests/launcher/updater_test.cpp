@@ -435,6 +435,32 @@ TEST_F(UpdaterTest, RestartThatCannotStartTheSwitchFails) {
   EXPECT_EQ(gLines.back(), "update: Could not start the switch to the new version: not in this test");
 }
 
+// The stage run may leave a script others can change: the switch is then not started.
+TEST_F(UpdaterTest, RestartRefusesAScriptOthersCanChange) {
+  UpdaterHooks hooks = Hooks("0.7.0");
+  int spawns = 0;
+  hooks.run = [this](const kvl::proc::Options& options) {
+    chmod(Script().c_str(), 0777);
+    options.onLine("RESULT ok 0.7.0");
+    kvl::proc::Result result;
+    result.started = true;
+    result.exitCode = 0;
+    return result;
+  };
+  hooks.spawn = [&spawns](const std::vector<std::string>&, const std::string&, std::string&) { return ++spawns > 0; };
+  Stage();
+  Ini("");
+  const auto updater = Make(hooks);
+  updater->Update();
+  Settle(*updater);
+  ASSERT_EQ(updater->CurrentPhase(), Updater::Ready);
+  updater->Restart();
+  EXPECT_EQ(spawns, 0);
+  EXPECT_EQ(updater->CurrentPhase(), Updater::Failed);
+  EXPECT_EQ(updater->Failure(), "Could not start the switch to the new version: " + Script() + " is writable by others");
+  EXPECT_FALSE(updater->TakeQuit());
+}
+
 // The real process runner and a script made here: it is run from the installation's root with the
 // stage command line, and its lines reach the log and the banner.
 TEST_F(UpdaterTest, RealScriptRun) {
