@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -555,6 +556,41 @@ TEST_F(ProgramRun, RestartRefusesAScriptOthersCanChange) {
       << log;
   EXPECT_EQ(log.find("update: the switch to version"), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(root / "switched"));
+}
+
+// The installation's channel file is read by its head only: one that never ends (here /dev/zero) is
+// no installation, and --check-updates answers within a bounded memory.
+TEST_F(ProgramRun, AChannelFileWithoutEndIsNoInstallation) {
+  namespace fs = std::filesystem;
+  const fs::path root = home_ / "k";
+  fs::create_directories(root / "build");
+  fs::create_directories(root / "source");
+  fs::copy_file(KVL_LAUNCHER_EXE, root / "build" / "kvl_launcher");
+  fs::create_symlink("/dev/zero", root / "channel.txt");
+  std::ofstream(root / "source" / "install.sh") << "#!/bin/sh\n";
+  const fs::path curl = home_ / "curl";
+  std::ofstream(curl) << "#!/bin/sh\nprintf '302 https://github.com/kvl-port/kvl-port/releases'\n";
+  fs::permissions(curl, fs::perms::owner_all);
+  fs::create_directories(home_ / "home");
+  // The launcher's peak memory, as seen while it runs (the address-space limit keeps a launcher that
+  // reads on from taking the machine's memory).
+  long peakKiB = 0;
+  const auto watch = [&peakKiB](int pid, const std::string&, const std::string&) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peakKiB = std::max(peakKiB, std::stol(line.substr(6)));
+  };
+  const ChildResult r = RunChild("/bin/sh",
+                                 {"-c", "ulimit -v 2000000; exec \"$0\" --check-updates",
+                                  (root / "build" / "kvl_launcher").string()},
+                                 {{"HOME", (home_ / "home").string()},
+                                  {"XDG_DATA_HOME", (home_ / "xdg").string()},
+                                  {"KVL_NET_CURL", curl.string()}},
+                                 60, watch);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_LT(peakKiB, 256 * 1024) << "the launcher took the channel file in whole";
+  EXPECT_NE(r.out.find("answer: up to date"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(r.out.find("installed by the install script"), std::string::npos) << r.out;
 }
 
 TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
