@@ -148,7 +148,7 @@ bool GroupLeft(pid_t group) {
     const dirent* entry = readdir(proc);
     if (entry == nullptr) break;
     if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-    char path[64];
+    char path[sizeof "/proc//stat" + sizeof entry->d_name];
     snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
@@ -227,9 +227,11 @@ Result Run(const Options& options) {
       }
       result.output.append(piece, static_cast<size_t>(got));
       if (options.onLine) {
+        // Only the new piece can hold a line feed: a long line is not searched again with every piece.
+        const size_t fresh = pending.size();
         pending.append(piece, static_cast<size_t>(got));
         size_t from = 0;
-        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', from)) {
+        for (size_t end = pending.find('\n', fresh); end != std::string::npos; end = pending.find('\n', from)) {
           HandOverLine(options, pending.substr(from, end - from));
           from = end + 1;
         }

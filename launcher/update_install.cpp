@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,10 +17,16 @@ std::string Join(const std::string& left, const std::string& right) {
   return left + "/" + right;
 }
 
+// Only the file's head is read: the channel's name is short, and a file without a line feed (or one
+// that never ends) must not be taken in whole.
 std::string FirstLine(const std::string& path) {
+  constexpr size_t kHead = 4096;
   std::ifstream in(path, std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line)) return "";
+  if (!in) return "";
+  std::string line(kHead, '\0');
+  in.read(line.data(), kHead);
+  line.resize(static_cast<size_t>(in.gcount()));
+  line.resize(std::min(line.find('\n'), line.size()));
   while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
   return line;
 }

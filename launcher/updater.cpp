@@ -65,6 +65,7 @@ void Updater::Begin(Phase phase, void (Updater::*job)()) {
     stepText_.clear();
     resultSeen_ = resultOk_ = false;
     resultText_.clear();
+    linesNotLogged_ = 0;
   }
   phase_ = phase;
   worker_ = std::thread([this, job] { (this->*job)(); });
@@ -105,9 +106,16 @@ void Updater::Update() {
   Begin(Looking, &Updater::UpdateJob);
 }
 
-void Updater::OnScriptLine(const std::string& line) {
+void Updater::OnScriptLine(const std::string& whole) {
+  const std::string line = whole.size() > kScriptLineBytes
+                               ? whole.substr(0, kScriptLineBytes) + " [... " +
+                                     std::to_string(whole.size() - kScriptLineBytes) + " bytes more]"
+                               : whole;
   std::lock_guard<std::mutex> lock(stateLock_);
-  pendingLines_.push_back("update: " + line);
+  if (pendingLines_.size() < kScriptPendingLines)
+    pendingLines_.push_back("update: " + line);
+  else
+    ++linesNotLogged_;
   int32_t step = 0, steps = 0;
   std::string text;
   if (update::ParseStep(line, step, steps, text)) {
@@ -146,7 +154,7 @@ void Updater::UpdateJob() {
   proc::Options options;
   options.args = update::StageCommand(current_.install);
   options.seconds = kScriptSeconds;
-  options.maxBytes = 0;
+  options.maxBytes = kScriptOutputBytes;
   options.mergeStderr = true;
   options.stop = &stop_;
   options.folder = current_.install.root;
@@ -161,6 +169,8 @@ void Updater::UpdateJob() {
     failureText_ = "The update was stopped";
   } else if (result.timedOut) {
     failureText_ = "The update took more than an hour and was stopped";
+  } else if (result.overflow) {
+    failureText_ = kScriptOutputFailure;
   } else if (result.exitCode == 0 && resultSeen_ && resultOk_) {
     // Only a program that is really there and can be started is ever switched to.
     if (!hooks_.exists(staged)) {
@@ -187,6 +197,9 @@ void Updater::Poll() {
   {
     std::lock_guard<std::mutex> lock(stateLock_);
     lines.swap(pendingLines_);
+    if (linesNotLogged_ > 0)
+      lines.push_back("update: " + std::to_string(std::exchange(linesNotLogged_, 0)) +
+                      " more lines of the script's output were not logged");
     ready = ready_;
     if (phase_ == Looking && steps_ > 0) phase_ = Updating;
   }
@@ -260,7 +273,13 @@ void Updater::Restart() {
   const std::vector<std::string> command =
       update::SwapCommand(current_.install, static_cast<uint64_t>(proc::CurrentId()));
   std::string error;
-  if (hooks_.spawn(command, current_.install.root, error)) {
+  // The stage run may have replaced the script with the one it fetched: the switch runs it only on
+  // the terms the stage run did, never one that someone else could have changed since.
+  const std::string script = update::ScriptPath(current_.install);
+  const std::string refusal = update::ScriptRefusal(script);
+  if (!refusal.empty())
+    error = script + " " + refusal;
+  else if (hooks_.spawn(command, current_.install.root, error)) {
     switchStarted_ = true;
     Log("update: the switch to version " + builtVersion_ + " starts when this launcher has quit (" +
         update::ScriptPath(current_.install) + ")");

@@ -38,6 +38,12 @@ struct UpdaterHooks : update::Questions {
 inline constexpr char kScriptNotRunNotice[] =
     "The installation's script can be changed by other users; not run";
 inline constexpr char kUpToDateNotice[] = "Already up to date";
+// The script's output is outside text: its whole output, each line and the lines waiting for the
+// next frame are bounded, so that a runaway script cannot fill the launcher's memory or its log.
+inline constexpr uint64_t kScriptOutputBytes = 64ull << 20;
+inline constexpr size_t kScriptLineBytes = 4096;
+inline constexpr size_t kScriptPendingLines = 2000;
+inline constexpr char kScriptOutputFailure[] = "The update script wrote more than 64 MiB and was stopped";
 
 class Updater {
  public:
@@ -117,6 +123,7 @@ class Updater {
   int32_t steps_ = 0;
   std::string stepText_;
   std::vector<std::string> pendingLines_;
+  uint64_t linesNotLogged_ = 0;  // lines past the pending list's bound since the last Poll
   bool resultSeen_ = false;
   bool resultOk_ = false;
   std::string resultText_;

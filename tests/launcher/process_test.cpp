@@ -63,6 +63,20 @@ TEST(ProcessRun, LinesAndOutput) {
   EXPECT_FALSE(r.timedOut || r.stopped || r.overflow);
 }
 
+// A long line is cut out once, not searched again for its end with every piece read: 48 MiB in one
+// line is handed over well inside the limit (searched whole each time, it takes minutes).
+TEST(ProcessRun, ALongLineIsReadInLinearTime) {
+  kvl::proc::Options options = Shell("head -c 50331648 /dev/zero | tr '\\0' x; printf '\\ny'");
+  options.seconds = 12;
+  std::vector<std::string> lines;
+  options.onLine = [&](const std::string& line) { lines.push_back(line); };
+  const kvl::proc::Result r = kvl::proc::Run(options);
+  EXPECT_FALSE(r.timedOut);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(50331648, 'x'));
+  EXPECT_EQ(lines[1], "y");
+}
+
 TEST(ProcessRun, StandardErrorIsMergedOrThrownAway) {
   kvl::proc::Options options = Shell("echo out; echo err >&2");
   EXPECT_EQ(kvl::proc::Run(options).output, "out\n");

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,9 @@
 
 #include "assets/files/file_lock.h"
 #include "launcher/program.h"
+#include "launcher/ui/import_backend.h"
+#include "launcher/ui/launcher_ui.h"
+#include "launcher/updater.h"
 #include "tests/game/small_game.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -423,7 +427,9 @@ TEST_F(PlayRoad, TypedTextIsNeverLogged) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     const std::string log = Log();
     EXPECT_NE(log.find(c.line), std::string::npos) << log;
-    if (c.exitCode == 0) EXPECT_NE(log.find("args: "), std::string::npos) << log;
+    if (c.exitCode == 0) {
+      EXPECT_NE(log.find("args: "), std::string::npos) << log;
+    }
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
     EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
   }
@@ -575,6 +581,152 @@ TEST_F(ProgramRun, CheckUpdatesShowsTheAnswerEscapedAndEndsWhatCurlStarted) {
   const bool gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
   EXPECT_TRUE(gone) << "curl's sleep " << id << " still runs: " << line;
   if (!gone) kill(static_cast<pid_t>(id), SIGKILL);
+}
+
+// The middle of the update banner's right-most button (Update, Restart or OK) in the launcher's
+// window as it opens.
+std::string BannerClick(const char* label, int frame, const std::filesystem::path& scratch) {
+  float buttonW = 0;
+  {
+    kvl::ui::ImporterBackend closed(scratch.string());
+    SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+      kvl::ui::LauncherUi measure(renderer, closed);
+      buttonW = measure.ui.ButtonWidth(label, 0);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+  }
+  const kvl::ui::Rect banner = kvl::ui::UpdateBannerRect(925, 685);
+  char click[64];
+  snprintf(click, sizeof click, "%.1f,%.1f@%d", banner.x + banner.w - 14 - buttonW / 2, banner.y + banner.h / 2,
+           frame);
+  return click;
+}
+
+// A launcher run as the build of an installation in home_/k whose script is `script`, offered 9.8.7
+// by a fake curl, with these clicks; its log.
+std::string RunInstalled(const std::filesystem::path& home, const std::string& script,
+                         const std::vector<std::string>& clicks) {
+  namespace fs = std::filesystem;
+  const fs::path root = home / "k", data = home / "data";
+  fs::create_directories(root / "build");
+  fs::create_directories(root / "source");
+  fs::create_directories(data);
+  fs::create_directories(home / "home");
+  // The program folder decides the installation: the launcher runs as the installation's own build.
+  fs::copy_file(KVL_LAUNCHER_EXE, root / "build" / "kvl_launcher");
+  std::ofstream(root / "channel.txt") << "stable\n";
+  std::ofstream(root / "source" / "install.sh") << script;
+  chmod((root / "source" / "install.sh").c_str(), 0755);
+  std::ofstream(data / "launcher.ini") << "update_found=9.8.7\n";
+  const fs::path curl = home / "curl";
+  std::ofstream(curl) << "#!/bin/sh\n"
+                         "case \"$*\" in\n"
+                         "  */releases/latest*) printf '302 https://github.com/kvl-port/kvl-port/releases/tag/v9.8.7' ;;\n"
+                         "  *) exit 22 ;;\n"
+                         "esac\n";
+  fs::permissions(curl, fs::perms::owner_all);
+  std::vector<std::string> args = {"--data", data.string(), "--frames", "120"};
+  for (const std::string& click : clicks) {
+    args.push_back("--window-click");
+    args.push_back(click);
+  }
+  const ChildResult r = RunChild((root / "build" / "kvl_launcher").string(), args,
+                                 {{"HOME", (home / "home").string()},
+                                  {"XDG_DATA_HOME", (home / "xdg").string()},
+                                  {"TMPDIR", home.string()},
+                                  {"KVL_GAME_DIR", ""},
+                                  {"KVL_NET_CURL", curl.string()}},
+                                 120);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return ReadFile(data / "logs" / "launcher.log");
+}
+
+// Update on the banner of a launcher run from an installation: the installation's script whose output
+// runs away is ended at the output bound, with what it started, and the failure is logged and shown.
+TEST_F(ProgramRun, AnUpdateScriptWhoseOutputRunsAwayIsStopped) {
+  const std::filesystem::path root = home_ / "k", step = root / "step";
+  const std::string log = RunInstalled(home_.path(),
+                                       "#!/bin/sh\n"
+                                       "sleep 60 &\n"
+                                       "echo $! > step.part && mv step.part step\n"
+                                       "head -c 70000000 /dev/zero\n"
+                                       "wait\n",
+                                       {BannerClick("Update", 30, home_ / "measure")});
+  EXPECT_NE(log.find("update: Update pressed: asking GitHub again, then " + (root / "source" / "install.sh").string()),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(std::string("update: did not finish: ") + kvl::ui::kScriptOutputFailure + " (nothing was changed)"),
+            std::string::npos)
+      << log;
+  long id = 0;
+  std::ifstream(step) >> id;
+  ASSERT_GT(id, 0) << "the script did not run";
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string line;
+  const bool gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+  EXPECT_TRUE(gone) << "the script's sleep " << id << " still runs: " << line;
+  if (!gone) kill(static_cast<pid_t>(id), SIGKILL);
+}
+
+// Restart runs the installation's script on the terms the stage run did: a stage that leaves the
+// script writable by others gets no switch, and the banner says why.
+TEST_F(ProgramRun, RestartRefusesAScriptOthersCanChange) {
+  const std::filesystem::path root = home_ / "k", script = root / "source" / "install.sh";
+  const std::string log = RunInstalled(home_.path(),
+                                       "#!/bin/sh\n"
+                                       "case \"$*\" in\n"
+                                       "  *--stage*) mkdir -p build-next && printf '#!/bin/sh\\n' > build-next/kvl_launcher\n"
+                                       "    chmod 755 build-next/kvl_launcher && chmod 777 source/install.sh\n"
+                                       "    echo 'RESULT ok 9.8.7' ;;\n"
+                                       "  *--swap-and-launch*) touch switched ;;\n"
+                                       "esac\n",
+                                       {BannerClick("Update", 30, home_ / "measure"),
+                                        BannerClick("Restart", 90, home_ / "measure")});
+  EXPECT_NE(log.find("update: version 9.8.7 is built and waits in build-next"), std::string::npos) << log;
+  EXPECT_NE(log.find("update: Could not start the switch to the new version: " + script.string() +
+                     " is writable by others"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("update: the switch to version"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(root / "switched"));
+}
+
+// The installation's channel file is read by its head only: one that never ends (here /dev/zero) is
+// no installation, and --check-updates answers within a bounded memory.
+TEST_F(ProgramRun, AChannelFileWithoutEndIsNoInstallation) {
+  namespace fs = std::filesystem;
+  const fs::path root = home_ / "k";
+  fs::create_directories(root / "build");
+  fs::create_directories(root / "source");
+  fs::copy_file(KVL_LAUNCHER_EXE, root / "build" / "kvl_launcher");
+  fs::create_symlink("/dev/zero", root / "channel.txt");
+  std::ofstream(root / "source" / "install.sh") << "#!/bin/sh\n";
+  const fs::path curl = home_ / "curl";
+  std::ofstream(curl) << "#!/bin/sh\nprintf '302 https://github.com/kvl-port/kvl-port/releases'\n";
+  fs::permissions(curl, fs::perms::owner_all);
+  fs::create_directories(home_ / "home");
+  // The launcher's peak memory, as seen while it runs (the address-space limit keeps a launcher that
+  // reads on from taking the machine's memory).
+  long peakKiB = 0;
+  const auto watch = [&peakKiB](int pid, const std::string&, const std::string&) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peakKiB = std::max(peakKiB, std::stol(line.substr(6)));
+  };
+  const ChildResult r = RunChild("/bin/sh",
+                                 {"-c", "ulimit -v 2000000; exec \"$0\" --check-updates",
+                                  (root / "build" / "kvl_launcher").string()},
+                                 {{"HOME", (home_ / "home").string()},
+                                  {"XDG_DATA_HOME", (home_ / "xdg").string()},
+                                  {"KVL_NET_CURL", curl.string()}},
+                                 60, watch);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_LT(peakKiB, 256 * 1024) << "the launcher took the channel file in whole";
+  EXPECT_NE(r.out.find("answer: up to date"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(r.out.find("installed by the install script"), std::string::npos) << r.out;
 }
 
 TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -266,7 +268,7 @@ TEST_F(UpdaterTest, UpdateBuildsAndRestartSwitchesOnce) {
 
   EXPECT_EQ(given.args, kvl::ui::update::StageCommand({root_.string()}));
   EXPECT_EQ(given.seconds, 3600);
-  EXPECT_EQ(given.maxBytes, 0u);
+  EXPECT_EQ(given.maxBytes, kvl::ui::kScriptOutputBytes);
   EXPECT_TRUE(given.mergeStderr);
   EXPECT_NE(given.stop, nullptr);
   EXPECT_EQ(given.folder, root_.string());
@@ -433,6 +435,32 @@ TEST_F(UpdaterTest, RestartThatCannotStartTheSwitchFails) {
   EXPECT_EQ(gLines.back(), "update: Could not start the switch to the new version: not in this test");
 }
 
+// The stage run may leave a script others can change: the switch is then not started.
+TEST_F(UpdaterTest, RestartRefusesAScriptOthersCanChange) {
+  UpdaterHooks hooks = Hooks("0.7.0");
+  int spawns = 0;
+  hooks.run = [this](const kvl::proc::Options& options) {
+    chmod(Script().c_str(), 0777);
+    options.onLine("RESULT ok 0.7.0");
+    kvl::proc::Result result;
+    result.started = true;
+    result.exitCode = 0;
+    return result;
+  };
+  hooks.spawn = [&spawns](const std::vector<std::string>&, const std::string&, std::string&) { return ++spawns > 0; };
+  Stage();
+  Ini("");
+  const auto updater = Make(hooks);
+  updater->Update();
+  Settle(*updater);
+  ASSERT_EQ(updater->CurrentPhase(), Updater::Ready);
+  updater->Restart();
+  EXPECT_EQ(spawns, 0);
+  EXPECT_EQ(updater->CurrentPhase(), Updater::Failed);
+  EXPECT_EQ(updater->Failure(), "Could not start the switch to the new version: " + Script() + " is writable by others");
+  EXPECT_FALSE(updater->TakeQuit());
+}
+
 // The real process runner and a script made here: it is run from the installation's root with the
 // stage command line, and its lines reach the log and the banner.
 TEST_F(UpdaterTest, RealScriptRun) {
@@ -492,6 +520,58 @@ TEST_F(UpdaterTest, AStoppedUpdateEndsTheScriptsBuildSteps) {
   std::string line;
   const bool gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
   EXPECT_TRUE(gone) << "the build step " << step << " still runs: " << line;
+  if (!gone) kill(static_cast<pid_t>(step), SIGKILL);
+}
+
+}  // namespace
+
+namespace {
+
+// The script's output is bounded: a long line is logged cut, lines past the pending list's bound
+// between two frames are counted rather than kept, and a script that writes without end is stopped.
+TEST_F(UpdaterTest, TheScriptsOutputIsBounded) {
+  std::atomic<bool> handed{false};
+  UpdaterHooks hooks = Hooks("0.7.0");
+  hooks.run = [&handed](const kvl::proc::Options& options) {
+    options.onLine(std::string(kvl::ui::kScriptLineBytes + 10, 'x'));
+    for (size_t i = 0; i < kvl::ui::kScriptPendingLines + 500; ++i) options.onLine("RESULT fail noisy");
+    handed = true;
+    kvl::proc::Result result;
+    result.started = true;
+    result.exitCode = 1;
+    return result;
+  };
+  auto updater = Make(hooks);
+  updater->Update();
+  for (int i = 0; i < 2000 && !handed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(handed);
+  Settle(*updater);
+  EXPECT_TRUE(Logged("update: " + std::string(kvl::ui::kScriptLineBytes, 'x') + " [... 10 bytes more]"));
+  EXPECT_TRUE(Logged("update: 501 more lines of the script's output were not logged"));
+  EXPECT_EQ(std::count(gLines.begin(), gLines.end(), "update: RESULT fail noisy"),
+            static_cast<long>(kvl::ui::kScriptPendingLines - 1));
+  EXPECT_EQ(updater->Failure(), "noisy");  // the lines not logged are still read
+
+  // A real script whose output passes the bound is ended, with what it started.
+  std::ofstream(Script()) << "#!/bin/sh\n"
+                             "sleep 60 &\n"
+                             "echo $! > step.part && mv step.part step\n"
+                             "head -c 70000000 /dev/zero\n"
+                             "wait\n";
+  hooks.run = kvl::proc::Run;
+  updater = Make(hooks);
+  gLines.clear();
+  updater->Update();
+  Settle(*updater);
+  EXPECT_EQ(updater->CurrentPhase(), Updater::Failed);
+  EXPECT_EQ(updater->Failure(), kvl::ui::kScriptOutputFailure);
+  long step = 0;
+  std::ifstream(root_ / "step") >> step;
+  ASSERT_GT(step, 0);
+  std::ifstream stat("/proc/" + std::to_string(step) + "/stat");
+  std::string line;
+  const bool gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+  EXPECT_TRUE(gone) << "the script's sleep " << step << " still runs: " << line;
   if (!gone) kill(static_cast<pid_t>(step), SIGKILL);
 }
 
