@@ -11,6 +11,7 @@
 #include <new>
 #include <system_error>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "assets/files/import_paths.h"
 #include "base/new_file.h"
@@ -349,7 +350,7 @@ void ReadAhead::ReadOne(Slot& slot) {
   uint64_t done = 0;
   try {
     for (;;) {
-      if (Stopping()) {
+      if (CancelRequested(&cancel_) || Stopping()) {
         discard();
         return fail(ReadOutcome::Kind::Cancelled, {});
       }

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/formats/tga_head.h"
 
 namespace kvl::assets {
@@ -47,7 +48,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
   return true;
 }
 
-bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
+bool Cancelled(const std::atomic<bool>* cancel) { return CancelRequested(cancel); }
 
 int16_t Quantise(float x, float scale) {
   float c = x / scale;
