@@ -273,16 +273,29 @@ checked_before() {
   [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$(setup_stamp)" ]
 }
 
+# Processor seconds of a first build from an empty compiler cache: everything (3,610 s measured on
+# 17 December 2026), and the program alone, about a third of it (its 392 steps took 34% of the
+# whole build's step time); a build uses every core.
+FIRST_BUILD_ALL=3610
+FIRST_BUILD_PROGRAM=1240
+first_build_minutes() {
+  local cores
+  cores=$(nproc)
+  echo $((($1 + cores * 60 - 1) / (cores * 60)))
+}
+
 build_project() {
   if [ -e "$BUILD_DIR" ] && [ ! -w "$BUILD_DIR" ]; then
     say "you may not write the build folder $BUILD_DIR ($(stat -c %U "$BUILD_DIR")'s): set KVL_BUILD_DIR to a folder of your own, or leave it unset for one chosen for you"
     exit 1
   fi
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    if [ -n "${KVL_SETUP_TARGETS:-}" ]; then
-      say "building ${KVL_SETUP_TARGETS} (about 6 minutes on 4 cores the first time, less with a warm compiler cache)"
+    if [ "${KVL_SETUP_TARGETS:-}" = kvl_launcher ]; then
+      say "building the program (about $(first_build_minutes "$FIRST_BUILD_PROGRAM") minutes on this machine's $(nproc) cores the first time, less with a warm compiler cache)"
+    elif [ -n "${KVL_SETUP_TARGETS:-}" ]; then
+      say "building ${KVL_SETUP_TARGETS}"
     else
-      say "building everything: the program, the test programs, the kit and the benchmarks (about 10 minutes on 4 cores the first time, less with a warm compiler cache)"
+      say "building everything: the program, the test programs, the kit and the benchmarks (about $(first_build_minutes "$FIRST_BUILD_ALL") minutes on this machine's $(nproc) cores the first time, less with a warm compiler cache)"
     fi
     mkdir -p "$BUILD_DIR"
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
