@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts (ROOT set to the clone): the folders a run of this user writes, and the shared
 # compiler cache as this user may use it. Nothing a script writes goes into a clone this user may not
 # write, nor into another user's build.
