@@ -28,7 +28,10 @@ namespace kvl::proc {
 namespace {
 
 constexpr int kPollMs = 20;
-constexpr int kGracePolls = 150;  // 3 s for a polite end before the child is forced
+// For a polite end before the child is forced, and again for the forced end to take effect: counted
+// by the clock, since on a loaded machine each look at the group (a pass over /proc) and each nap
+// take far longer than they say, and 150 looks once came to half a minute.
+constexpr std::chrono::seconds kGrace{3};
 constexpr size_t kPiece = 4096;
 
 std::vector<char*> ArgPointers(const std::vector<std::string>& args) {
@@ -172,15 +175,19 @@ bool GroupLeft(pid_t group) {
 // only here (unless it was before), so the group's id cannot be taken by another process meanwhile.
 void EndGroup(pid_t pid, bool reaped, int32_t& exitCode) {
   kill(-pid, SIGTERM);
-  for (int i = 0; i < kGracePolls; ++i) {
+  const auto politeEnd = std::chrono::steady_clock::now() + kGrace;
+  for (;;) {
     if (!reaped) reaped = HasExited(pid, exitCode);
     if (reaped && !GroupLeft(pid)) return;
+    if (std::chrono::steady_clock::now() >= politeEnd) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
   kill(-pid, SIGKILL);
   if (!reaped) WaitFor(pid, exitCode);
   // A forced end is delivered at once but takes effect a moment later: the run is over once it has.
-  for (int i = 0; i < kGracePolls && GroupLeft(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  const auto forcedEnd = std::chrono::steady_clock::now() + kGrace;
+  while (GroupLeft(pid) && std::chrono::steady_clock::now() < forcedEnd)
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
 }
 
 void HandOverLine(const Options& options, std::string line) {

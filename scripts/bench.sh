@@ -8,10 +8,13 @@
 # prints is shown after its name: one line a figure. NAMEs (such as sha256_bench) pick some.
 # The benchmarks that need a display run under tests/support/xvfb-run.sh. Each runs in an empty
 # folder of its own, which is also its TMPDIR, removed afterwards. KVL_JOBS caps the quick
-# benchmarks run at once (default: the number of cores); KVL_BUILD_DIR names the build folder.
+# benchmarks run at once (default: the number of cores); KVL_BUILD_DIR names the build folder (by
+# default this user's, scripts/folders.sh). It writes nothing outside that build and a temporary folder.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=${KVL_BUILD_DIR:-$ROOT/build}
+# shellcheck source=scripts/folders.sh
+. "$ROOT/scripts/folders.sh"
+BUILD=$(kvl_build_dir)
 quick=0
 if [ "${1:-}" = quick ]; then
   quick=1
@@ -32,16 +35,16 @@ fi
 for name in "${names[@]}"; do
   [ -f "$ROOT/bench/$name.cpp" ] || { echo "bench: no benchmark $name (bench/$name.cpp)" >&2; exit 1; }
 done
-# Only the benchmarks asked for (and what they need), built as setup.sh builds.
-export CCACHE_DIR=${CCACHE_DIR:-/var/cache/kvl-ccache} CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=true
-if ! cmake --build "$BUILD" ${KVL_JOBS:+-j "$KVL_JOBS"} --target "${names[@]}" >"$BUILD/bench-build.log" 2>&1; then
-  tail -n 40 "$BUILD/bench-build.log" >&2
-  echo "bench: the benchmarks did not build" >&2
-  exit 1
-fi
-
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+# Only the benchmarks asked for (and what they need), built as setup.sh builds; the build's own lines
+# are kept apart and shown when it fails.
+kvl_use_ccache
+if ! cmake --build "$BUILD" ${KVL_JOBS:+-j "$KVL_JOBS"} --target "${names[@]}" >"$WORK/build.log" 2>&1; then
+  tail -n 40 "$WORK/build.log" >&2
+  echo "bench: the benchmarks did not build (above: the last lines of the build)" >&2
+  exit 1
+fi
 export WORK BUILD QUICK=$quick XVFB_RUN=$ROOT/tests/support/xvfb-run.sh
 # The benchmarks that open a window.
 export WINDOWED=" lobby_frame_bench opengl_texture_bench park_frame_bench "

@@ -12,11 +12,13 @@
 #   above) is an upward call of the library that holds the weak one.
 #   The replaceable global operator new and delete are the C++ runtime's, whichever library
 #   replaces them for the program: no tie either.
-# Usage: scripts/check-links.sh [BUILD_DIR]  (default: KVL_BUILD_DIR, else build/); KVL_LINKS_ALL=1
+# Usage: scripts/check-links.sh [BUILD_DIR]  (default: KVL_BUILD_DIR, else this user's build, scripts/folders.sh); KVL_LINKS_ALL=1
 # lists every symbol of every upward tie rather than the first few of each.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=$(cd "${1:-${KVL_BUILD_DIR:-$ROOT/build}}" && pwd)
+# shellcheck source=scripts/folders.sh
+. "$ROOT/scripts/folders.sh"
+BUILD=$(cd "${1:-$(kvl_build_dir)}" && pwd)
 SHOW=${KVL_LINKS_ALL:+100000}
 SHOW=${SHOW:-5}
 

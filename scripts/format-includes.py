@@ -101,6 +101,20 @@ def ordered_all(files, tool):
         return result
 
 
+def tracked_files():
+    """The clone's files as git lists them; where git will not answer (a clone another user owns, which
+    git refuses as of dubious ownership), every file outside the build folders and .git."""
+    listed = subprocess.run(['git', 'ls-files', '-co', '--exclude-standard'], capture_output=True, text=True,
+                            check=False)
+    if listed.returncode == 0:
+        return listed.stdout.split('\n')
+    found = []
+    for folder, subfolders, names in os.walk('.'):
+        subfolders[:] = [d for d in subfolders if d != '.git' and not (folder == '.' and d.startswith('build'))]
+        found.extend(os.path.relpath(os.path.join(folder, name), '.') for name in names)
+    return found
+
+
 def main():
     args = sys.argv[1:]
     check = bool(args) and args[0] == '--check'
@@ -108,9 +122,7 @@ def main():
         args = args[1:]
     tool = clang_format()
     os.chdir(ROOT)
-    files = args or [f for f in subprocess.run(
-        ['git', 'ls-files', '-co', '--exclude-standard'], capture_output=True, text=True, check=True).stdout.split('\n')
-        if f.endswith(SUFFIXES) and not f.startswith('build')]
+    files = args or [f for f in tracked_files() if f.endswith(SUFFIXES) and not f.startswith('build')]
     wrong = []
     for path, (before, after) in sorted(ordered_all(files, tool).items()):
         if before == after:

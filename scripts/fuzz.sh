@@ -13,8 +13,14 @@
 # KVL_JOBS caps the build's parallel jobs.
 # A target starts from its seeds in tests/fuzz/corpus/<name>/ (read only); what it finds on top goes
 # to build-fuzz/corpus/<name>/. Any sanitizer report stops the run, so a pass is a clean run.
+# A user who may not write the clone's folders builds in folders of their own (scripts/folders.sh);
+# nothing is written into the clone's tree itself.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/folders.sh
+. "$ROOT/scripts/folders.sh"
+KVL_BUILD_DIR=$(kvl_build_dir)
+export KVL_BUILD_DIR
 target=${1:-command_line_fuzz}
 if [ "$target" = check ]; then
   [ "${KVL_SETUP_DONE:-0}" = 1 ] || "$ROOT/scripts/setup.sh"
@@ -30,8 +36,8 @@ if ! dpkg-query -W -f='${Status}\n' clang libclang-rt-dev 2>/dev/null | grep -c 
   apt-get update -q && apt-get install -y -q --no-install-recommends clang libclang-rt-dev
 fi
 if [ "$target" = check ]; then
-  BUILD=${KVL_FUZZ_CHECK_DIR:-$ROOT/build-fuzz-check}
-  PREBUILT=$(cd "${KVL_BUILD_DIR:-$ROOT/build}" && pwd)
+  BUILD=${KVL_FUZZ_CHECK_DIR:-$(kvl_folder build-fuzz-check)}
+  PREBUILT=$(cd "$KVL_BUILD_DIR" && pwd)
   # NDEBUG as in the GCC build, so that the targets see the same code as the libraries they link.
   BUILD_TYPE=None
   FLAGS="-O0 -g0 -DNDEBUG"
@@ -39,7 +45,7 @@ if [ "$target" = check ]; then
   # default linker keeping it.
   LINK_FLAGS="-fuse-ld=gold -Wl,--strip-debug"
 else
-  BUILD=${KVL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
+  BUILD=${KVL_FUZZ_BUILD_DIR:-$(kvl_folder build-fuzz)}
   PREBUILT=""
   BUILD_TYPE=RelWithDebInfo
   FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
@@ -47,7 +53,7 @@ else
 fi
 # The cache setup.sh keeps, with paths inside the clone hashed relative to it, so that a clone
 # elsewhere reuses it.
-export CCACHE_DIR=${CCACHE_DIR:-/var/cache/kvl-ccache} CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=true
+kvl_use_ccache
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # A few targets make their input with the content kit, which comes with the tests (only what the

@@ -2,11 +2,20 @@
 # Sets up a Debian 12 machine for building and running the project, then builds it. Safe to run
 # again: every step is skipped when its result is already there. Installing (Debian packages, SDL
 # into /opt/kvl-deps, the fonts) needs root; once they are in place any user runs it, and a missing
-# piece is named with what installs it.
+# piece is named with what installs it. A user who may not write the clone's build/ (another user's)
+# builds in a folder of their own (scripts/folders.sh).
+# What was checked is stamped in the build folder (.kvl-setup-checked: the package list, SDL's and the
+# fonts' versions, and the files that show them in place): a later run with the same stamp skips the
+# checks, which ask the package database about every package. It checks again when the list or a
+# version changes, a checked file goes, or the package database changes.
+# KVL_SETUP_TARGETS builds only those targets (scripts/run.sh builds the program alone);
+# KVL_SETUP_ONLY_DEPS=1 builds nothing.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR=${KVL_BUILD_DIR:-$ROOT/build}
+# shellcheck source=scripts/folders.sh
+. "$ROOT/scripts/folders.sh"
+BUILD_DIR=$(kvl_build_dir)
 DEPS_PREFIX=/opt/kvl-deps
 SDL_VERSION=3.2.10
 SDL_DEB_VERSION=3.2.10+ds-1
@@ -14,6 +23,7 @@ SDL_ORIG=libsdl3_3.2.10+ds.orig.tar.xz
 SDL_ORIG_SHA256=dede2b1f08d2a7c6c5ec558258de75c846c5e3ea5e5687f8b2f9d896c8467335
 SDL_PREFIX=$DEPS_PREFIX/sdl3-$SDL_VERSION
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/kvl-ccache}
+STAMP=$BUILD_DIR/.kvl-setup-checked
 # The launcher's four fonts (SIL Open Font License 1.1), taken from two npm packages.
 FONTS_DIR=$DEPS_PREFIX/fonts-fredoka-0.4.1-nunito-0.4.2
 FONT_PACKAGES=(
@@ -244,36 +254,64 @@ configure_ccache() {
   ccache --set-config=sloppiness=pch_defines,time_macros >/dev/null
 }
 
-# A user who may not write the shared compiler cache still takes what it holds, adding nothing.
-use_ccache_as_user() {
-  if [ -d "$CCACHE_DIR" ] && [ ! -w "$CCACHE_DIR" ]; then
-    export CCACHE_READONLY=1 CCACHE_TEMPDIR=${CCACHE_TEMPDIR:-${TMPDIR:-/tmp}}
-  fi
+# What the checks below saw, as one hash: the package list, the versions wanted, who checks (root
+# also sets the compiler cache up), and the files that show SDL, the fonts, the cache's settings and
+# the package database as they were (a file gone or changed gives another hash).
+setup_stamp() {
+  local fonts=() f
+  for f in "${FONT_FILES[@]}"; do fonts+=("$FONTS_DIR/$(basename "$f")"); done
+  {
+    printf '%s\n' "${PACKAGES[@]}" "$SDL_DEB_VERSION" "$(id -u)"
+    fonts_wanted
+    stat -c '%n %s %Y' /var/lib/dpkg/status "$SDL_PREFIX/.kvl-version" "$SDL_PREFIX/lib/libSDL3.so" "${fonts[@]}" \
+      "$FONTS_DIR/.kvl-version" 2>&1
+    [ "$(id -u)" -ne 0 ] || stat -c '%n %s %Y' "$CCACHE_DIR/ccache.conf" 2>&1
+  } | sha256sum | cut -d' ' -f1
+}
+
+checked_before() {
+  [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$(setup_stamp)" ]
+}
+
+# Processor seconds of a first build from an empty compiler cache: everything (3,610 s measured on
+# 17 December 2026), and the program alone, about a third of it (its 392 steps took 34% of the
+# whole build's step time); a build uses every core.
+FIRST_BUILD_ALL=3610
+FIRST_BUILD_PROGRAM=1240
+first_build_minutes() {
+  local cores
+  cores=$(nproc)
+  echo $((($1 + cores * 60 - 1) / (cores * 60)))
 }
 
 build_project() {
   if [ -e "$BUILD_DIR" ] && [ ! -w "$BUILD_DIR" ]; then
-    # Another user's build (root's, from the first set-up): used as it is when it is up to date.
-    if [ -f "$BUILD_DIR/build.ninja" ] && ninja -C "$BUILD_DIR" -n 2>/dev/null | grep -q '^ninja: no work to do'; then
-      return
-    fi
-    say "the build in $BUILD_DIR is out of date and you may not write it: run this as its owner ($(stat -c %U "$BUILD_DIR")), or set KVL_BUILD_DIR to a folder of your own"
-    exit 1
-  fi
-  if [ ! -d "$BUILD_DIR" ] && [ ! -w "$(dirname "$BUILD_DIR")" ]; then
-    say "cannot make the build folder $BUILD_DIR: set KVL_BUILD_DIR to a folder of your own"
+    say "you may not write the build folder $BUILD_DIR ($(stat -c %U "$BUILD_DIR")'s): set KVL_BUILD_DIR to a folder of your own, or leave it unset for one chosen for you"
     exit 1
   fi
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    if [ "${KVL_SETUP_TARGETS:-}" = kvl_launcher ]; then
+      say "building the program (about $(first_build_minutes "$FIRST_BUILD_PROGRAM") minutes on this machine's $(nproc) cores the first time, less with a warm compiler cache)"
+    elif [ -n "${KVL_SETUP_TARGETS:-}" ]; then
+      say "building ${KVL_SETUP_TARGETS}"
+    else
+      say "building everything: the program, the test programs, the kit and the benchmarks (about $(first_build_minutes "$FIRST_BUILD_ALL") minutes on this machine's $(nproc) cores the first time, less with a warm compiler cache)"
+    fi
+    mkdir -p "$BUILD_DIR"
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_PREFIX_PATH="$SDL_PREFIX" -DKVL_FONTS_DIR="$FONTS_DIR" \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >&2
   fi
-  CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true cmake --build "$BUILD_DIR"
+  local targets=()
+  read -r -a targets <<<"${KVL_SETUP_TARGETS:-}"
+  cmake --build "$BUILD_DIR" ${targets[@]:+--target "${targets[@]}"}
 }
 
-if [ "$(id -u)" -ne 0 ]; then
+kvl_use_ccache
+if checked_before; then
+  : # the same as last time: nothing to install or check
+elif [ "$(id -u)" -ne 0 ]; then
   # Any user builds and runs once everything is in place; only what is missing asks for root.
   needs=()
   mapfile -t missing < <(missing_packages)
@@ -285,7 +323,6 @@ if [ "$(id -u)" -ne 0 ]; then
     say "run this as root once to install them (scripts/setup.sh), then again as any user"
     exit 1
   fi
-  use_ccache_as_user
 else
   install_packages
   build_sdl
@@ -294,4 +331,6 @@ else
 fi
 if [ "${KVL_SETUP_ONLY_DEPS:-0}" != 1 ]; then
   build_project
+  # Stamped once the build folder is there and built.
+  setup_stamp >"$STAMP.tmp" && mv -f "$STAMP.tmp" "$STAMP"
 fi

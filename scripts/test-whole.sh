@@ -17,10 +17,14 @@
 # GUI programs out (KVL_WHOLE_GUI=all, which scripts/test.sh gives, is the default's same run).
 # KVL_WHOLE_REPEAT sets the passes (default 2; 1 for a quicker run that shows no once-a-process test);
 # KVL_WHOLE_ONE_PASS=0 gives the ONE_PASS programs as many. KVL_WHOLE_ISOLATED=0 leaves out the runs
-# of each unit test alone (CTest makes them too, `ctest -L unit`).
+# of each unit test alone (CTest makes them too, `ctest -L unit`). KVL_WHOLE_PROGRAMS, an extended
+# regular expression, runs only the programs whose names it matches (a narrowed run, as for a check of
+# the scripts themselves).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=${KVL_BUILD_DIR:-$ROOT/build}
+# shellcheck source=scripts/folders.sh
+. "$ROOT/scripts/folders.sh"
+BUILD=$(kvl_build_dir)
 LIST=$BUILD/unit_test_programs.txt
 GUI_LIST=$BUILD/gui_test_programs.txt
 for list in "$LIST" "$GUI_LIST"; do
@@ -74,18 +78,48 @@ run_one() {
     echo "  again: KVL_TEST_ISOLATED=$isolated ${wrap[*]} $program ${args[*]} --gtest_shuffle --gtest_random_seed=${seed:-$SEED}"
     # A test that failed only alone is named by the isolated run's own lines.
     grep -E '^\[  FAILED  \] [A-Za-z]|^\[ ISOLATED \] (FAILED|stopped|could)' "$dir/log" | sort -u || true
+    echo "  its failed assertions:"
+    failures "$dir/log"
+    echo "  the last lines of its log:"
     tail -n 40 "$dir/log"
   } >&2
   return 1
 }
-export -f run_one
+# Each failed assertion's text as gtest gives it ("FILE:LINE: Failure", or "unknown file: Failure" for
+# an exception, and the lines after it up to gtest's next "[ ... ]" line), under the test it failed in;
+# the same text from another pass or the run alone once, at most 30 texts of 40 lines.
+failures() {
+  awk '
+    function flush() {
+      if (text != "" && !(text in shown)) {
+        shown[text] = 1
+        if (++count <= 30) printf "%s", text
+      }
+      text = ""; on = 0; lines = 0
+    }
+    /^\[ RUN      \] / { flush(); test = substr($0, 14); next }
+    /^\[ *[A-Z]+ *\] / { flush(); next }
+    /^(unknown file|[^ ].*:[0-9]+): (Failure|error: )/ {
+      flush(); on = 1; text = "  [" test "] " $0 "\n"; next
+    }
+    on && ++lines <= 40 { text = text "    " $0 "\n" }
+    END {
+      flush()
+      if (count == 0) print "  (none printed: see the log below)"
+      if (count > 30) printf "  ... and %d more\n", count - 30
+    }' "$1"
+}
+export -f run_one failures
 
 started=$(date +%s)
 # The GUI programs are the longest: they start first, so none of them is left running alone at the end.
 {
   [ "${KVL_WHOLE_GUI:-1}" = 0 ] || sed -n 's/^./gui &/p' "$GUI_LIST"
   sed -n 's/^./unit &/p' "$LIST"
-} >"$WORK/programs"
+} | { if [ -n "${KVL_WHOLE_PROGRAMS:-}" ]; then
+        awk -F'\t' -v want="${KVL_WHOLE_PROGRAMS}" '{ n = split($1, p, "/"); if (p[n] ~ want) print }'
+      else cat; fi; } >"$WORK/programs"
+[ -s "$WORK/programs" ] || { echo "test-whole: no test program matches KVL_WHOLE_PROGRAMS=${KVL_WHOLE_PROGRAMS:-}" >&2; exit 1; }
 count=$(grep -c . "$WORK/programs")
 if xargs -a "$WORK/programs" -d '\n' -P "${KVL_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {}; then
   once=" (ONE_PASS GUI programs one)"

@@ -7,8 +7,15 @@
 # loads over a hundred shared libraries, which was most of what CTest spent on the unit tests: the
 # whole run forks those from its one program instead (`ctest -L unit` still runs them one by one). The
 # window tests are the longest, so they too run only in their programs' whole runs (`ctest -L gui`).
+# Any user runs it once the machine is set up: one who may not write the clone's build folders builds
+# in folders of their own (scripts/folders.sh, told in one line), and no check writes into the clone.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/folders.sh
+. "$ROOT/scripts/folders.sh"
+KVL_BUILD_DIR=$(kvl_build_dir)
+KVL_FUZZ_CHECK_DIR=${KVL_FUZZ_CHECK_DIR:-$(kvl_folder build-fuzz-check)}
+export KVL_BUILD_DIR KVL_FUZZ_CHECK_DIR
 "$ROOT/scripts/check-layers.sh"
 # The include order of .clang-format; a fresh machine gets clang-format from setup.sh, so the check
 # then waits for it.
@@ -25,5 +32,5 @@ fi
 # rather than beside them.
 KVL_SETUP_DONE=1 "$ROOT/scripts/fuzz.sh" check
 "$ROOT/scripts/bench.sh" quick
-ctest --test-dir "${KVL_BUILD_DIR:-$ROOT/build}" --output-on-failure -j "$(nproc)" -LE '^(gui|unit)$'
+ctest --test-dir "$KVL_BUILD_DIR" --output-on-failure -j "$(nproc)" -LE '^(gui|unit)$'
 KVL_WHOLE_GUI=all "$ROOT/scripts/test-whole.sh"

@@ -15,6 +15,7 @@
 #include "assets/bkw_land/bkw_islands.h"
 #include "assets/bkw_worlds/bkw_sprites.h"
 #include "assets/bkw_worlds/bkw_world.h"
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/folder_source.h"
 #include "assets/containers/source.h"
 #include "assets/files/file_lock.h"
@@ -91,7 +92,7 @@ bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes, std::string& e
 void Fail(const std::string& message) { throw BkwConversionError(message); }
 
 void StopIfCancelled(const Log& log) {
-  if (log.cancel != nullptr && log.cancel->load()) throw BkwCancelled();
+  if (CancelRequested(log.cancel)) throw BkwCancelled();
 }
 
 const std::array<WorldSpec, 3> kWorlds = {{

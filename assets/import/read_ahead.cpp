@@ -11,6 +11,7 @@
 #include <new>
 #include <system_error>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "assets/files/import_paths.h"
 #include "base/errno_text.h"
@@ -510,7 +511,7 @@ void ReadAhead::ReadLarge(Slot& slot) {
   uint64_t handedToDisk = 0;  // bytes of the staging file the disk was asked to start on
   try {
     for (;;) {
-      if (Stopping()) {
+      if (CancelRequested(&cancel_) || Stopping()) {
         discard();
         return fail(ReadOutcome::Kind::Cancelled, {});
       }

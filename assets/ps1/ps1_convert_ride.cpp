@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/ps1/ps1_convert.h"
 #include "assets/ps1/ps1_disc.h"
 
@@ -451,7 +452,7 @@ fs::path RideParent(const fs::path& assets, const ps1::Spec& spec) {
 
 bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string& error,
                 const std::atomic<bool>* cancel) {
-  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+  const auto cancelled = [cancel] { return CancelRequested(cancel); };
   if (cancelled()) {
     error = kPs1Cancelled;
     return false;

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/formats/tga_head.h"
 #include "base/errno_text.h"
 
@@ -52,7 +53,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
   return true;
 }
 
-bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
+bool Cancelled(const std::atomic<bool>* cancel) { return CancelRequested(cancel); }
 
 int16_t Quantise(float x, float scale) {
   float c = x / scale;

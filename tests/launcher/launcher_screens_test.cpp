@@ -206,8 +206,10 @@ struct SlowCheck : kvl::ui::ImporterBackend {
     running = true;
     result = {};
     result.edition = edition;
+    // It ends once the screen has asked for its progress 8 times (a frame asks once), or is stopped:
+    // however slowly a loaded machine draws the frames. The deadline is only against a hang.
     thread = std::thread([this] {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
       while (asked < 8 && !stop && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       result.stopped = stop;

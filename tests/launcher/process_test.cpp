@@ -85,7 +85,7 @@ TEST(ProcessRun, StandardErrorIsMergedOrThrownAway) {
 }
 
 TEST(ProcessRun, OutputLimitKeepsTheLastWholePiece) {
-  kvl::proc::Options options = Shell("printf 12345678; sleep 0.3; printf abcdefgh; exec sleep 5");
+  kvl::proc::Options options = Shell("printf 12345678; sleep 0.3; printf abcdefgh; exec sleep 60");
   options.maxBytes = 10;
   std::vector<std::string> lines;
   options.onLine = [&](const std::string& line) { lines.push_back(line); };
@@ -95,7 +95,8 @@ TEST(ProcessRun, OutputLimitKeepsTheLastWholePiece) {
   EXPECT_FALSE(r.timedOut || r.stopped);
   EXPECT_EQ(r.output, "12345678");
   EXPECT_TRUE(lines.empty()) << "no last partial line after an overflow";
-  EXPECT_LT(SecondsSince(start), 4.5) << "the overflow ends the program rather than its 5 s sleep";
+  // Loose, as the others (a loaded machine starts and ends processes late), and far below the sleep.
+  EXPECT_LT(SecondsSince(start), 20.0) << "the overflow ends the program rather than its 60 s sleep";
 }
 
 // The polite end and the forced one run side by side: together they take about four seconds. The upper

@@ -87,6 +87,9 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
   r = Run({"--data", "/nowhere", "--help"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err.rfind("usage: ", 0), 0u);
+  // Why --import ends with 1, and what a real disc's import says.
+  EXPECT_NE(r.err.find("then exit: 0 when the import ran to its\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"Nothing new: no file of the game was found.\""), std::string::npos) << r.err;
 
   r = Run({"--write-icon", (home_ / "icon.png").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -3,6 +3,9 @@
 // islands, report and stamp; a second drop replaces them, and the bonus disk dropped later adds its
 // rides to them.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "tests/kit/bkw_donors.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/kit/bkw_world_copy.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -169,8 +173,9 @@ TEST_F(BkwWorldImportTest, ASeaThatCannotBeWidenedIsToldInTheLinesAndTheReport) 
 // A copy inside nested containers (an image in a zip, an image in a dropped folder) is remembered as
 // a copy on its own is: the file on the disk and the way to the copy inside it. The report names both,
 // a bonus disk dropped later converts the copy again through them, and so does a converter update.
-// The importer's cancel reaches the conversion: set once the first world's files are being staged, the
-// import ends soon with no world published, no workspace left and the lock free for the next drop.
+// The importer's cancel reaches the conversion: set at the first cancel point once a world's files are
+// being staged, the import ends there with no world published, no workspace left and the lock free for
+// the next drop.
 TEST_F(BkwWorldImportTest, ACancelDuringTheConversionLeavesNothingBehind) {
   kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
   ImporterConfig config;
@@ -178,21 +183,23 @@ TEST_F(BkwWorldImportTest, ACancelDuringTheConversionLeavesNothingBehind) {
   Importer importer(std::move(config));
   std::string error;
   ASSERT_TRUE(importer.Open(error)) << error;
-  ASSERT_TRUE(importer.Start({(dir / "copy").string()}, error)) << error;
   const fs::path staging = data / "assets" / ".staging";
   bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!seen && importer.Running() && std::chrono::steady_clock::now() < deadline) {
+  int pointsAfterCancel = 0;
+  test::AtCancelPoints hold([&] {
+    if (seen) {
+      ++pointsAfterCancel;
+      return;
+    }
     std::error_code ec;
     for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
       seen = seen || (it->is_regular_file(ec) && it->path().string().find("/bkw-") != std::string::npos);
-    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  importer.Cancel();
-  const auto cancelled = std::chrono::steady_clock::now();
+    if (seen) importer.Cancel();
+  });
+  ASSERT_TRUE(importer.Start({(dir / "copy").string()}, error)) << error;
   const ImportReport report = importer.Wait();
   EXPECT_TRUE(seen) << "the import ended before a world was staged";
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_EQ(pointsAfterCancel, 0) << "the conversion went on past its cancel";
   EXPECT_TRUE(report.cancelled);
   EXPECT_FALSE(report.bkwConverted);
   EXPECT_EQ(report.bkwLines, (std::vector<std::string>{"Rollmark AKA Brackwell copy recognised (Rollmark); " +
@@ -264,18 +271,30 @@ TEST_F(BkwWorldImportTest, AStartUpReconversionAndAnImportInTwoProcessesPublishW
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     std::ofstream(bkw / "converter.txt", std::ios::trunc) << "33\n";
-    // The start-up converts again; once its workspace is there, the import starts beside it.
+    // The start-up converts again; once its workspace is made, the import starts beside it. The
+    // workspace's making is told by the kernel (inotify), which keeps the event for however late a
+    // loaded machine lets this thread look: the folder itself can come and go before a look.
+    const fs::path staging = data / "assets" / ".staging";
+    fs::create_directories(staging);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, staging.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     test::ChildResult startUp;
     std::thread first([&] { startUp = StartUp(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     bool converting = false;
     while (!converting && std::chrono::steady_clock::now() < deadline) {
-      std::error_code ec;
-      for (fs::directory_iterator it(data / "assets" / ".staging", ec), end; !ec && it != end; it.increment(ec)) {
-        converting |= it->path().filename().string().rfind("bkw-", 0) == 0;
+      pollfd ready{watch, POLLIN, 0};
+      if (poll(&ready, 1, 1000) <= 0) continue;
+      alignas(inotify_event) char events[8192];
+      const ssize_t got = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        converting |= event->len > 0 && std::string(event->name).rfind("bkw-", 0) == 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
-      if (!converting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    close(watch);
     const test::ChildResult import = Launcher({"--import", (dir / "copy").string()});
     first.join();
     EXPECT_TRUE(converting) << "the start-up's conversion was not seen";

@@ -1,8 +1,8 @@
 // Icon pictures of Windows icon files and programs.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -210,8 +210,11 @@ std::vector<uint8_t> IcoOfOneImageEverywhere(const std::vector<uint8_t>& image, 
   return ico;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// This thread's processor time: a loaded machine stretches the wall time of the work, not this.
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Crafted files whose entries all point at the same directories and image: each image is decoded once
@@ -221,9 +224,9 @@ TEST(IconWindows, EntriesThatAllNameOneImageAreDecodedOnceAndBounded) {
   const std::vector<uint8_t> program = ProgramOfOneImageEverywhere(kit::DibOf(small).Bytes(), 800);
   ASSERT_LE(program.size(), 21000u);
   IconImage image;
-  auto start = std::chrono::steady_clock::now();
+  double start = ProcessorSeconds();
   ASSERT_TRUE(DecodeAs(IconFile::Exe, program, image));
-  EXPECT_LT(SecondsSince(start), 2.0) << "800 x 800 x 800 entries of one image";
+  EXPECT_LT(ProcessorSeconds() - start, 2.0) << "800 x 800 x 800 entries of one image";
   EXPECT_EQ(image.pixels, small.pixels);
 
   const IconImage large = kit::IconPicture(1000, 1000, 6);
@@ -233,9 +236,9 @@ TEST(IconWindows, EntriesThatAllNameOneImageAreDecodedOnceAndBounded) {
     const std::vector<uint8_t> ico = IcoOfOneImageEverywhere(dib, shrink);
     ASSERT_GT(ico.size(), 5000000u);
     image = {};
-    start = std::chrono::steady_clock::now();
+    start = ProcessorSeconds();
     ASSERT_TRUE(DecodeAs(IconFile::Ico, ico, image));
-    EXPECT_LT(SecondsSince(start), 5.0) << "65,535 entries of one image of 4 MB";
+    EXPECT_LT(ProcessorSeconds() - start, 5.0) << "65,535 entries of one image of 4 MB";
     EXPECT_EQ(image.pixels, large.pixels);
   }
 
@@ -262,7 +265,6 @@ TEST(IconWindows, AnImportOfCraftedIconFilesFinishesAtOnce) {
   write(dir / "drop" / "kv.ico", ico);
   std::filesystem::create_directories(dir / "home");
   std::filesystem::create_directories(dir / "tmp");
-  const auto start = std::chrono::steady_clock::now();
   const test::ChildResult r =
       test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
                      {{"HOME", (dir / "home").string()},
@@ -270,9 +272,8 @@ TEST(IconWindows, AnImportOfCraftedIconFilesFinishesAtOnce) {
                       {"TMPDIR", (dir / "tmp").string()},
                       {"KVL_GAME_DIR", ""}},
                      60);
-  const double seconds = SecondsSince(start);
   EXPECT_NE(r.exitCode, -1) << r.err;
-  EXPECT_LT(seconds, 20.0) << r.err;
+  EXPECT_LT(r.cpuSeconds, 20.0) << r.err;  // the program's processor time, which a loaded machine does not stretch
   // The icon is taken from the files (the larger picture, the icon file's).
   IconImage kept;
   ASSERT_TRUE(ReadIconPng((dir / "data" / "icon.png").string(), kept)) << r.out << r.err;

@@ -22,6 +22,7 @@
 #include "assets/import/translation_records.h"
 #include "tests/assets/containers/container_tools.h"
 #include "tests/assets/containers/iso_image.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -317,21 +318,29 @@ TEST_F(ImportRunTest, CancelInsideALargeFileLeavesNoStagingFileAndStillWritesThe
   auto importer = Opened();
   fs::remove(data / "launcher.ini");
   std::string error;
+  // Stopped at the large file's cancel point after its first read (the only file read in pieces), once
+  // the small file before it is installed and the large one's turn has come: the held read keeps the
+  // progress at that record.
+  int points = 0;
+  uint64_t readBefore = 0;
+  bool turnCame = false;
+  kvl::test::AtCancelPoints hold([&] {
+    if (++points != 2) return;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!turnCame && std::chrono::steady_clock::now() < deadline) {
+      const ImportProgress latest = importer->Progress().Latest();
+      turnCame = latest.kind == ProgressKind::Reading && latest.index == 2 && latest.bytesDone > 0;
+      if (!turnCame) std::this_thread::sleep_for(1ms);
+    }
+    readBefore = BytesReadByProcess();
+    importer->Cancel();
+  });
   ASSERT_TRUE(importer->Start({(in / "a.txt").string(), (in / "huge.bin").string()}, error)) << error;
-  // Wait for a reading record from inside the large file, then stop.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (importer->Running() && std::chrono::steady_clock::now() < deadline) {
-    const ImportProgress latest = importer->Progress().Latest();
-    if (latest.kind == ProgressKind::Reading && latest.index == 2 && latest.bytesDone > 0) break;
-    std::this_thread::sleep_for(100us);
-  }
-  const uint64_t readBefore = BytesReadByProcess();
-  importer->Cancel();
-  while (importer->Running()) std::this_thread::sleep_for(1ms);
-  // The loop stops at its next 1 MiB read: what it read since is that read and the small state files,
-  // not the rest of the 128 MiB.
-  EXPECT_LT(BytesReadByProcess() - readBefore, 2u << 20);
   const ImportReport report = importer->Wait();
+  EXPECT_TRUE(turnCame) << "the large file's turn did not come";
+  EXPECT_EQ(points, 2) << "the read went on past its cancel";
+  // The loop stops at once: what was read since is the small state files, not the rest of the 128 MiB.
+  EXPECT_LT(BytesReadByProcess() - readBefore, 2u << 20);
   EXPECT_TRUE(report.cancelled);
   EXPECT_FALSE(report.stoppedByError);
   EXPECT_TRUE(report.errors.empty());

@@ -21,6 +21,7 @@
 #include "tests/kit/ps1_disc.h"
 #include "tests/kit/ps1_donors.h"
 #include "tests/kit/wad.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -212,8 +213,8 @@ TEST_F(Ps1Convert, ADiscLackingARideLeavesTheInstalledTreeAlone) {
   EXPECT_EQ(Tree(data / "assets/ps1"), before);
 }
 
-// The import's cancel: set before the start nothing is made; set when the first ride appears in the
-// staging folder, the conversion soon stops before any ride is installed, and its staging folder goes.
+// The import's cancel: set before the start nothing is made; set at the first cancel point after a ride
+// was staged, the conversion stops right there before any ride is installed, and its staging folder goes.
 TEST_F(Ps1Convert, ACancelPublishesNothingAndLeavesNoStagingFolder) {
   LayDonors();
   ASSERT_TRUE(Convert()) << error;
@@ -227,26 +228,25 @@ TEST_F(Ps1Convert, ACancelPublishesNothingAndLeavesNoStagingFolder) {
   EXPECT_TRUE(fs::is_empty(data / "assets/.staging"));
 
   cancel = false;
-  std::atomic<bool> finished{false};
-  bool converted = true;
-  std::string midwayError;
-  std::thread conversion([&] {
-    converted = ConvertPs1(disc, data.string(), midwayError, &cancel);
-    finished = true;
-  });
   bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!seen && !finished && std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(data / "assets/.staging", ec), end; !ec && it != end; it.increment(ec))
-      seen = seen || it->is_regular_file(ec);
-    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  int pointsAfterCancel = 0;
+  std::string midwayError;
+  bool converted = true;
+  {
+    test::AtCancelPoints hold([&] {
+      if (cancel) {
+        ++pointsAfterCancel;
+        return;
+      }
+      std::error_code ec;
+      for (fs::recursive_directory_iterator it(data / "assets/.staging", ec), end; !ec && it != end; it.increment(ec))
+        seen = seen || it->is_regular_file(ec);
+      cancel = seen;
+    });
+    converted = ConvertPs1(disc, data.string(), midwayError, &cancel);
   }
-  cancel = true;
-  const auto cancelled = std::chrono::steady_clock::now();
-  conversion.join();
-  EXPECT_TRUE(seen) << "the conversion ended before a ride was begun";
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_TRUE(seen) << "the conversion ended before a ride was staged";
+  EXPECT_EQ(pointsAfterCancel, 0) << "the conversion went on past its cancel";
   EXPECT_FALSE(converted);
   EXPECT_EQ(midwayError, kPs1Cancelled);
   EXPECT_EQ(Tree(data / "assets/ps1"), before);
@@ -286,7 +286,7 @@ TEST(Ps1ConvertImport, ADroppedDiscBecomesRidesTheGameFinds) {
 // The same road through the program itself: "--import" of the disc into a data folder holding the
 // US edition, its log naming the conversion.
 // The importer's cancel (the window's Cancel, or SIGINT or SIGTERM to --import) reaches the conversion:
-// set when the first ride is staged, the import ends soon with no ride published.
+// set at the first cancel point after a ride was staged, the import ends there with no ride published.
 TEST(Ps1ConvertImport, ACancelDuringTheConversionLeavesNothingBehind) {
   test::TempDir dir;
   const fs::path data = dir / "data";
@@ -301,20 +301,22 @@ TEST(Ps1ConvertImport, ACancelDuringTheConversionLeavesNothingBehind) {
   Importer importer(std::move(config));
   std::string error;
   ASSERT_TRUE(importer.Open(error)) << error;
-  ASSERT_TRUE(importer.Start({image.string()}, error)) << error;
   bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!seen && importer.Running() && std::chrono::steady_clock::now() < deadline) {
+  int pointsAfterCancel = 0;
+  test::AtCancelPoints hold([&] {
+    if (seen) {
+      ++pointsAfterCancel;
+      return;
+    }
     std::error_code ec;
     for (fs::recursive_directory_iterator it(data / "assets/.staging", ec), end; !ec && it != end; it.increment(ec))
       seen = seen || (it->is_regular_file(ec) && it->path().string().find("/ps1-") != std::string::npos);
-    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  importer.Cancel();
-  const auto cancelled = std::chrono::steady_clock::now();
+    if (seen) importer.Cancel();
+  });
+  ASSERT_TRUE(importer.Start({image.string()}, error)) << error;
   const ImportReport report = importer.Wait();
   EXPECT_TRUE(seen) << "the import ended before a ride was staged";
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_EQ(pointsAfterCancel, 0) << "the conversion went on past its cancel";
   EXPECT_TRUE(report.cancelled);
   EXPECT_FALSE(report.ps1Converted);
   EXPECT_EQ(report.ps1Lines,

@@ -17,6 +17,7 @@
 #include "assets/containers/sha256.h"
 #include "content/Ps2Characters.h"
 #include "tests/kit/ps2_disc.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -635,31 +636,31 @@ TEST_F(Ps2Conversion, ACancelPublishesNothingAndLeavesNoTemporaryFile) {
   EXPECT_EQ(error, kPs2Cancelled);
   EXPECT_EQ(Listing(), before);
 
-  // Set while the large character's frames are posed: its pack's temporary file is seen first.
+  // Set at a cancel point while the large character's frames are posed, its pack's temporary file in
+  // place: the conversion stops right there.
   cancel = false;
   const Ps2Disc large = Disc(kit::Ps2KitWadMembersWithLargeFirst());
-  std::atomic<bool> finished{false};
-  bool converted = true;
-  std::string midwayError;
-  std::thread conversion([&] {
-    std::vector<std::string> midwayNotes;
-    converted = ConvertPs2(large, Data(), midwayNotes, midwayError, &cancel);
-    finished = true;
-  });
   const fs::path staging = dir / "data" / "assets" / "ps2.converting";
   bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!seen && !finished && std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
-      seen = seen || it->path().extension() == ".part";
-    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  int pointsAfterCancel = 0;
+  bool converted = true;
+  std::string midwayError;
+  {
+    test::AtCancelPoints hold([&] {
+      if (cancel) {
+        ++pointsAfterCancel;
+        return;
+      }
+      std::error_code ec;
+      for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+        seen = seen || it->path().extension() == ".part";
+      cancel = seen;
+    });
+    std::vector<std::string> midwayNotes;
+    converted = ConvertPs2(large, Data(), midwayNotes, midwayError, &cancel);
   }
-  cancel = true;
-  const auto cancelled = std::chrono::steady_clock::now();
-  conversion.join();
   EXPECT_TRUE(seen) << "the conversion ended before a pack was begun";
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_EQ(pointsAfterCancel, 0) << "the conversion went on past its cancel";
   EXPECT_FALSE(converted);
   EXPECT_EQ(midwayError, kPs2Cancelled);
   EXPECT_EQ(Listing(), before);

@@ -14,6 +14,7 @@
 #include "launcher/launcher_settings.h"
 #include "launcher/ui/import_backend.h"
 #include "tests/kit/ps2_disc.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -109,7 +110,8 @@ TEST_F(Ps2Import, ARefusedDiscIsReportedOnOneLine) {
 }
 
 // The importer's cancel (the window's Cancel, or SIGINT or SIGTERM to --import) reaches the conversion:
-// set while a character's frames are posed, the import ends soon with nothing of the set published.
+// set at a cancel point while a character's frames are posed, the import ends there with nothing of the
+// set published.
 TEST_F(Ps2Import, ACancelDuringTheConversionLeavesNothingBehind) {
   const fs::path disc = dir / "PS2DISC";
   std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
@@ -121,20 +123,22 @@ TEST_F(Ps2Import, ACancelDuringTheConversionLeavesNothingBehind) {
   Importer importer(std::move(config));
   std::string error;
   ASSERT_TRUE(importer.Open(error)) << error;
-  ASSERT_TRUE(importer.Start({disc.string()}, error)) << error;
   bool seen = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!seen && importer.Running() && std::chrono::steady_clock::now() < deadline) {
+  int pointsAfterCancel = 0;
+  test::AtCancelPoints hold([&] {
+    if (seen) {
+      ++pointsAfterCancel;
+      return;
+    }
     std::error_code ec;
     for (fs::directory_iterator it(data / "assets" / "ps2.converting", ec), end; !ec && it != end; it.increment(ec))
       seen = seen || it->path().extension() == ".part";
-    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  importer.Cancel();
-  const auto cancelled = std::chrono::steady_clock::now();
+    if (seen) importer.Cancel();
+  });
+  ASSERT_TRUE(importer.Start({disc.string()}, error)) << error;
   const ImportReport report = importer.Wait();
   EXPECT_TRUE(seen) << "the import ended before a pack was begun";
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_EQ(pointsAfterCancel, 0) << "the conversion went on past its cancel";
   EXPECT_TRUE(report.cancelled);
   EXPECT_FALSE(report.ps2Converted);
   EXPECT_EQ(report.ps2Lines, (std::vector<std::string>{"PlayStation 2 disc recognised (US, " +

@@ -139,8 +139,12 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
   }
   ASSERT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.sent.size() == 75; }, 30000));
   int done = 0, total = 0;
-  for (int i = 0; i < 2000 && done != 75; ++i) {  // the line records the count just after the send
+  // The line records the count just after the send, on its own thread: waited for however late a loaded
+  // machine lets that thread run, with a deadline only against a hang.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
     online->mUploadConnection->MonitorMessage(10, &done, &total);
+    if (done == 75 || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   online->Tick();

@@ -1,6 +1,7 @@
 #include "game/online/swear_filter.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -210,16 +211,22 @@ TEST(SwearFilter, ALongHostileLineTakesLinearTime) {
     const SwearFilter& filter;
     std::u16string line;
   } cases[] = {{mixed, mixedLine}, {longWords, std::u16string(60000, u'a')}};
-  // The line against its first tenth, each the best of two runs: a loaded machine slows both alike, and
+  // The line against its first tenth, each the best of three runs in this thread's processor time:
   // work that grows with the square of the line takes about 100 times as long for ten times the line,
-  // where linear work takes about 10 times.
+  // where linear work takes about 10 times. Wall time is no measure on a loaded machine, which can
+  // take the processor away from one run for seconds and not from the other.
   const auto best = [](const SwearFilter& filter, const std::u16string& line, bool mask) {
+    const auto processorSeconds = [] {
+      timespec now{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
     double least = 1e9;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
       std::u16string text = line;
-      const auto start = std::chrono::steady_clock::now();
+      const double start = processorSeconds();
       filter.Filter(text, mask);
-      least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      least = std::min(least, processorSeconds() - start);
     }
     return least;
   };
