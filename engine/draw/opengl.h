@@ -20,7 +20,7 @@ class CRenderSystem {
   ~CRenderSystem() = default;
 };
 
-class COpenGL : public virtual CRenderSystem {
+class COpenGL final : public virtual CRenderSystem {
  public:
   int Init(int32_t depthBuffer);
   int InitBackground();

@@ -121,12 +121,6 @@ std::u16string Wide(const std::string& text) {
 
 InterfaceWindow* Child(int32_t id) { return gOutboxPanel ? gOutboxPanel->GetWindow(id) : nullptr; }
 
-int32_t RecipientsLineUnits() {
-  const InterfaceFontWrapper* font = GetFontTableEntry(kRecipientsFont);
-  const int32_t height = gUIRealScreenHeight > 0 ? gUIRealScreenHeight : 1;
-  return font ? font->GetHeight() * 1536 / height : 0;
-}
-
 InterfaceWindow* OutboxRowFormat(InterfaceListControl2* list) {
   if (gOutboxRowHeight == 0) {
     const InterfaceFontWrapper* font = GetFontTableEntry(kListFont);
