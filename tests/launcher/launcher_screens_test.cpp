@@ -152,7 +152,9 @@ TEST(LauncherScreens, SettingsSwitchesShowWhatTheGameGets) {
     EXPECT_NE(screens.Shown(key), before) << key;
     EXPECT_EQ(folder.backend->Setting(key), before ? "0" : "1") << key;
     applied = StartUpApplies(*folder.backend);
-    if (applied.count(key)) EXPECT_EQ(applied[key], !before) << key << " after a click";
+    if (applied.count(key)) {
+      EXPECT_EQ(applied[key], !before) << key << " after a click";
+    }
   }
 }
 

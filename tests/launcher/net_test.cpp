@@ -307,7 +307,9 @@ TEST(Host, ValidHost) {
     std::string reason = "untouched";
     const bool ok = kvl::net::ValidHost(c.host, &reason);
     EXPECT_EQ(ok, c.reason.empty());
-    if (!ok) EXPECT_EQ(reason, c.reason);
+    if (!ok) {
+      EXPECT_EQ(reason, c.reason);
+    }
     EXPECT_EQ(kvl::net::ValidHost(c.host), ok);
   }
 }

@@ -266,7 +266,9 @@ TEST_F(PlayRoad, TypedTextIsNeverLogged) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     const std::string log = Log();
     EXPECT_NE(log.find(c.line), std::string::npos) << log;
-    if (c.exitCode == 0) EXPECT_NE(log.find("args: "), std::string::npos) << log;
+    if (c.exitCode == 0) {
+      EXPECT_NE(log.find("args: "), std::string::npos) << log;
+    }
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
     EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
   }

@@ -268,7 +268,9 @@ TEST_F(PostcardCard, TheCardIsSavedAsAJpegOrRefusedWithoutEndingTheGame) {
   // A folder that does not exist, a device that takes no bytes, a card never made: false, and on.
   EXPECT_FALSE(card.save((user() / "missing/card.jpg").c_str()));
   EXPECT_FALSE(std::filesystem::exists(user() / "missing"));
-  if (std::filesystem::exists("/dev/full")) EXPECT_FALSE(card.save("/dev/full"));
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(card.save("/dev/full"));
+  }
   EXPECT_FALSE(Postcard().save((user() / "empty.jpg").c_str()));
 }
 
