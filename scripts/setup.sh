@@ -2,7 +2,8 @@
 # Sets up a Debian 12 machine for building and running the project, then builds it. Safe to run
 # again: every step is skipped when its result is already there. Installing (Debian packages, SDL
 # into /opt/kvl-deps, the fonts) needs root; once they are in place any user runs it, and a missing
-# piece is named with what installs it.
+# piece is named with what installs it. KVL_WARNINGS_AS_ERRORS=1 (scripts/test.sh sets it) builds with
+# every compiler warning an error, 0 with warnings left as warnings.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -264,13 +265,31 @@ build_project() {
     say "cannot make the build folder $BUILD_DIR: set KVL_BUILD_DIR to a folder of your own"
     exit 1
   fi
+  # Warnings as errors: on when KVL_WARNINGS_AS_ERRORS=1 (scripts/test.sh), off when 0; unset, a build
+  # folder keeps what it has (a new one: off), since turning it over compiles everything again.
+  local werror=${KVL_WARNINGS_AS_ERRORS:-}
+  case $werror in
+    1) werror=ON ;;
+    0) werror=OFF ;;
+    "") [ -f "$BUILD_DIR/build.ninja" ] || werror=OFF ;;
+    *) say "KVL_WARNINGS_AS_ERRORS is 1 or 0, not $werror"; exit 1 ;;
+  esac
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_PREFIX_PATH="$SDL_PREFIX" -DKVL_FONTS_DIR="$FONTS_DIR" \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+      -DKVL_WARNINGS_AS_ERRORS="$werror"
+  elif [ -n "$werror" ] && ! grep -qx "KVL_WARNINGS_AS_ERRORS:BOOL=$werror" "$BUILD_DIR/CMakeCache.txt"; then
+    say "building $BUILD_DIR again with warnings as errors $(echo "$werror" | tr A-Z a-z)"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DKVL_WARNINGS_AS_ERRORS="$werror" >/dev/null
   fi
-  CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true cmake --build "$BUILD_DIR"
+  if ! CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true cmake --build "$BUILD_DIR"; then
+    if [ "${KVL_WARNINGS_AS_ERRORS:-}" != 1 ] && grep -qx 'KVL_WARNINGS_AS_ERRORS:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
+      say "$BUILD_DIR takes warnings as errors (scripts/test.sh set it so); KVL_WARNINGS_AS_ERRORS=0 keeps them warnings"
+    fi
+    exit 1
+  fi
 }
 
 if [ "$(id -u)" -ne 0 ]; then
