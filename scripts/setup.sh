@@ -281,7 +281,7 @@ build_project() {
       -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
       -DKVL_WARNINGS_AS_ERRORS="$werror"
   elif [ -n "$werror" ] && ! grep -qx "KVL_WARNINGS_AS_ERRORS:BOOL=$werror" "$BUILD_DIR/CMakeCache.txt"; then
-    say "building $BUILD_DIR again with warnings as errors $(echo "$werror" | tr A-Z a-z)"
+    say "configuring $BUILD_DIR with warnings as errors $(echo "$werror" | tr A-Z a-z)"
     cmake -S "$ROOT" -B "$BUILD_DIR" -DKVL_WARNINGS_AS_ERRORS="$werror" >/dev/null
   fi
   if ! CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true cmake --build "$BUILD_DIR"; then
