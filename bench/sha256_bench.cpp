@@ -42,10 +42,16 @@ std::string RunTool(const std::string& command) {
   while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
   if (pclose(pipe) != 0) return "(failed)";
   std::istringstream words(out);
+  // One string kept and returned: returning the loop's own word made GCC 12 report a bounds fault
+  // inside the string's inlined move, which is none.
+  std::string digest = "(no digest)";
   for (std::string word; words >> word;) {
-    if (word.size() == 64 && word.find_first_not_of("0123456789abcdef") == std::string::npos) return word;
+    if (word.size() == 64 && word.find_first_not_of("0123456789abcdef") == std::string::npos) {
+      digest = word;
+      break;
+    }
   }
-  return "(no digest)";
+  return digest;
 }
 
 // The best of a few runs: the machine is shared, so the fastest run is the fairest figure.

@@ -241,17 +241,19 @@ uint64_t ArenaHighWater() {
   return gTop;
 }
 
+void ArenaOrHeapFree(void* block) noexcept {
+  if (!block) return;
+  if (InArena(block))
+    ArenaFree(block);
+  else
+    free(block);
+}
+
 }  // namespace kvl
 
 // A pointer given to delete may come from the arena or from the C heap.
 namespace {
-inline void DeleteEither(void* p) noexcept {
-  if (!p) return;
-  if (kvl::InArena(p))
-    kvl::ArenaFree(p);
-  else
-    free(p);
-}
+inline void DeleteEither(void* p) noexcept { kvl::ArenaOrHeapFree(p); }
 }  // namespace
 
 void operator delete(void* p) noexcept { DeleteEither(p); }

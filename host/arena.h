@@ -19,6 +19,9 @@ char* ArenaBase();
 void* ArenaAlloc(size_t size);
 void* ArenaAllocZeroed(size_t size);
 void ArenaFree(void* body);
+// Gives a block back to the arena when it lies there, else to the C heap; null is left alone. The one
+// place that tells the two apart, for the global delete and the Mac runtime's.
+void ArenaOrHeapFree(void* block) noexcept;
 // The requested size of a live block.
 size_t ArenaSize(const void* body);
 bool InArena(const void* address);

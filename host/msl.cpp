@@ -23,13 +23,7 @@ void* MslNewArray(size_t n) { return MslNew(n); }
 
 void* MslNewRep() { return kvl::ArenaAllocZeroed(64); }
 
-void MslDelete(void* p) {
-  if (!p) return;
-  if (kvl::InArena(p))
-    kvl::ArenaFree(p);
-  else
-    free(p);
-}
+void MslDelete(void* p) { kvl::ArenaOrHeapFree(p); }
 
 void MslDeleteArray(void* p) { MslDelete(p); }
 

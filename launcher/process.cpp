@@ -151,8 +151,9 @@ bool GroupLeft(pid_t group) {
     const dirent* entry = readdir(proc);
     if (entry == nullptr) break;
     if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-    char path[sizeof "/proc//stat" + sizeof entry->d_name];
-    snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+    char path[64];
+    const int written = snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+    if (written < 0 || size_t(written) >= sizeof path) continue;  // no process's number is that long
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     char stat[512];

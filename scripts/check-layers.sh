@@ -4,10 +4,12 @@
 # folder of the tree; "<" orders the rooms of a floor (a room may use the rooms before it), rooms
 # not parted by "<" stand side by side and may use each other. A room may use every room of the
 # floors below. Every folder that holds code must be a room, and no library may list CALLS_UP.
-# Both kinds of include count, "game/x.h" and <game/x.h>. tests/ and bench/ may include anything.
+# Both kinds of include count, "game/x.h" and <game/x.h>, judged by the file they reach once "." and
+# ".." are walked; an include through a macro, one out of the tree and a link among the code are
+# refused, since the check cannot tell where they lead. tests/ and bench/ may include anything.
 # scripts/check-links.sh reads the same order to check the built libraries' calls.
 # Usage: scripts/check-layers.sh [--list | --rooms]
-#   --list   prints every upward include and fails on none
+#   --list   prints every upward and refused include and fails on none
 #   --rooms  prints "rank floor room" a line, rank counting the room's place from the ground (rooms
 #            side by side share one), for scripts/check-links.sh
 set -euo pipefail
@@ -92,9 +94,11 @@ fi
 
 # The top folders of the tree: an include naming one of them is the project's, whether written
 # "game/x.h" or <game/x.h>; any other angle-bracket include is a system or outside library's. A
-# header's room is its folder, else the nearest room above it.
-found=$(echo "$files" | xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' \
-  | sed -n 's/^\([^:]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1 \2/p' \
+# header's room is its folder, else the nearest room above it. A path is judged once its "." and ".."
+# steps are walked, so "base/../game/x.h" is game's; an include whose file only the preprocessor
+# knows (#include NAME) or that climbs out of the tree cannot be judged and is refused. Lines out:
+# "up FILE HEADER" or "refused FILE:LINE TEXT".
+found=$(echo "$files" | xargs grep -HnE '^[[:space:]]*#[[:space:]]*(include|include_next|import)([^[:alnum:]_]|$)' \
   | awk -v rooms="$rooms_out" -v files="$files" '
       BEGIN {
         n = split(rooms, lines, "\n")
@@ -126,26 +130,53 @@ found=$(echo "$files" | xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space
         return ""
       }
       {
-        file = $1; header = $2
+        # "FILE:LINE:TEXT"
+        colon = index($0, ":"); file = substr($0, 1, colon - 1); rest = substr($0, colon + 1)
+        colon = index(rest, ":"); where = file ":" substr(rest, 1, colon - 1); text = substr(rest, colon + 1)
+        spoken = text; sub(/^[ \t]*#[ \t]*/, "", spoken); sub(/[ \t]+$/, "", spoken)
+        sub(/^[ \t]*#[ \t]*(include_next|include|import)[ \t]*/, "", text)
+        if (text ~ /^"[^"]*"/) { header = substr(text, 2); sub(/".*/, "", header) }
+        else if (text ~ /^<[^>]*>/) { header = substr(text, 2); sub(/>.*/, "", header) }
+        else { print "refused", where, spoken; next }
         # The compiler looks beside the including file first: a header found there, or one written
         # with "./" or "../", is that file of the tree, whatever top folder its words begin with.
+        # Any other is looked for from the top of the tree, and system folders after it.
         dir = file; if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
         beside = walked((dir == "" ? "" : dir "/") header)
-        if (beside in known || header ~ /^\.\.?\//) header = beside
-        if (!index(header, "/")) next
-        split(header, t, "/"); if (!(t[1] in top)) next
+        if (beside in known || header ~ /^\.\.?\//) judged = beside
+        else judged = walked(header)
+        if (judged == "") { print "refused", where, spoken; next }
+        if (!index(judged, "/")) next
+        split(judged, t, "/"); if (!(t[1] in top)) next
         from = file; sub(/\/[^\/]*$/, "", from)
-        to = header; sub(/\/[^\/]*$/, "", to); to = room(to)
-        if ((from in rank) && to != "" && rank[to] + 0 > rank[from] + 0) print file, header
+        to = judged; sub(/\/[^\/]*$/, "", to); to = room(to)
+        if ((from in rank) && to != "" && rank[to] + 0 > rank[from] + 0)
+          print "up", file, (judged == header ? header : header " (" judged ")")
       }' || true)
+up=$(echo "$found" | sed -n 's/^up //p')
+refused=$(echo "$found" | sed -n 's/^refused //p')
 
 if [ "$LIST" = 1 ]; then
-  [ -n "$found" ] && echo "$found"
+  [ -z "$up" ] || echo "$up"
+  [ -z "$refused" ] || echo "$refused"
   exit 0
 fi
-if [ -n "$found" ]; then
+if [ -n "$up" ]; then
   echo "layers: these files include a folder above their own (see FLOORS in scripts/check-layers.sh):"
-  echo "$found" | sed 's/ / includes /; s/^/  /'
+  echo "$up" | sed 's/ / includes /; s/^/  /'
+  status=1
+fi
+if [ -n "$refused" ]; then
+  echo "layers: these includes name no file of the tree the check can judge (a macro, or a path out of the tree):"
+  echo "$refused" | sed 's/^/  /'
+  status=1
+fi
+# A link among the code would let a file of one folder stand for a file, or a folder, of another.
+links=$(find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench \) -prune -o -type l -print \
+  | sed 's|^\./||' || true)
+if [ -n "$links" ]; then
+  echo "layers: these are links, which the include check cannot place in a folder; copy or move the file:"
+  echo "$links" | sed 's/^/  /'
   status=1
 fi
 

@@ -58,12 +58,17 @@ LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # A few targets make their input with the content kit, which comes with the tests (only what the
 # targets need is built).
+# Under scripts/test.sh (KVL_WARNINGS_AS_ERRORS=1) a warning of clang's fails the check, as one of GCC's
+# fails the build.
+WERROR=OFF
+[ "${KVL_WARNINGS_AS_ERRORS:-0}" = 1 ] && WERROR=ON
 if [ ! -f "$BUILD/build.ninja" ] ||
-   ! grep -qxF "KVL_FUZZ_PREBUILT:PATH=$PREBUILT" "$BUILD/CMakeCache.txt"; then
+   ! grep -qxF "KVL_FUZZ_PREBUILT:PATH=$PREBUILT" "$BUILD/CMakeCache.txt" ||
+   ! grep -qxF "KVL_WARNINGS_AS_ERRORS:BOOL=$WERROR" "$BUILD/CMakeCache.txt"; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_PREFIX_PATH=/opt/kvl-deps/sdl3-3.2.10 \
-    -DKVL_BUILD_TESTS=ON -DKVL_FUZZ=ON -DKVL_FUZZ_PREBUILT="$PREBUILT" "${LAUNCHER[@]}" \
+    -DKVL_BUILD_TESTS=ON -DKVL_FUZZ=ON -DKVL_FUZZ_PREBUILT="$PREBUILT" -DKVL_WARNINGS_AS_ERRORS="$WERROR" "${LAUNCHER[@]}" \
     -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
     -DCMAKE_EXE_LINKER_FLAGS="$LINK_FLAGS"
 fi

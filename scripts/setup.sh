@@ -10,6 +10,8 @@
 # version changes, a checked file goes, or the package database changes.
 # KVL_SETUP_TARGETS builds only those targets (scripts/run.sh builds the program alone);
 # KVL_SETUP_ONLY_DEPS=1 builds nothing.
+# KVL_WARNINGS_AS_ERRORS=1 (scripts/test.sh sets it) builds with every compiler warning an error, 0
+# with warnings left as warnings.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -289,6 +291,15 @@ build_project() {
     say "you may not write the build folder $BUILD_DIR ($(stat -c %U "$BUILD_DIR")'s): set KVL_BUILD_DIR to a folder of your own, or leave it unset for one chosen for you"
     exit 1
   fi
+  # Warnings as errors: on when KVL_WARNINGS_AS_ERRORS=1 (scripts/test.sh), off when 0; unset, a build
+  # folder keeps what it has (a new one: off), since turning it over compiles everything again.
+  local werror=${KVL_WARNINGS_AS_ERRORS:-}
+  case $werror in
+    1) werror=ON ;;
+    0) werror=OFF ;;
+    "") [ -f "$BUILD_DIR/build.ninja" ] || werror=OFF ;;
+    *) say "KVL_WARNINGS_AS_ERRORS is 1 or 0, not $werror"; exit 1 ;;
+  esac
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     if [ "${KVL_SETUP_TARGETS:-}" = kvl_launcher ]; then
       say "building the program (about $(first_build_minutes "$FIRST_BUILD_PROGRAM") minutes on this machine's $(nproc) cores the first time, less with a warm compiler cache)"
@@ -301,11 +312,20 @@ build_project() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_PREFIX_PATH="$SDL_PREFIX" -DKVL_FONTS_DIR="$FONTS_DIR" \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >&2
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+      -DKVL_WARNINGS_AS_ERRORS="$werror" >&2
+  elif [ -n "$werror" ] && ! grep -qx "KVL_WARNINGS_AS_ERRORS:BOOL=$werror" "$BUILD_DIR/CMakeCache.txt"; then
+    say "configuring $BUILD_DIR with warnings as errors $(echo "$werror" | tr A-Z a-z)"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DKVL_WARNINGS_AS_ERRORS="$werror" >/dev/null
   fi
   local targets=()
   read -r -a targets <<<"${KVL_SETUP_TARGETS:-}"
-  cmake --build "$BUILD_DIR" ${targets[@]:+--target "${targets[@]}"}
+  if ! cmake --build "$BUILD_DIR" ${targets[@]:+--target "${targets[@]}"}; then
+    if [ "${KVL_WARNINGS_AS_ERRORS:-}" != 1 ] && grep -qx 'KVL_WARNINGS_AS_ERRORS:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
+      say "$BUILD_DIR takes warnings as errors (scripts/test.sh set it so); KVL_WARNINGS_AS_ERRORS=0 keeps them warnings"
+    fi
+    exit 1
+  fi
 }
 
 kvl_use_ccache

@@ -24,6 +24,8 @@ if command -v python3 >/dev/null && { command -v clang-format-14 || command -v c
   includes
   includes=done
 fi
+# Every build of the test command fails on a compiler warning: setup.sh's, and the clang check's.
+export KVL_WARNINGS_AS_ERRORS=1
 "$ROOT/scripts/setup.sh"
 [ "${includes:-}" = done ] || includes
 # The built libraries' calls, against the same floors as the includes.

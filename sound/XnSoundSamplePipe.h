@@ -252,5 +252,6 @@ class _XnSoundSampleCompletedCallback : public XnSoundUserCallback {
   int32_t GetDataChunk(void* buffer, int32_t n, int32_t& got, bool immediate) override;
 
  private:
-  XnSndCallback* mCompleted;
+  // Kept and never called: a sample that ends frees its channel without telling its owner.
+  [[maybe_unused]] XnSndCallback* mCompleted;
 };

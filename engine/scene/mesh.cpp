@@ -152,7 +152,12 @@ int CMesh::Close() {
     for (uint32_t t = 0; textures && t < model->us_NumTextures; ++t) {
       CsTexture* object = V3E2At<CsTexture>(textures[t].p_Texture);
       if (object && object->mpps_TEntry && object->Close()) {
+        // GCC takes every operator delete for a heap's and so flags a pointer made of the arena's
+        // base and an offset; CsTexture's own operator delete gives the block back to the arena.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
         delete object;
+#pragma GCC diagnostic pop
         textures[t].p_Texture = 0;
       }
     }

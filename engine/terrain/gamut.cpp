@@ -295,10 +295,11 @@ void CPolygon::AddVertex(_D3DVECTOR p) {
     vertices[i] = mVertices[(start + i) % md_Count];
     flags[i] = mOutside[(start + i) % md_Count];
   }
-  const int32_t k = md_OutsideCount;
+  // The run's last outside vertex, the one the new point joins up to.
+  const _D3DVECTOR runEnd = mVertices[(start + md_OutsideCount - 1) % md_Count];
   int32_t n = 0;
   mVertices[n++] = p;
-  mVertices[n++] = vertices[k - 1];
+  mVertices[n++] = runEnd;
   for (int32_t i = 1; i < md_Count; ++i)
     if (!flags[i] && n < kMaxVertices) mVertices[n++] = vertices[i];
   md_Count = n;

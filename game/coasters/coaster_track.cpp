@@ -161,7 +161,7 @@ void LinearSampleTrack(tag_sCoasterInstance* coaster) {
     t.psSamples = CoasterNew<sTrackSample>(t.uiSampleCapacity);
     if (!t.psSamples) t.uiSampleCapacity = 0;
   }
-  Sampler sampler{&t};
+  Sampler sampler{&t, 0, {}};
   sampler.ends.reserve(estimate + 2);
   tag_sBezierControl* a = &first->psInfo->pasControls[0];
   tag_sBezierControl* c = &first->psInfo->pasUpControls[0];

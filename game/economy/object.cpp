@@ -281,12 +281,14 @@ bool CObject::IsRunning() const { return RSSE_Getvar(Script(), 9) > 0; }
 void CObject::CreateRideScript() {
   const RideInfo* info = GetDBInfo();
   char path[1028] = "";
+  bool named = false;  // the ride's own script path, whole
   if (info) {
     std::string name;
     for (const char16_t* c = info->mFileName; *c; ++c) name += static_cast<char>(*c < 128 ? *c : '?');
-    std::snprintf(path, sizeof path, "%s:%s%s", info->mFolder, name.c_str(), ".rse");
+    const int written = std::snprintf(path, sizeof path, "%s:%s%s", info->mFolder, name.c_str(), ".rse");
+    named = written >= 0 && size_t(written) < sizeof path;
   }
-  if (!info || !FS_FindFilePath(path, nullptr, 0)) std::snprintf(path, sizeof path, "%s", "Data:TestScript:test.rse");
+  if (!named || !FS_FindFilePath(path, nullptr, 0)) std::snprintf(path, sizeof path, "%s", "Data:TestScript:test.rse");
   mRideScriptHandle = static_cast<int32_t>(
       RSSE_InitScript(path, static_cast<uint32_t>(GetThingId()) * 65536u, gActionRecorder.IsReplaying() ? 1 : 0));
   if (MeshInstanceID) SetRideScriptID(MeshInstanceID, static_cast<uint32_t>(mRideScriptHandle));

@@ -34,10 +34,6 @@ MapId Neighbour(MapId id, uint8_t direction) {
 // Thing ids in a chain must name live visitors.
 bool IsVisitor(ThingId id) { return PERSON_Of(id) != nullptr; }
 CPerson& Visitor(ThingId id) { return *PERSON_Of(id); }
-bool Queueing(ThingId id) {
-  CPerson* p = PERSON_Of(id);
-  return p && p->InQueueingState();
-}
 
 }  // namespace
 

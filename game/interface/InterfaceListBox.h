@@ -14,7 +14,8 @@ struct tagLBEntry {
   tagLBEntry* parent;
 };
 
-enum : uint32_t { UIATTR_LIST_SCROLLBAR = 0x1000, UIATTR_LIST_HOVER = 0x80 };
+// A list box's attribute bits; plain numbers, as they are or-ed with the window's own.
+inline constexpr uint32_t UIATTR_LIST_SCROLLBAR = 0x1000, UIATTR_LIST_HOVER = 0x80;
 
 class InterfaceListBox : public InterfaceWindow {
  public:

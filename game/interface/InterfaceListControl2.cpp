@@ -120,7 +120,7 @@ void InterfaceListControl2::SetColumnType(int32_t column, uint16_t type) {
 }
 
 uint16_t InterfaceListControl2::GetColumnType(int32_t column) const {
-  return mColumns && column >= 0 && column < mColumnCount ? mColumns[column].type : LCTYPE_NUMBER;
+  return mColumns && column >= 0 && column < mColumnCount ? mColumns[column].type : uint16_t{LCTYPE_NUMBER};
 }
 
 int32_t InterfaceListControl2::GetColumnPos(int32_t column, int16_t* left, int16_t* right) const {

@@ -5,7 +5,8 @@
 
 #include "game/interface/InterfaceWindow.h"
 
-enum : uint32_t { UIATTR_VERTICAL = 0x10, UIATTR_BUTTLESS_SCROLL = 0x40, UIATTR_SCROLL_CHILDREN = 0x80 };
+// A scroll bar's attribute bits; plain numbers, as they are or-ed with the window's own.
+inline constexpr uint32_t UIATTR_VERTICAL = 0x10, UIATTR_BUTTLESS_SCROLL = 0x40, UIATTR_SCROLL_CHILDREN = 0x80;
 
 class InterfaceScrollBar : public InterfaceWindow {
  public:

@@ -185,7 +185,7 @@ void CFSOnlineSystem::CityServerConnectionCallback(int status, uint32_t request,
       };
       for (const ParkList& p : lists)
         if (p.list->TakeRows(request, parks)) {
-          KellsUtilities::UDebug(p.line);
+          KellsUtilities::UDebug("%s", p.line);
           return;
         }
       KellsUtilities::UDebug("ONLINE CITY: Strange unknown park data downloaded - ignoring\n");

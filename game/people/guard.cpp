@@ -17,7 +17,6 @@ constexpr int32_t kStandScript = 3, kCatchScript = 22, kPutDownScript = 24;
 constexpr int32_t kGuardSprites = 7;
 
 uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0u; }
-int32_t Draw() { return gWorld ? gWorld->GetRand() : 0; }
 int32_t GradeOf(const CStaff& s) { return s.mCurrentPayGrade >= 0 && s.mCurrentPayGrade <= 4 ? s.mCurrentPayGrade : 0; }
 
 }  // namespace

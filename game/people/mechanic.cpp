@@ -20,8 +20,6 @@ constexpr int kHelpOnTheWay = 70;
 constexpr int32_t kStandScript = 3, kWalkScript = 9, kRepairScript = 18;
 constexpr int32_t kMechanicSprites = 6;
 
-uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0u; }
-int32_t Draw() { return gWorld ? gWorld->GetRand() : 0; }
 int32_t GradeOf(const CStaff& s) { return s.mCurrentPayGrade >= 0 && s.mCurrentPayGrade <= 4 ? s.mCurrentPayGrade : 0; }
 
 }  // namespace

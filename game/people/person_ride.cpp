@@ -442,15 +442,17 @@ void CPerson::UseObject(CObject* a) {
     const int32_t s = 3 * (Whole(mHappiness) - Whole(mHappinessOnJoiningQueue));
     a->ExpressSatisfaction(s);
     const uint8_t opinion = static_cast<uint8_t>(s + 50);
+    int subject = -1;
     if (kind == 2) {
-      if (ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(18, opinion);
+      subject = 18;
     } else if (kind == 1) {
       const int32_t ingredient = Usage(a, kSpecialIngredient), appearance = Usage(a, kAppearanceEffect);
       if (ingredient >= 1 && ingredient <= 4)
-        if (ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(9 + ingredient, opinion);
+        subject = 9 + ingredient;
       else if (appearance == 1 || appearance == 2)
-        if (ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(14 + appearance, opinion);
+        subject = 14 + appearance;
     }
+    if (subject >= 0 && ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(subject, opinion);
     a->HadAWinner();
     if (kind == 2) {
       thoughts.ShowThoughtBubble(5, 0);

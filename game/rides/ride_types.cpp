@@ -288,15 +288,17 @@ int LoadRideAnimSet(const char* fileName, uint32_t setFlags, tag_sRideAnimSet** 
   uint32_t slotFlags[kRideSlots] = {};
   for (uint32_t s = 0; s < kRideSlots; ++s) {
     Found f{s, {}};
+    // A name too long for the path stops the probe: cut short, every number would name one file.
     for (uint32_t n = 1;; ++n) {
-      std::snprintf(f.path, sizeof f.path, "%s%s%c%u.md2", meshPath, base, kRideSlotLetters[s], n);
-      if (!FileExists(f.path)) break;
+      const int written =
+          std::snprintf(f.path, sizeof f.path, "%s%s%c%u.md2", meshPath, base, kRideSlotLetters[s], n);
+      if (written < 0 || size_t(written) >= sizeof f.path || !FileExists(f.path)) break;
       files.push_back(f);
       slotFlags[s] |= 0x2;
     }
     if (!(slotFlags[s] & 0x2)) {
-      std::snprintf(f.path, sizeof f.path, "%s%s%c.md2", meshPath, base, kRideSlotLetters[s]);
-      if (FileExists(f.path)) {
+      const int written = std::snprintf(f.path, sizeof f.path, "%s%s%c.md2", meshPath, base, kRideSlotLetters[s]);
+      if (written >= 0 && size_t(written) < sizeof f.path && FileExists(f.path)) {
         files.push_back(f);
         slotFlags[s] |= 0x1;
       }
@@ -419,8 +421,8 @@ uint32_t LoadRideType(const char* folder, const char* fileName, const RideShape*
   set->flags |= RSET_TYPE;
   if (loadFlags & RLOAD_PREVIEW) {
     char preview[kRideModelPathSize];
-    std::snprintf(preview, sizeof preview, "p%s", name);
-    LoadRideAnimSet(preview, 0, &set->previewSet, nullptr, 1);
+    const int written = std::snprintf(preview, sizeof preview, "p%s", name);
+    if (written >= 0 && size_t(written) < sizeof preview) LoadRideAnimSet(preview, 0, &set->previewSet, nullptr, 1);
   }
   set->typeId = typeId;
   set->footprintWidth = width;

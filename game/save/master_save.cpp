@@ -245,9 +245,14 @@ bool CFSGlobalMasterSave::Load(const char* path) {
   if (failed) return false;
   if (!IsSwearFilterOn()) return true;
   char swears[1024], alloweds[1024];
-  std::snprintf(swears, sizeof swears, "%s:Language:%s:swears.txt", gKVFileInfo.GetDataPath(), gLanguageName);
-  std::snprintf(alloweds, sizeof alloweds, "%s:Language:%s:alloweds.txt", gKVFileInfo.GetDataPath(), gLanguageName);
-  if (!Init(swears, alloweds, true)) SetSwearFilter(false);
+  const int swearsLength =
+      std::snprintf(swears, sizeof swears, "%s:Language:%s:swears.txt", gKVFileInfo.GetDataPath(), gLanguageName);
+  const int allowedsLength = std::snprintf(alloweds, sizeof alloweds, "%s:Language:%s:alloweds.txt",
+                                           gKVFileInfo.GetDataPath(), gLanguageName);
+  // A path cut short would name another file: the filter is then off, as when its lists are missing.
+  const bool whole = swearsLength >= 0 && size_t(swearsLength) < sizeof swears && allowedsLength >= 0 &&
+                     size_t(allowedsLength) < sizeof alloweds;
+  if (!whole || !Init(swears, alloweds, true)) SetSwearFilter(false);
   return true;
 }
 

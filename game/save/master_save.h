@@ -36,7 +36,7 @@ constexpr uint32_t kMaxThemeNameBytes = 255;
 extern const BalanceDescription gGlobalParkDataDescriptions[11];
 enum GlobalParkDataSlot { GPD_CANEARN = 1, GPD_CANSPEND, GPD_COSTTOENTER, GPD_GATEOBJECTID, GPD_SLOTS };
 
-class CGlobalParkDataBalance : public CBalanceTableOf<GPD_SLOTS> {
+class CGlobalParkDataBalance final : public CBalanceTableOf<GPD_SLOTS> {
  public:
   CGlobalParkDataBalance() : CBalanceTableOf(gGlobalParkDataDescriptions) {}
 };

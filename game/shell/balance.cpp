@@ -278,13 +278,13 @@ void CBalanceTable::Init() {
   auto* index = new BalanceIndex;
   for (int i = 0; i < n; ++i) {
     const BalanceDescription* d = GetBalanceDescription(i);
-    if ((d->kind != BALANCE_GROUP_END && d->kind != BALANCE_TABLE_END) || !d->name) continue;
+    if (d->kind != BALANCE_GROUP_END && d->kind != BALANCE_TABLE_END) continue;
     index->blocks[d->name] = i;
     auto& names = index->fields[i];
     for (int j = i - 1; j >= 0; --j) {
       const BalanceDescription* f = GetBalanceDescription(j);
       if (f->kind == BALANCE_GROUP_START || f->kind == BALANCE_TABLE_START) break;
-      if (f->name) names.emplace(f->name, j);
+      names.emplace(f->name, j);
     }
   }
   mIndex = index;

@@ -691,7 +691,7 @@ void CGame::InitLocalSoundResources() {
 void CGame::InitThemeResources(const char* themePath) {
   CKVResourceManager& m = *resourceManager;
   std::string path;
-  auto local = [&m](CKVBaseResource* r, const char* root) {
+  auto local = [](CKVBaseResource* r, const char* root) {
     r->AddLocalStorage(root);
     return r;
   };

@@ -438,7 +438,7 @@ void BkwOpenTunnelTop(bool prepare) {
         const size_t at = size_t(r) * across + size_t(c);
         const bool under = topCell(c, r);
         auto retile = [&] {
-          if (cell->mType != MODE_WALKABLE) cell->SetHFieldTile();
+          if (!cell->IsWalkable()) cell->SetHFieldTile();
         };
         if (!open) {
           if (under) {

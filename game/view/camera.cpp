@@ -189,7 +189,8 @@ void Will_HandleCameraMessages(int type, int a, int) {
       return;
     case CAMMSG_BUTTON_DOWN:
     case CAMMSG_BUTTON_UP: {
-      const uint32_t bit = a == 0 ? CAM_LEFT_BUTTON : a == 1 ? CAM_RIGHT_BUTTON : a == 2 ? CAM_MIDDLE_BUTTON : 0;
+      static constexpr uint32_t kButtonBits[] = {CAM_LEFT_BUTTON, CAM_RIGHT_BUTTON, CAM_MIDDLE_BUTTON};
+      const uint32_t bit = a >= 0 && a < 3 ? kButtonBits[a] : 0;
       if (type == CAMMSG_BUTTON_DOWN)
         gCameraModeA |= bit;
       else

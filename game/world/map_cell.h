@@ -166,6 +166,8 @@ enum : int32_t {
   OP_BRIDGE = 133,
   OP_FIX_BRIDGES = 134,
   OP_CLEAR = 135,
-  OP_PREVIEW = 0x100,
-  OP_TEST = 0x200,
 };
+// Bits an operation word carries above its mode or operation: show the change only, or only ask
+// whether it may be made. Plain numbers, since they are or-ed with the words of either enum.
+inline constexpr int32_t OP_PREVIEW = 0x100;
+inline constexpr int32_t OP_TEST = 0x200;

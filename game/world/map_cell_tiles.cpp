@@ -25,12 +25,6 @@ constexpr uint32_t kGroundTile = 8, kGrassTile = 55;
 constexpr int32_t kUnusableHeight = INT32_MIN;
 constexpr uint8_t kSides[4] = {DIR_MINUS_Y, DIR_PLUS_X, DIR_PLUS_Y, DIR_MINUS_X};
 
-int HvCount(uint8_t links) {
-  int n = 0;
-  for (uint8_t bit : kSides) n += (links & bit) ? 1 : 0;
-  return n;
-}
-
 void GroundTexture(const CMapCell& cell, const TileData& tile) {
   CCellBase::CELL_IndexType data{};
   TILE_Set(data, tile);

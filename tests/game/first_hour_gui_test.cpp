@@ -1893,9 +1893,6 @@ TEST_F(FirstHour, TheParksEventsReachItsPanels) {
   EXPECT_EQ(before, 0u) << log_;
   EXPECT_GT(after, 0u) << nextBus;
 }
-}  // namespace
-
-namespace {
 
 // The staff at work in the opened park. The park is laid out with its handyman hired and placed,
 // opened and sped up to its top speed on a 500 ms clock; the staff costs panel (T) sets the
@@ -1934,8 +1931,6 @@ std::vector<std::string> AParkWithItsStaffAtWork() {
   input.insert(input.end(), {"--move", At("300,300", pass)});
   return input;
 }
-
-}  // namespace
 
 // What the run's log says the staff got done: litter swept, breakdowns repaired, trainings paid.
 struct StaffWork {
@@ -2335,8 +2330,6 @@ TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
   EXPECT_EQ(After(log_, toilet), "closed, service asked for") << log_;
 }
 
-namespace {
-
 // The lab, the mechanic's two other jobs and the golden tickets, in a park of its own: the Twister's
 // first upgrade must be researched before it can be ordered, and the Zoomer costs golden tickets
 // (the ride list shows it first, so the Twister is its fourth row here). The park is laid out; with
@@ -2407,10 +2400,6 @@ std::vector<std::string> TheLabAndTheMechanicsJobs() {
   return input;
 }
 
-}  // namespace
-
-namespace {
-
 // The staff at work as above, with a guard, a toilet and a camera besides. After the breakdown a
 // guard is put on the gate path (Shift+5 at (47,22)); a toilet is bought from the ride list's shops
 // (the second kind button, its third row) and put east of the gate path with its door on the
@@ -2436,8 +2425,6 @@ std::vector<std::string> AParkWithAGuardAToiletAndACamera() {
   input.insert(input.end(), {"--key", At("v", kVisitorsListUp), "--move", At("600,400", kVisitorsListUp + 2)});
   return input;
 }
-
-}  // namespace
 
 // The researcher's points complete the Twister's first upgrade while the research panel is up: its
 // upgrades tank names the project with its price, then, told of the completion, the next level's.
@@ -2650,8 +2637,6 @@ TEST_F(FirstHour, AGuardCarriesAPrankstersOutAndAHandymanCleansTheToilet) {
               chased);
 }
 
-namespace {
-
 // A park of its own where the Twister is a flying ride, the level's visitors come by seaplane and
 // ferry as well as by bus, and the theme's music, the crowd's chatter and the rain have sounds of
 // their own. The ride is bought, placed and joined to the avenue as the Twister is; the park is
@@ -2743,7 +2728,9 @@ TEST_F(FirstHour, AFlyingRideToursTheParkAndSeaVehiclesBringVisitors) {
     for (; j < flights.size() && step < tour.size(); ++j) {
       if (flights[j].what == tour[step]) {
         ++step;
-        if (flights[j].what == "starts its tour") EXPECT_GE(flights[j].z, 14000) << flights[j].pass;
+        if (flights[j].what == "starts its tour") {
+          EXPECT_GE(flights[j].z, 14000) << flights[j].pass;
+        }
       } else if (flights[j].what == "reaches a waypoint over the park") {
         ++overThePark;
       } else if (flights[j].what != "reaches a waypoint beyond the park") {
@@ -2834,8 +2821,6 @@ TEST_F(FirstHour, AFlyingRideToursTheParkAndSeaVehiclesBringVisitors) {
   ASSERT_FALSE(rain.empty());
   EXPECT_GT(rain.front(), firstLoad);
 }
-
-}  // namespace
 
 // The coaster built as the month builds it up to its hill, then edited with the panel's move and
 // run-delete tools (the panel rests where the month's run logs it, so its buttons sit at fixed
@@ -3222,7 +3207,6 @@ TEST_F(FirstHour, RaisedGroundIsDrawnWhole) {
   EXPECT_GT(moved, area / 10);
 }
 
-namespace {
 
 // The kit's entertainers have one costume. Two entertainers let in at the pointer by the cheat keys
 // (Shift+Ctrl+Alt+C, then Shift+9 twice) wear costumes 0 and 1: the first is drawn in the kit's

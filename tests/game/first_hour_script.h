@@ -107,8 +107,11 @@ inline std::vector<std::string> BuildTheCoaster() {
     input.insert(input.end(), {"--move", At(pylon.at, pass), "--click", At(pylon.at, pass + 3)});
     pass += 8;
   }
-  input.insert(input.end(), {"--drag", std::string(kHill.at) + "-" + kHillTop + "@330", "--move", "100,250@346", "--key",
-                             "esc@350", "--key", "home@354", "--move", "300,300@356"});
+  // Appended in place: the same text joined with + made GCC 12 report a bounds fault inside the
+  // string's inlined copy, which is none.
+  const std::string hill = std::string(kHill.at).append("-").append(kHillTop).append("@330");
+  input.insert(input.end(), {"--drag", hill, "--move", "100,250@346", "--key", "esc@350", "--key", "home@354", "--move",
+                             "300,300@356"});
   return input;
 }
 

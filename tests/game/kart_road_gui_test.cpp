@@ -500,7 +500,9 @@ TEST_F(KartRoad, AStretchIsCutOutOfTheTrackFromThePanel) {
     EXPECT_EQ(blocks, keptBlocks) << log_;
     EXPECT_GT(cash, kept) << log_;
     EXPECT_EQ((cash - kept) % cut.pieces, 0) << log_;
-    if (refund) EXPECT_EQ((cash - kept) / cut.pieces, refund) << log_;
+    if (refund) {
+      EXPECT_EQ((cash - kept) / cut.pieces, refund) << log_;
+    }
     refund = (cash - kept) / cut.pieces;
 
     // The far side of row 32 where the cut pieces lay, before the click that cuts them and after.

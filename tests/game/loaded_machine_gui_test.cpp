@@ -95,7 +95,9 @@ class LoadedMachine : public testing::Test {
                                                           {"KVL_GAME_DIR", ""}},
                                                          280, watch);
     if (pointer) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (sweep) EXPECT_GT(swept, 10) << SDL_GetError();
+    if (sweep) {
+      EXPECT_GT(swept, 10) << SDL_GetError();
+    }
     EXPECT_EQ(r.exitCode, 0) << r.err;
     logs_.push_back(kvl::test::ReadFile(data / "logs" / "launcher.log"));
     return data / "saves" / "eur" / "save" / "users" / "1Kit" / "jungle" / "steady.KVLS";

@@ -19,7 +19,7 @@ struct BkwSprite {
   bool fpc = false;  // byte 268: the sprite has a ".fpc" picture
   std::vector<int> actions = {0, 1, 15};  // those present, 0 to 15, when the table fits
   bool pictures = true;  // write ".tpc" (and ".fpc" when asked)
-  std::string tpcName;  // the ".tpc" file's name when not the stem's (such as capitals)
+  std::string tpcName{};  // the ".tpc" file's name when not the stem's (such as capitals)
 };
 
 // The description alone: "ESP_FILE2.00", zeros, byte 268, the action table; entry a has 16-bit a + 1,

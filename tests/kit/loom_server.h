@@ -76,15 +76,15 @@ class LoomServer {
  private:
   struct Client {
     int fd = -1;
-    std::string in;
-    std::string out;
+    std::string in{};
+    std::string out{};
     int replies = 0;
     bool close_when_written = false;
-    std::string held;  // out_of_order: the first reply, sent after the second
+    std::string held{};  // out_of_order: the first reply, sent after the second
     bool holding = false;
     uint64_t flood_left = 0;    // pushes still to be queued
     uint64_t flood_queued = 0;  // flood bytes in out, which go out after the reply
-    std::string after_flood;    // flood_first: the first reply
+    std::string after_flood{};  // flood_first: the first reply
   };
   void TopUpFlood(Client& client);
   void Loop();

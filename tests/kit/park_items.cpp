@@ -266,11 +266,11 @@ struct Attraction {
   ParkType id;
   RideTypeSam type;
   PlacementType place;
-  std::vector<std::pair<std::string, int32_t>> extra;  // "Group.Field", value
-  std::string supplemental;  // the name of a car mesh
+  std::vector<std::pair<std::string, int32_t>> extra{};  // "Group.Field", value
+  std::string supplemental{};  // the name of a car mesh
   int cost = 1000, speed = 10, capacity = 4, duration = 5;
-  std::optional<Mesh> model;
-  std::map<std::string, std::vector<uint8_t>> animations;  // by slot letter, as RideItem's
+  std::optional<Mesh> model{};
+  std::map<std::string, std::vector<uint8_t>> animations{};  // by slot letter, as RideItem's
   std::string script = kAttractionScript;
 };
 

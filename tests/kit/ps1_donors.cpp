@@ -6,8 +6,10 @@
 namespace kvl::kit {
 
 std::vector<uint8_t> Ps1DonorScriptTrailer(const std::string& name) {
-  std::vector<uint8_t> out = {4, 0, 0, 0};
-  out.insert(out.end(), name.begin(), name.end());
+  // The name first, then the head before it: inserting the name behind the head made GCC 12 report a
+  // bounds fault inside the vector's inlined copy, which is none.
+  std::vector<uint8_t> out(name.begin(), name.end());
+  out.insert(out.begin(), {4, 0, 0, 0});
   out.insert(out.end(), {0xA5, 0x5A, 0, 1});
   return out;
 }

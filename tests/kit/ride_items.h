@@ -25,16 +25,16 @@ namespace kvl::kit {
 struct RideItem {
   std::string entry;  // the folder name; the item's name unless it has two "_"
   bool wad = false;
-  std::function<void(SamText&)> sam;  // "<name>.sam"; none: no balance file
-  std::function<void(SamText&)> easy;  // "Easy_<name>.sam"
-  std::function<void(SamText&)> online;  // "Online_<name>.sam"
-  std::optional<std::string> text;  // "<language>.txt" bytes as stored
+  std::function<void(SamText&)> sam{};  // "<name>.sam"; none: no balance file
+  std::function<void(SamText&)> easy{};  // "Easy_<name>.sam"
+  std::function<void(SamText&)> online{};  // "Online_<name>.sam"
+  std::optional<std::string> text{};  // "<language>.txt" bytes as stored
   std::string language = "English";
-  std::vector<std::string> emitters;  // ".emt" file names
+  std::vector<std::string> emitters{};  // ".emt" file names
   bool sounds = false;  // "cat_rideBANK.map", "cat_rideSFX.map", "BankHD.sdt"
-  std::optional<Mesh> model;  // "<name>.md2"
-  std::map<std::string, std::vector<uint8_t>> animations;  // "M1" gives "<name>M1.md2"
-  std::map<std::string, std::vector<uint8_t>> files;  // any other file by name
+  std::optional<Mesh> model{};  // "<name>.md2"
+  std::map<std::string, std::vector<uint8_t>> animations{};  // "M1" gives "<name>M1.md2"
+  std::map<std::string, std::vector<uint8_t>> files{};  // any other file by name
 };
 
 // Writes the item under the list folder ("data:levels:jungle:Rides").

@@ -38,8 +38,8 @@ struct MapSound {
   uint16_t parameter1 = 0, controls1 = 0, parameter2 = 0, controls2 = 0;
   uint32_t weight = 1;  // written as given: a running total when the map's weight form is 0
   float distance = 100.0f;
-  std::vector<MapSample> samples;
-  std::vector<MapBranch> branches;
+  std::vector<MapSample> samples{};
+  std::vector<MapBranch> branches{};
 };
 
 struct MapEvent {

@@ -30,12 +30,12 @@ struct Call {
   int request = 0;
   void* context = nullptr;
   void* record = nullptr;
-  std::string text;                 // a TextInfo's narrow text
-  std::u16string wide;              // a TextInfo's UTF-16 text
+  std::string text{};               // a TextInfo's narrow text
+  std::u16string wide{};            // a TextInfo's UTF-16 text
   bool login = false;
   loom::LoginInfo login_record{};   // a LoginInfo
   int value = 0;                    // chat: the message code
-  std::vector<loom::ChatToken> tokens;
+  std::vector<loom::ChatToken> tokens{};
   int list_count = -1;              // a list's count
 };
 

@@ -102,7 +102,9 @@ TEST(BkwScripts, LitterBinTakesOnlyFliesThatStayInside) {
     ASSERT_EQ(code.size(), 49 + k);
     EXPECT_EQ(code[13], 0x20000000 + 36 + k);
     EXPECT_EQ(code[33], 1u);
-    if (c.found) EXPECT_EQ(code[34], 0x80000008u);
+    if (c.found) {
+      EXPECT_EQ(code[34], 0x80000008u);
+    }
     EXPECT_EQ(code[34 + k], 0x8000001Fu);
     EXPECT_EQ(code[36 + k], 0x80000003u);
     EXPECT_EQ(code[42 + k], 0x8000000Au);

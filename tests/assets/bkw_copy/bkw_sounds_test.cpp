@@ -181,7 +181,9 @@ TEST(BkwLobbyMusic, WritesBankAndMapsOfThePicks) {
     std::string error;
     ASSERT_TRUE(BuildBkwLobbyMusic(kit::BkwMusicMap({sound}).Bytes(), bank, music, error)) << error;
     ASSERT_EQ(music.picks.size(), n);
-    if (n == 3) EXPECT_EQ(music.picks[1].name, "sixteen-letters!");
+    if (n == 3) {
+      EXPECT_EQ(music.picks[1].name, "sixteen-letters!");
+    }
 
     // The bank: its own offsets, then the picks' entries copied whole.
     const std::vector<uint8_t>& sdt = music.sdt;

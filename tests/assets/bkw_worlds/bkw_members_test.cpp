@@ -97,7 +97,7 @@ TEST(BkwMembers, AnimatedTexturesAndPreloadLists) {
     std::vector<std::string> names;
     std::string report;
     uint32_t waterColour = 0;  // the frame anim/water.tga must hold, when it is written
-    std::string qickload;  // anim/qickload.txt afterwards
+    std::string qickload{};  // anim/qickload.txt afterwards
   };
   const std::vector<Case> cases = {
       {"the most used frame",
@@ -131,7 +131,9 @@ TEST(BkwMembers, AnimatedTexturesAndPreloadLists) {
       ASSERT_NE(Find(out, "anim/water.tga"), nullptr);
       EXPECT_EQ(Find(out, "anim/water.tga")->bytes, SolidTga24(1, 1, c.waterColour));
     }
-    if (const BkwWadMember* list = Find(out, "anim/qickload.txt")) EXPECT_EQ(S(list->bytes), c.qickload);
+    if (const BkwWadMember* list = Find(out, "anim/qickload.txt")) {
+      EXPECT_EQ(S(list->bytes), c.qickload);
+    }
   }
 }
 
@@ -197,9 +199,9 @@ TEST(BkwMembers, SettingsFilesAreFiltered) {
             "    left out: rides/Loop/online_x.sam (online)\n");
   EXPECT_TRUE(log.dropped.count("rides/Loop: sCoasterType.fGravity"));
   EXPECT_TRUE(log.dropped.count("rides/Loop: Info.Bogus"));
-  for (const std::string& asked : {"sCoasterType.fMaxSpeedAtMaxSetting", "sCoasterType.uiWinchCrossSection",
-                                   "asCrossSectionSelects[0].usCrossSectionIndex"}) {
-    EXPECT_FALSE(log.dropped.count("rides/Loop: " + asked)) << asked;
+  for (const char* asked : {"sCoasterType.fMaxSpeedAtMaxSetting", "sCoasterType.uiWinchCrossSection",
+                            "asCrossSectionSelects[0].usCrossSectionIndex"}) {
+    EXPECT_FALSE(log.dropped.count(std::string("rides/Loop: ") + asked)) << asked;
   }
 
   // Without the coaster table the coaster file is filtered like any other.

@@ -241,7 +241,9 @@ TEST_F(TranslationImport, APacksOwnCharacterMapIsTheTranslationsMap) {
       const fs::path language = assets / "lang" / "Unofficial-Polish" / "data" / "Language";
       for (const char* edition : {"English", "American"}) {
         EXPECT_EQ(test::ReadFile(language / edition / "mbtouni.dat"), c.map) << edition;
-        if (!c.reverse.empty()) EXPECT_EQ(test::ReadFile(language / edition / "unitomb.dat"), c.reverse) << edition;
+        if (!c.reverse.empty()) {
+          EXPECT_EQ(test::ReadFile(language / edition / "unitomb.dat"), c.reverse) << edition;
+        }
       }
       EXPECT_EQ(Installed(), std::vector<std::string>{"Unofficial-Polish"});
     } else {

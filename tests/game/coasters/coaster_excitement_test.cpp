@@ -33,7 +33,9 @@ TEST_F(Excitement, ALevelStraightIsWinchedAtWinchSpeedAndSettles) {
     EXPECT_EQ(samples_[j].sGForce.x, 0.0f);
     EXPECT_EQ(samples_[j].sGForce.y, 0.0f);
     EXPECT_EQ(samples_[j].sGForce.z, 0.0f);
-    if (j >= 1 && j <= 18) EXPECT_TRUE(braces_[j].uiFlags & BRACE_WINCH) << j;
+    if (j >= 1 && j <= 18) {
+      EXPECT_TRUE(braces_[j].uiFlags & BRACE_WINCH) << j;
+    }
   }
   EXPECT_NEAR(gExciteB, 2 * type_.fWinchSpeed * 0.3f, 1e-4f);
   EXPECT_NEAR(coaster_.sTrack.fExcitementRating, gExciteB * 0.5f + 1.7f * gExciteMaxB, 1e-4f);

@@ -129,8 +129,12 @@ TEST_F(KitTrack, AFullMeshSetStartsANewOneWithTheLastRingRepeated) {
       for (uint16_t v : a->faces[f].us_Vertex) {
         EXPECT_GE(v, set.us_FirstVertex);
         EXPECT_LE(v, set.us_LastVertex);
-        if (texture == 1) EXPECT_TRUE(v % 4 == 0 || v % 4 == 3) << f;
-        if (texture == 0) EXPECT_TRUE(v % 4 <= 3);
+        if (texture == 1) {
+          EXPECT_TRUE(v % 4 == 0 || v % 4 == 3) << f;
+        }
+        if (texture == 0) {
+          EXPECT_TRUE(v % 4 <= 3);
+        }
       }
   }
 }

@@ -16,7 +16,9 @@ TEST_F(RunningCoaster, ASlowTrainLosesAFifthOfATwentiethEachStepAndStops) {
   for (; frames < 200 && Train(0).fSpeed > 0; ++frames) {
     Frame(1);  // far less than a half-sample step: one step a frame
     const float now = Train(0).fSpeed;
-    if (now > 0) EXPECT_NEAR(now, last * 0.95f, 1e-6f);
+    if (now > 0) {
+      EXPECT_NEAR(now, last * 0.95f, 1e-6f);
+    }
     last = now;
   }
   EXPECT_EQ(Train(0).fSpeed, 0.0f);

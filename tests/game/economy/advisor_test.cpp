@@ -158,7 +158,9 @@ TEST_F(AdvisorQueue, ParkEventsBecomeRequests) {
   for (const auto& s : staff) {
     CMsgStaffInfo info(s.kind, s.situation);
     bus->PostMessage(&info);
-    if (s.m != 352) EXPECT_EQ(Queued(s.m), 1) << s.kind << " " << s.situation;
+    if (s.m != 352) {
+      EXPECT_EQ(Queued(s.m), 1) << s.kind << " " << s.situation;
+    }
   }
   EXPECT_EQ(Queue(), (std::vector<int32_t>{44, 33, 57, 40, 352, 352, 352, 352}));
   for (CAdvisorRequest& slot : advisor_->mQueue) slot.mValid = false;

@@ -118,7 +118,7 @@ TEST_F(Challenges, DeclinesAndFollowups) {
 
   // An independent challenge declined pays nothing and, declined twice, is never offered again.
   Add(13, 5, 10, 800);
-  for (int round = 0; round < 2; ++round) {
+  for (uint32_t round = 0; round < 2; ++round) {
     uint32_t tick = 200 + 2000 * round;
     while (!hq_->mWaitingForReply && tick < 4000 + 2000 * round) Turn(++tick);
     ASSERT_TRUE(hq_->mWaitingForReply) << round;

@@ -27,7 +27,6 @@ XnColour Rgb(uint8_t r, uint8_t g, uint8_t b) {
   c.blue = b;
   return c;
 }
-uint32_t Word(const XnColour& c) { return uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue; }
 
 // A picture of the rules on black: lines through the 2D library's own line primitive, labels in
 // the kit font.

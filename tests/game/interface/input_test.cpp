@@ -83,7 +83,9 @@ TEST_F(Input, AReleaseInTheNextFrameClicksHoweverLongTheFrame) {
       clock.now += 1000;
     }
     Release(0, 50, 50);
-    EXPECT_EQ(TraceOf(65542).size(), frames == 1 ? 1u : 0u) << frames;
+    const std::vector<TracedMessage> clicks = TraceOf(65542);
+    EXPECT_EQ(clicks.size(), frames == 1 ? 1u : 0u) << frames;
+    for (const TracedMessage& click : clicks) EXPECT_EQ(click.window, w);
   }
 }
 

@@ -136,7 +136,9 @@ TEST_F(LobbyIslands, WeatherStepsFromAFixedSeed) {
   };
   for (const auto& c : cases) {
     const LobbyWeatherStep step = LobbyWeather(c.seed, c.mask, 100, 500);
-    if (c.mask != 2) EXPECT_EQ(step.seed, c.after) << c.seed << " " << c.mask;
+    if (c.mask != 2) {
+      EXPECT_EQ(step.seed, c.after) << c.seed << " " << c.mask;
+    }
     EXPECT_EQ(step.bolt, c.bolt) << c.seed << " " << c.mask;
     EXPECT_EQ(step.ambientEvent, c.ambient) << c.seed << " " << c.mask;
     if (!c.bolt) continue;

@@ -359,8 +359,6 @@ TEST_F(OnlinePanels, TheOnlineIslandsStandInListOrderSkippingParksWithoutADescri
   for (CFSOnlinePark* park : parks) delete park;
 }
 
-}  // namespace
-
 TEST_F(OnlinePanels, AChatSatelliteOpensItsParksDetailsOnlyForAListedSatellite) {
   CFSOnlineSystemParkList& satellites = *CFSOnlineSystem::Instance()->mChatSatelliteList;
   satellites.mRecords.push_back(Park(5, u"Loop Park", 1, 9));
@@ -373,3 +371,5 @@ TEST_F(OnlinePanels, AChatSatelliteOpensItsParksDetailsOnlyForAListedSatellite) 
   ASSERT_NE(gOnlineParkInfoPanel, nullptr);
   EXPECT_EQ(OnlineParkInfoPanelPark().id, 5);
 }
+
+}  // namespace

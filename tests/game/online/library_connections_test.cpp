@@ -266,7 +266,9 @@ TEST_F(LibraryTest, PublishingGrantsThenPublishesTheFoundFile) {
   Upload upload;
   // The back end's grant carries no text: only the code and the record's count are read.
   auto answer = [](int code, int request, void* context, void* record) {
-    if (code == 80) EXPECT_EQ(static_cast<loom::TextInfo*>(record)->count, 2);
+    if (code == 80) {
+      EXPECT_EQ(static_cast<loom::TextInfo*>(record)->count, 2);
+    }
     Record(Call{code, request, context, record});
   };
   ASSERT_EQ(upload.Connect("h", nullptr, 1, answer), 1);

@@ -69,7 +69,9 @@ TEST_F(MapPanel, OpensOnTheKitsPictureWithTheGamePaused) {
   ASSERT_NE(Panel(), nullptr);
   EXPECT_FALSE(UI_GameRunning());
   EXPECT_EQ(gei_Display.md_FogColour, 0u);
-  if (gei_MapWho) EXPECT_EQ(gei_MapWho->GetRenderOptions(), 0x2821);
+  if (gei_MapWho) {
+    EXPECT_EQ(gei_MapWho->GetRenderOptions(), 0x2821);
+  }
   // This level has no terrain: its size is taken as one cell, the centre kept on it.
   EXPECT_EQ(openedSize_, 1);
   EXPECT_FLOAT_EQ(openedCentre_, 0.0f);

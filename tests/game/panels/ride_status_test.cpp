@@ -36,7 +36,9 @@ TEST_F(StatusPanels, DialsTitlesAndGaugesFollowTheRideType) {
     EXPECT_EQ(Shown(15919), c.durationDial) << c.what;
     EXPECT_EQ(Shown(15922), c.durationDial) << c.what;
     EXPECT_EQ(Dial(15920)->GetWindow(15918)->GetValue(), c.speedGauge) << c.what;
-    if (c.capacityGauge >= 0) EXPECT_EQ(Dial(15917)->GetWindow(15918)->GetValue(), c.capacityGauge) << c.what;
+    if (c.capacityGauge >= 0) {
+      EXPECT_EQ(Dial(15917)->GetWindow(15918)->GetValue(), c.capacityGauge) << c.what;
+    }
     Control(15919, 9);  // a duration change reaches a ride without a unit nowhere
     Close();
     EXPECT_EQ(ride->mOperatingDuration, c.durationDial ? 9 : 5) << c.what;

@@ -176,7 +176,9 @@ TEST_F(Tags, ActionsOpenTheirPanelsAndOnlyAnAttractionGetsAMechanic) {
   for (const auto& c : cases) {
     EXPECT_EQ(DoButton(c.action, 0, 77), c.answer) << c.action;
     UI_DispatchMessages(4096);
-    if (c.panel) EXPECT_NE(*c.panel, nullptr) << c.action;
+    if (c.panel) {
+      EXPECT_NE(*c.panel, nullptr) << c.action;
+    }
     UIMain_CheckPanel();
     UI_DispatchMessages(4096);
   }
@@ -212,7 +214,9 @@ TEST_F(Tags, ThreeTagsSaveAsTheirRecordsAndLoadBackWithFullLifetimes) {
     EXPECT_EQ(p.displayTime, lifetimes[i]);
     EXPECT_EQ(p.thingId, 5 + i);
     EXPECT_EQ(p.number, 1 + i);
-    if (lifetimes[i]) EXPECT_EQ(gStaticTags[i].window->mAnimTimers[0]->mSlice, lifetimes[i]);
+    if (lifetimes[i]) {
+      EXPECT_EQ(gStaticTags[i].window->mAnimTimers[0]->mSlice, lifetimes[i]);
+    }
   }
 }
 

@@ -123,7 +123,9 @@ TEST_F(InterfaceModels, TitlesWidenOnceAndColumnButtonsTakeTheirFrame) {
   EXPECT_EQ(button->mHelpId, 512);
   EXPECT_EQ(ModelName(button->GetDrawObject()), "!cbut");
   EXPECT_NE(dynamic_cast<InterfaceTextObjectSprite*>(button->GetClientDrawObject()), nullptr);
-  if (auto* b = dynamic_cast<InterfaceButton*>(button)) EXPECT_EQ(b->mTextUpColour, 0xFF1E140Au);
+  if (auto* b = dynamic_cast<InterfaceButton*>(button)) {
+    EXPECT_EQ(b->mTextUpColour, 0xFF1E140Au);
+  }
   UI_SendMessage(panel, 4, 0, 0);
   UI_DispatchMessages(4096);
 }

@@ -174,6 +174,32 @@ TEST_F(Choice, SpecialIngredientDisappointsOnlyWhenScarce) {
   }
 }
 
+// A won use offers the visitor's satisfaction to the park analyser: a shop on the subject of its
+// special ingredient, else of its appearance effect; a sideshow on a subject of its own.
+TEST_F(Choice, AWonUseOffersItsOpinionOnTheAttractionsSubject) {
+  struct Case {
+    int32_t ui, ingredient, appearance, subject;
+  };
+  ObjectId type = 210;
+  for (const Case c : {Case{1, 2, 0, 11}, Case{1, 0, 1, 15}, Case{1, 0, 2, 16}, Case{1, 3, 1, 12}, Case{2, 0, 0, 18},
+                       Case{1, 0, 0, -1}}) {
+    analyser_ = MakeThing<CParkAnalyser>();
+    world().mParkAnalyser = analyser_->GetThingId();
+    CObject* a = At(type++, 30, 30,
+                    {{"Info.WhichUIType", c.ui}, {"UsageInfo.SpecialIngredient", c.ingredient},
+                     {"UsageInfo.AppearanceEffect", c.appearance}});
+    visitor_->mQueuePos = 1;
+    visitor_->mHappiness = visitor_->mHappinessOnJoiningQueue = 50;
+    visitor_->UseObject(a);
+    for (int subject = 0; subject < 20; ++subject) {
+      unsigned char opinion = 0;
+      EXPECT_EQ(analyser_->mOpinions[subject].GetValue(opinion, 0), subject == c.subject)
+          << "kind " << c.ui << ", ingredient " << c.ingredient << ", appearance " << c.appearance << ": subject "
+          << subject;
+    }
+  }
+}
+
 TEST_F(Choice, SideshowPrizesAgainstPrice) {
   CObject* show = At(kSideshow, 30, 30, {{"Info.WhichUIType", 2}});
   struct Case {

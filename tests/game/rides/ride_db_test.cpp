@@ -451,7 +451,9 @@ TEST_F(RideDatabase, TrackRideItemsLaunchCarsWithSeatsAndEffectNodes) {
     ASSERT_NE(car, nullptr) << c.name;
     EXPECT_NE(car->mesh, 0) << c.name;
     EXPECT_EQ(car->emitNodeA, c.nodeA < 0 ? -1 : BumpDataNode(car->mesh, 256, c.nodeA)) << c.name;
-    if (c.nodeA >= 0) EXPECT_GE(car->emitNodeA, 3) << c.name;  // after the three seats
+    if (c.nodeA >= 0) {
+      EXPECT_GE(car->emitNodeA, 3) << c.name;  // after the three seats
+    }
     for (const tagPEEPOFF* p = BumpAt<tagPEEPOFF>(car->riders); p; p = BumpAt<tagPEEPOFF>(p->next))
       EXPECT_EQ(p->headNode, p->seat - 1) << c.name;
   }

@@ -286,7 +286,9 @@ TEST_F(StartUp, CommandLineWordsAndParkFiles) {
     for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
     EXPECT_FALSE(ControlInit(static_cast<int>(argv.size()), argv.data())) << c.args.back();
     EXPECT_EQ(gExitError.mKind, CExitError::kCommandLine);
-    if (c.recorded) EXPECT_STREQ(gExitError.mText, c.recorded);
+    if (c.recorded) {
+      EXPECT_STREQ(gExitError.mText, c.recorded);
+    }
     EXPECT_EQ(strlen(gExitError.mText), c.recorded ? strlen(c.recorded) : 79u);
   }
   EXPECT_EQ(gCommandLineOptions.parkNamed, 0);  // the long name was refused, not cut

@@ -127,7 +127,9 @@ TEST_F(SpriteSets, TheKitsVisitorSetLoadsAsTheVisitorsSprites) {
 // them the engine never draws a sprite.
 TEST_F(SpriteSets, TheListsStandInTheEnginesMapGrid) {
   const bool ownGrid = !gei_MapWho;
-  if (ownGrid) ASSERT_TRUE(MapWho_Init());
+  if (ownGrid) {
+    ASSERT_TRUE(MapWho_Init());
+  }
   ASSERT_EQ(gei_MapWho->Init(128, 128), 1);
   ESP_InitialiseAndLoadSprites(false, false);
   const auto listsAt = [](int x, int y) {

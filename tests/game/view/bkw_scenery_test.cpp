@@ -62,7 +62,9 @@ TEST(BkwNames, ObstacleMasksAreExactLowerCaseHex) {
   for (const auto& c : cases) {
     BkwShutObstacle o;
     EXPECT_EQ(BkwReadShut(c.text, o), c.valid) << c.text;
-    if (c.valid) EXPECT_EQ(o.hasMask, c.mask) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(o.hasMask, c.mask) << c.text;
+    }
   }
   BkwShutObstacle o;
   ASSERT_TRUE(BkwReadShut("4 5 3 2 2d", o));

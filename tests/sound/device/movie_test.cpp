@@ -170,7 +170,9 @@ TEST_F(MovieTest, TheKitFilmShowsEveryPictureInOrderWithItsSound) {
     EXPECT_TRUE(IsMovieDone(movie));
     ASSERT_EQ(shown.size(), 20u) << testing::PrintToString(shown);
     for (size_t n = 0; n < shown.size(); ++n) EXPECT_NEAR(shown[n], n * 0.1, 1e-9) << n;
-    if (c.hasSound) EXPECT_GT(SDL_GetAudioStreamQueued((*movie)->soundStream), 0);
+    if (c.hasSound) {
+      EXPECT_GT(SDL_GetAudioStreamQueued((*movie)->soundStream), 0);
+    }
     DisposeMovie(movie);
   }
 }

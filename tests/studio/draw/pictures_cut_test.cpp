@@ -56,7 +56,9 @@ TEST(CutPictures, TgaAtEveryLengthIntoEveryDepth) {
       std::vector<uint8_t> memory(5 * 3 * 4 + 8, 0xEE);
       XnRenderArea target({5, 3}, format, memory.data(), 0);
       const int32_t result = loader.Load(target, *file, nullptr);
-      if (length == picture.size()) ASSERT_EQ(result, 0) << "whole picture";
+      if (length == picture.size()) {
+        ASSERT_EQ(result, 0) << "whole picture";
+      }
       ASSERT_EQ(memory[memory.size() - 1], 0xEE) << "nothing written past the target";
     }
 }
@@ -136,7 +138,9 @@ TEST(CutPictures, OtherFormatsAtEveryLength) {
       std::vector<uint8_t> memory(8 * 4 * 4 + 8, 0xEE);
       XnRenderArea target({8, 4}, *targets[picture.colour ? 1 + length % 2 : length % 3], memory.data(), 0);
       const int32_t result = picture.read(*file, target);
-      if (length == picture.bytes.size()) ASSERT_EQ(result, 0) << "whole picture";
+      if (length == picture.bytes.size()) {
+        ASSERT_EQ(result, 0) << "whole picture";
+      }
       ASSERT_EQ(memory[memory.size() - 1], 0xEE) << "nothing written past the target";
     }
 }
