@@ -10,6 +10,7 @@
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/panels/dialogs.h"
+#include "game/panels/error_queue.h"
 #include "game/panels/load_save_panels.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
@@ -141,6 +142,9 @@ TEST_F(LoadSave, LoadingTakesTheNameTheRowShows) {
   UI_SendMessage(LoadSaveDialog(), 1024, kLoadSaveListId, 1);
   EXPECT_NE(gSaveLoad.GetLastError(), 0) << name;  // the damaged save was tried, not a missing position
   EXPECT_EQ(LoadSaveDialog(), nullptr);
+  // The player is told the save was refused; the box is this test's own, so no later test meets it.
+  EXPECT_EQ(UI_ErrorsQueued(), 1u);
+  UI_ClearErrors();
 }
 
 }  // namespace
