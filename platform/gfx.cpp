@@ -3,7 +3,6 @@
 #include "platform/gfx.h"
 
 #include <SDL3/SDL.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "game/interface/InterfaceCursor.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceListControl2.h"
-#include "game/interface/InterfaceCursor.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTimer.h"
 #include "host/kells_core.h"

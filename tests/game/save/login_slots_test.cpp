@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/models/mesh_load.h"
-#include "game/rides/ride_types.h"
 #include "game/panels/error_queue.h"
+#include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/save/quickload.h"

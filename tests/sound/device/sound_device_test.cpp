@@ -2,17 +2,16 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
-
-#include <sys/resource.h>
 
 #include "base/config.h"
 #include "tests/host/fresh_process.h"
