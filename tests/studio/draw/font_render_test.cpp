@@ -191,8 +191,9 @@ TEST(FontRender, GlyphsOfMoreThan255PixelsASideAreRefused) {
       EXPECT_EQ(drawing.Draw(kOneColourWrite, XnColour{255, 1, 2, 3, 0}, {0, 0}), c.result)
           << c.width << " x " << c.height << " at " << scale;
       // A drawn glyph's corner is full at scale 1; a refused one leaves the picture as it was.
-      if (c.result != 0 || scale == 1.0f)
+      if (c.result != 0 || scale == 1.0f) {
         EXPECT_EQ(canvas.At(0, 0), c.result == 0 ? 0xFF010203u : 0u) << c.width << " x " << c.height;
+      }
     }
   }
   gXnFontScale = 1.0f;
