@@ -270,9 +270,10 @@ int CRideDatabase::LoadThemeFrom(CKVResourceManager* manager) {
     CKVBaseResource* resource = nullptr;
     if (!manager || !manager->FindResource(name, &resource)) continue;
     auto* list = dynamic_cast<CKVItemListResource*>(resource);
-    if (!list) continue;
-    // A list the shell registered for the world but whose folder is missing fails the load (in the
-    // scan): a world without one of its item folders is damaged.
+    // The shell registers every list of a theme, also when the theme has no folder for it: such a
+    // list holds no items. Worlds the converter wrote carry only the lists that have items, so a
+    // missing folder cannot be taken for damage.
+    if (!list || list->StorageCount() == 0) continue;
     if (!ScanDirectory(*list)) return 0;
   }
   return 1;

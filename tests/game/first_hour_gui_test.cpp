@@ -3280,27 +3280,17 @@ TEST_F(FirstHour, ADamagedRideScriptModuleSaysWhyItDoesNotLoad) {
   }
 }
 
-// A damaged ride database: the kit's coaster with a "coaster.sam" that does not read, and the kit's
-// world without its upgrades' folder. Either way the park does not come up (it used to, with a
-// coaster type nobody could build, or with the list skipped); for the coaster file the game says
-// which file is damaged.
+// A damaged ride database: the kit's coaster with a "coaster.sam" that does not read. The park does
+// not come up (it used to, with a coaster type nobody could build), and the game says which file is
+// damaged.
 TEST_F(FirstHour, ADamagedRideDatabaseKeepsTheParkFromComingUp) {
-  const fs::path upgrades = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Upgrades";
-  for (const bool coaster : {true, false}) {
-    SCOPED_TRACE(coaster ? "coaster.sam" : "no upgrades");
-    kvl::kit::GameData kit = kvl::kit::PlayablePark();
-    if (coaster)
-      kit.Sam("data:levels:jungle:Rides:Looper:coaster.sam").Line("sCoasterType", std::nullopt, {{"uiMaxTrains", "2x"}});
-    WriteThePark(kit);
-    ASSERT_TRUE(fs::is_directory(upgrades));
-    if (!coaster) fs::remove_all(upgrades);
-    Play(100, IntoThePark());
-    EXPECT_NE(log_.find("debug: level left after 0 game turns"), std::string::npos) << log_;
-    EXPECT_EQ(Count(log_, "advisor says line 1 at"), 0) << log_;  // no welcome to the park
-    if (coaster) {
-      EXPECT_NE(log_.find(":coaster) (flags"), std::string::npos) << log_;  // the exit error, named
-    }
-  }
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kit.Sam("data:levels:jungle:Rides:Looper:coaster.sam").Line("sCoasterType", std::nullopt, {{"uiMaxTrains", "2x"}});
+  WriteThePark(kit);
+  Play(100, IntoThePark());
+  EXPECT_NE(log_.find("debug: level left after 0 game turns"), std::string::npos) << log_;
+  EXPECT_EQ(Count(log_, "advisor says line 1 at"), 0) << log_;  // no welcome to the park
+  EXPECT_NE(log_.find(":coaster) (flags"), std::string::npos) << log_;  // the exit error, named
 }
 
 // The advisor's welcome, said as the park comes up, posts the screen tag of its line: the tag's text

@@ -540,13 +540,14 @@ TEST_F(RideDatabase, ADamagedCoasterFileEndsTheLoadWithItsName) {
   DestroyAllRideTypes();
 }
 
-// A world's list whose folder is missing (the list registered, no storage opened): the load fails.
-TEST_F(RideDatabase, AListWithoutItsFolderFailsTheLoad) {
+// A world's list whose folder is missing (the list registered, no storage opened) holds no items:
+// the converter writes only the lists that have items, so its worlds load.
+TEST_F(RideDatabase, AListWithoutItsFolderIsAnEmptyList) {
   kit::AddRideItem(data_, "data:a:Rides", Ride("Swing", 500));
   List("Rides", {"data:a:Rides"});
   List("Shops", {"data:a:NoShops"});
-  EXPECT_EQ(Load(), 0);
-  EXPECT_EQ(gRideDatabase.Count(), 1) << "the lists before it loaded";
+  EXPECT_EQ(Load(), 1);
+  EXPECT_EQ(gRideDatabase.Count(), 1);
 }
 
 TEST(RideBalance, TheKeyTableAsData) {
