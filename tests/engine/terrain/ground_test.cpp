@@ -257,7 +257,7 @@ TEST_F(GroundCacheTest, ARunCutAtThreeMillisecondsLeavesWorkPending) {
   PortGroundRun(&handler);
   EXPECT_TRUE(gPortGroundPending);
   EXPECT_EQ(gPortGroundJobsRun, 1);
-  gPortGroundClock = PortGroundSteadyClock;
+  gPortGroundClock = StillClock;  // no cut: the rest runs, however loaded the machine
   for (uint32_t key = 0; key < 4; ++key) PortGroundAsk(key, nullptr, 40);
   PortGroundRun(&handler);
   EXPECT_FALSE(gPortGroundPending);
