@@ -3271,12 +3271,21 @@ TEST_F(FirstHour, ADamagedRideScriptModuleSaysWhyItDoesNotLoad) {
     std::string file(parts.head.begin(), parts.head.end());
     file += kvl::kit::CompressedBlock(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
     std::ofstream(save, std::ios::binary | std::ios::trunc) << file;
-    ASSERT_EQ(LoadRow(0).exitCode, 0) << log_;
-    // The start's own look at the last save, and the load panel's row.
+    // The start's own look at the last save refuses it and says so in a box, which the player
+    // closes before opening the load panel and picking the same park from its row.
+    std::vector<std::string> load = IntoThePark();
+    load.insert(load.end(), {"--click", kBoxExit + "@70", "--key", "esc@80", "--click", kMenuLoad + "@83", "--click",
+                             std::to_string(kRowX) + "," + std::to_string(kFirstRowY) + "@88", "--close", "88",
+                             "--click", kBoxOk + "@96"});
+    ASSERT_EQ(Play(110, load).exitCode, 0) << log_;
+    const size_t box = log_.find("message box up: The saved park could not be loaded");
+    ASSERT_NE(box, std::string::npos) << log_;
+    EXPECT_NE(log_.rfind(c.said, box), std::string::npos) << log_;
     const size_t row = log_.find("scripted click: pointer to (" + std::to_string(kRowX) + ", " +
                                  std::to_string(kFirstRowY) + ")");
     ASSERT_NE(row, std::string::npos) << log_;
     EXPECT_NE(log_.find(c.said, row), std::string::npos) << log_;
+    EXPECT_NE(log_.find("message box up: The saved park could not be loaded", row), std::string::npos) << log_;
   }
 }
 

@@ -14,11 +14,12 @@ namespace kvl::test::first_hour {
 
 // Places on the 640 x 480 game: the login panel's first row (the kit's one player), the main menu's
 // load and save items, the save panel's OK, the load panel's rows, the lenders' first row and the
-// loans panel's close button, and the OK of a message box (the quit box, the loan's question).
+// loans panel's close button, the OK of a message box (the quit box, the loan's question) and the
+// exit button of one (its first, which a box with one button, as an error's, has alone).
 const std::string kFirstPlayer = "415,37", kMenuLoad = "320,11", kMenuSave = "320,32", kSaveOk = "531,241";
 constexpr int kRowX = 150, kFirstRowY = 77, kRowStep = 14;
 const std::string kFirstLender = "125,126", kLoansClose = "600,268";
-const std::string kBoxOk = "443,176";
+const std::string kBoxOk = "443,176", kBoxExit = "446,203";
 // The kit park's starting cash and its one lender's loan.
 constexpr int kStartingCash = 100000, kLoan = 10000;
 
