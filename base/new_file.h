@@ -27,4 +27,9 @@ std::FILE* OpenNewStream(const std::string& path, const char* mode = "wb");
 // a hint (count 0: to the end of the file); a write that fails shows in that sync.
 void StartWriting(int fd, uint64_t from, uint64_t count);
 
+// Forces a written file's bytes (or a folder's entries) to the disk, so that a rename after it
+// publishes a whole file and a crash leaves the old file or the new one. The last part of the name
+// is not followed if it is a link. False with errno set when it cannot be opened or synced.
+bool SyncPath(const std::string& path, bool folder);
+
 }  // namespace kvl

@@ -80,8 +80,9 @@ struct Model {
 
 // The cached model of a pack, loading it on first use; none when it cannot be had (never retried).
 Model* LoadModel(const std::string& pack);
-// Reads a whole file; false only when it cannot be opened.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Reads a whole file of at most 64 MiB; false when it cannot be opened, and with `error` said when it
+// is larger or cannot be read.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 // Empties the model cache (tests; the program keeps its models until exit).
 void ForgetModels();
 

@@ -43,7 +43,8 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 // file is missing, not an uncompressed true-colour picture, or larger than 256 in either side.
 CTextureEntry* LoadTexture(const std::string& path, std::vector<uint8_t>& buffer) {
   std::vector<uint8_t> file;
-  if (!ReadFile(path, file) || file.size() < 18) return nullptr;
+  std::string error;
+  if (!ReadFile(path, file, error) || file.size() < 18) return nullptr;
   const uint8_t* h = file.data();
   const int32_t width = Le16(h + 12), height = Le16(h + 14), bytes = h[16] / 8;
   if (h[1] != 0 || h[2] != 2 || width == 0 || height == 0 || (bytes != 3 && bytes != 4)) return nullptr;
@@ -89,10 +90,24 @@ Model::~Model() {
   }
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
+// The converter writes packs of a few megabytes and textures of at most 256 x 256; a file in the
+// data folder far beyond that is no file of ours, and is not read into memory.
+constexpr std::streamoff kMaxFileBytes = std::streamoff{64} << 20;
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxFileBytes) {
+    error = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    error = "could not be read";
+    return false;
+  }
   return true;
 }
 
@@ -107,7 +122,7 @@ Model* LoadModel(const std::string& name) {
   model->name = name;
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadFile(root + "/" + name + ".p2m", bytes) || !ReadPs2Pack(bytes.data(), bytes.size(), model->pack, error)) {
+  if (!ReadFile(root + "/" + name + ".p2m", bytes, error) || !ReadPs2Pack(bytes.data(), bytes.size(), model->pack, error)) {
     if (Env().debug) std::fprintf(stderr, "ps2: %s: not loaded (%s)\n", name.c_str(), error.empty() ? "no file" : error.c_str());
     return nullptr;
   }

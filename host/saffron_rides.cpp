@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "host/game_paths.h"
 #include "host/language_pack.h"
@@ -161,10 +160,17 @@ uint64_t UseSaffronRides(const fs::path& cdFolder, uint64_t* missing) {
 
   std::vector<SaffronRide> listed;
   if (const fs::path list = ChildNoCase(cdFolder, "RideConfig.txt"); !list.empty()) {
+    // The list names a few dozen rides in a few kilobytes: what lies past its first megabyte is
+    // no ride list of the disc's, and is not read.
+    constexpr std::streamsize kMaxListBytes = std::streamsize{1} << 20;
     std::ifstream in(list, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    listed = ParseRideConfig(in ? text.str() : std::string());
+    std::string text;
+    if (in) {
+      text.resize(static_cast<size_t>(kMaxListBytes));
+      in.read(text.data(), kMaxListBytes);
+      text.resize(static_cast<size_t>(in.gcount()));
+    }
+    listed = ParseRideConfig(text);
   } else {
     std::error_code ec;
     if (!fs::is_directory(cdFolder, ec)) return 0;

@@ -70,6 +70,8 @@ PACKAGES=(
   python3-pyftpdlib
   # an outside check of the icon's PNG files, and xprop, which reads a window's icon under Xvfb
   pngcheck x11-utils
+  # traces the system calls of a save, to see its bytes reach the disk before its name
+  strace
 )
 
 missing_packages() {

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "base/new_file.h"
 #include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "host/kells_core.h"
@@ -210,16 +211,6 @@ int32_t QdFile_AllocLoad(const char* path, void** memory, int32_t* length) {
 
 namespace {
 
-// Forces a host file's (or folder's) written bytes to the disc; the name's last part is not
-// followed if it is a link.
-bool SyncHostPath(const std::string& hostPath, bool folder) {
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
-  if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0;
-  close(fd);
-  return synced;
-}
-
 std::atomic<uint32_t> gSaveCount{0};
 
 }  // namespace
@@ -243,10 +234,10 @@ int32_t QdFile_Save(const char* path, const void* data, uint32_t n) {
   const std::string hostTarget = kvl::HostPathForWriting(target);
   // The bytes reach the disc before the name does, and the folder's new entry after it, so a
   // crash leaves the old file or the new one whole.
-  if (complete && !hostTemporary.empty() && !hostTarget.empty() && SyncHostPath(hostTemporary, false) &&
+  if (complete && !hostTemporary.empty() && !hostTarget.empty() && kvl::SyncPath(hostTemporary, false) &&
       std::rename(hostTemporary.c_str(), hostTarget.c_str()) == 0) {
     kvl::ForgetListings();
-    SyncHostPath(std::filesystem::path(hostTarget).parent_path().string(), true);
+    kvl::SyncPath(std::filesystem::path(hostTarget).parent_path().string(), true);
     return 0;
   }
   NS_Tessel::DeleteFile(temporary.c_str());

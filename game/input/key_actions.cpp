@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/log.h"
 #include "engine/core/display.h"
 #include "game/economy/advisor.h"
 #include "game/economy/clock.h"
@@ -185,13 +186,23 @@ int32_t quickload() {
   gLoadSave.Load(Wide(ThemeName()).c_str());
   return 1;
 }
+// The layout keys are the developers' own: what they did goes to the log, a failure with its code.
 int32_t quicksave_layout() {
-  if (UserInfo()->LoggedIn()) gSaveLoad.Save(LayoutPath().c_str(), nullptr, CSaveLoad::eLoadLayout);
+  if (!UserInfo()->LoggedIn()) return 1;
+  if (gSaveLoad.Save(LayoutPath().c_str(), nullptr, CSaveLoad::eLoadLayout))
+    KellsUtilities::UDebug("QuickSave of Action Recording succeeded");
+  else
+    KellsUtilities::UDebug("Quicksave of Action Recording failed (error %d)", gSaveLoad.GetLastError());
   return 1;
 }
 int32_t quickload_layout() {
-  if (UserInfo()->LoggedIn() && gSaveLoad.Load(LayoutPath().c_str(), nullptr, CSaveLoad::eLoadLayout))
-    gActionRecorder.ReplayRecording(static_cast<CActionRecorder::ReplayType>(0));
+  if (!UserInfo()->LoggedIn()) return 1;
+  if (!gSaveLoad.Load(LayoutPath().c_str(), nullptr, CSaveLoad::eLoadLayout)) {
+    KellsUtilities::UDebug("QuickLoad of Action Recording Failed !!! (error %d)", gSaveLoad.GetLastError());
+    return 1;
+  }
+  KellsUtilities::UDebug("QuickLoad of Action Recording succeeded");
+  gActionRecorder.ReplayRecording(static_cast<CActionRecorder::ReplayType>(0));
   return 1;
 }
 int32_t recreate_recording() {

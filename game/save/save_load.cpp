@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/game_switches.h"
 #include "base/log.h"
 #include "base/mod_flags.h"
+#include "base/new_file.h"
 #include "content/ride_badges.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_save.h"
@@ -200,12 +202,15 @@ uint32_t ByteSwap(uint32_t v) { return __builtin_bswap32(v); }
 
 void DeletePart(const std::string& part) { QdFile_Delete(part.c_str()); }
 
-// Moves the finished file over the old one in one step.
+// Moves the finished file over the old one in one step. Its bytes reach the disk before its name
+// does, and the folder's entry after it: a crash then leaves the old park or the new one, whole.
 bool Publish(const std::string& part, const std::string& path) {
   const std::string from = kvl::HostPathForWriting(part);
   const std::string to = kvl::HostPathForWriting(path);
-  if (from.empty() || to.empty()) return false;
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  if (from.empty() || to.empty() || !kvl::SyncPath(from, false)) return false;
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  kvl::SyncPath(std::filesystem::path(to).parent_path().string(), true);
+  return true;
 }
 
 }  // namespace

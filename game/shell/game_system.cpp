@@ -44,6 +44,7 @@
 #include "game/media/sound_layer.h"
 #include "game/online/online_system.h"
 #include "game/panels/dialogs.h"
+#include "game/panels/error_queue.h"
 #include "game/panels/load_save_panels.h"
 #include "game/panels/options_panel.h"
 #include "game/panels/ui_main.h"
@@ -371,8 +372,16 @@ uint32_t LevelLoad() {
     } else if (missingRides) {
       PortTellMissingRides(kMissingFromDownload, true);
     } else {
-      // A downloaded park that did not load is not played: there is nothing sound to replay.
+      // A downloaded park that did not load is not played: there is nothing sound to replay. The
+      // player is told, or the visit would end back in the lobby without a word of why.
       KellsUtilities::UDebug("the downloaded park did not load; leaving it");
+      const int error = gSaveLoad.GetLastError();
+      kvl::Log("online: the downloaded park %s could not be loaded (error %d)",
+               CFSOnlineSystem::Instance()->ReturnFTPDownloadLocalPath(), error);
+      char text[128];
+      std::snprintf(text, sizeof text,
+                    "The downloaded park could not be loaded (error %d): it is damaged or not a park of this game.", error);
+      AddUIErrorText(text);
       gCurrentGameStatus = GS_LEAVE;
       gGameSystemState = GSS_LEAVE_LEVEL;
     }

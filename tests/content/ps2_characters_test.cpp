@@ -112,6 +112,29 @@ std::vector<Ps2PackTriangle> Triangles(std::initializer_list<std::array<uint16_t
   return out;
 }
 
+// A file in the data folder is read whole only up to its bound: one far larger (a sparse file here,
+// which takes no room) is refused with the reason, before any of it is read into memory.
+TEST(Ps2PackReader, AFileBeyondItsBoundIsNotRead) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kvl-ps2-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const struct {
+    const char* name;
+    uintmax_t size;
+    bool read;
+  } cases[] = {{"whole.p2m", 64u << 20, true}, {"beyond.p2m", (64u << 20) + 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream(dir / c.name, std::ios::binary); }
+    std::filesystem::resize_file(dir / c.name, c.size);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_EQ(kvl::ps2::ReadFile((dir / c.name).string(), bytes, error), c.read) << error;
+    EXPECT_EQ(bytes.size(), c.read ? c.size : 0u);
+    EXPECT_EQ(error.empty(), c.read) << error;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Ps2Analysis, HeadByTextureInAnyCaseOrByNeckAndSignOnlyByItsExactName) {
   // Vertices 0-2 low, 3-5 high; the high triangle is textured "Big_HEAD_1".
   const float pose[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 9, 1, 0, 10, 0, 1, 10};

@@ -1693,6 +1693,20 @@ TEST_F(FirstHour, ACoasterLayoutReplaysToTheSameCoaster) {
   EXPECT_EQ(CoasterLine(log_, ": "), figures) << log_;
 }
 
+// The layout keys when they cannot do their work: a folder stands at the name the layout is written
+// under first, so Ctrl+F6 saves nothing, and Ctrl+F9 then finds no layout to load. Each says so in
+// the log with the save's error code, where both failed without a word.
+TEST_F(FirstHour, TheLayoutKeysTellTheLogWhenTheyFail) {
+  fs::create_directories(Saves() / "jungle_online.part" / "x");
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "320,300@82", "--hold", "ctrl@84-98", "--key", "F6@86", "--key", "F9@92"});
+  ASSERT_EQ(Play(110, input).exitCode, 0) << log_;
+  EXPECT_NE(log_.find("debug: Quicksave of Action Recording failed (error 1)"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("debug: QuickLoad of Action Recording Failed !!! (error 1)"), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("of Action Recording succeeded"), std::string::npos) << log_;
+  EXPECT_FALSE(fs::exists(Saves() / "jungle_online")) << log_;
+}
+
 // The coaster begun as the month begins it, but after the loop's third pylon the track turns back
 // east, south and west and crosses its own way out (from (44,30) to (40,33) over the stretch from
 // (40,31) to (43,34)), level all along: the crossing sections find each other, and the track is

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,13 +63,21 @@ class ParkSaveLoad : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   fs::path Player() const { return dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit"; }
-  kvl::test::ChildResult Play(const std::vector<std::string>& input, int lastPass = kLastPass) {
+  // `under` runs the program under another (its command line before the program's).
+  kvl::test::ChildResult Play(const std::vector<std::string>& input, int lastPass = kLastPass,
+                              const std::vector<std::string>& under = {}) {
     std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play",     "eur",
                                      "--frames",     std::to_string(lastPass),  "--renderer", "opengl",
                                      "--resolution", "640x480",                "--windowed", "--dump-frames",
                                      (dir_ / "frames").string()};
     args.insert(args.end(), input.begin(), input.end());
-    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+    std::string program = KVL_LAUNCHER_KIT_EXE;
+    if (!under.empty()) {
+      args.insert(args.begin(), program);
+      args.insert(args.begin(), under.begin() + 1, under.end());
+      program = under.front();
+    }
+    return kvl::test::RunChild(program, args,
                                {{"KVL_FIXED_CLOCK", "100000"},
                                 {"SDL_AUDIO_DRIVER", "dummy"},
                                 {"HOME", (dir_ / "home").string()},
@@ -157,6 +168,79 @@ TEST_F(ParkSaveLoad, ASaveThatCannotBeWrittenIsToldToThePlayer) {
       << log;
   EXPECT_TRUE(fs::is_directory(Player() / "jungle" / "2468.KVLS"));
   EXPECT_FALSE(fs::exists(Player() / "jungle" / "2468.KVLS.part")) << log;
+}
+
+// The system calls of a traced run that name files, in order: opening (the path and the descriptor
+// it gave), syncing (the path the descriptor was opened on) and renaming (from and to). Calls that
+// a thread's switch cut in two are joined again.
+struct FileCall {
+  std::string call, path, to;
+  bool writable = false;
+};
+std::vector<FileCall> FileCalls(const std::string& trace) {
+  static const std::regex kLine(R"re(^(\d+)\s+(.*)$)re");
+  static const std::regex kOpen(R"re(^openat\([^,]+, "([^"]*)", ([A-Z_|]+)[^)]*\)\s+=\s+(\d+))re");
+  static const std::regex kSync(R"re(^f(?:data)?sync\((\d+)\)\s+=\s+0)re");
+  static const std::regex kRename(R"re(^rename(?:at2?)?\((?:[^,]+, )?"([^"]*)", (?:[^,]+, )?"([^"]*)"[^)]*\)\s+=\s+0)re");
+  std::map<std::string, std::string> cut;
+  std::map<std::string, std::string> open;
+  std::vector<FileCall> calls;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_match(line, m, kLine)) continue;
+    const std::string pid = m[1];
+    std::string text = m[2];
+    const size_t unfinished = text.find(" <unfinished ...>");
+    if (unfinished != std::string::npos) {
+      cut[pid] = text.substr(0, unfinished);
+      continue;
+    }
+    if (text.rfind("<... ", 0) == 0) {
+      const size_t resumed = text.find("resumed>");
+      if (resumed == std::string::npos) continue;
+      text = cut[pid] + text.substr(resumed + 8);
+    }
+    if (std::regex_search(text, m, kOpen)) {
+      open[m[3]] = m[1];
+      calls.push_back({"open", m[1], "", m[2].str().find("O_WRONLY") != std::string::npos ||
+                                             m[2].str().find("O_RDWR") != std::string::npos});
+    } else if (std::regex_search(text, m, kSync)) {
+      calls.push_back({"sync", open[m[1]], "", false});
+    } else if (std::regex_search(text, m, kRename)) {
+      calls.push_back({"rename", m[1], m[2], false});
+    }
+  }
+  return calls;
+}
+
+// The menu's save writes the park under a temporary name and moves it over the old one: its bytes
+// are forced to the disk after its last writing and before the move, and the folder after the
+// move, so a machine that stops at any moment keeps the old park or the new one whole.
+TEST_F(ParkSaveLoad, ASaveReachesTheDiskBeforeItsNameDoes) {
+  const fs::path trace = dir_ / "calls.txt";
+  const std::vector<std::string> save(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);
+  const kvl::test::ChildResult r =
+      Play(save, kOkPass + 4,
+           {"/usr/bin/strace", "-f", "-qq", "--seccomp-bpf", "-o", trace.string(), "-e",
+            "trace=openat,fsync,fdatasync,rename,renameat,renameat2"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const fs::path folder = fs::weakly_canonical(Player() / "jungle");
+  const std::string part = (folder / "2468.KVLS.part").string(), saved = (folder / "2468.KVLS").string();
+  const std::vector<FileCall> calls = FileCalls(kvl::test::ReadFile(trace));
+  size_t lastWrite = calls.size(), rename = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].call == "open" && calls[i].path == part && calls[i].writable) lastWrite = i;
+    if (calls[i].call == "rename" && calls[i].path == part && calls[i].to == saved) rename = i;
+  }
+  ASSERT_LT(rename, calls.size()) << "the save was never moved into place";
+  ASSERT_LT(lastWrite, rename);
+  bool fileSynced = false, folderSynced = false;
+  for (size_t i = lastWrite; i < rename; ++i) fileSynced |= calls[i].call == "sync" && calls[i].path == part;
+  for (size_t i = rename; i < calls.size(); ++i) folderSynced |= calls[i].call == "sync" && calls[i].path == folder.string();
+  EXPECT_TRUE(fileSynced);
+  EXPECT_TRUE(folderSynced);
+  EXPECT_GT(fs::file_size(saved), 0u);
 }
 
 // A saved park whose head is sound but whose modules stop after the building record (a save cut and

@@ -91,6 +91,19 @@ TEST_F(SaffronRidesTest, TheCdFolderGivesTheOverlay) {
   EXPECT_TRUE(kvl::SaffronRideHostPath({"data", "levels", "jungle", "rides", "..", "..", "..", "..", "secret.wad"}).empty());
 }
 
+// The list file is read only to its first megabyte: a pair before the bound is laid, one past it
+// (after two megabytes of empty lines) is not read at all.
+TEST_F(SaffronRidesTest, AListFileIsReadOnlyToItsBound) {
+  WriteCdFile(cd() / "_SNAKE_1.WAD", "w");
+  const std::string pair = "_snake_1.wad\ndata/levels/jungle/rides\n";
+  uint64_t missing = 9;
+  WriteCdFile(cd() / "RideConfig.txt", pair + std::string(2u << 20, '\n'));
+  EXPECT_EQ(kvl::UseSaffronRides(cd(), &missing), 1u);
+  WriteCdFile(cd() / "RideConfig.txt", std::string(2u << 20, '\n') + pair);
+  EXPECT_EQ(kvl::UseSaffronRides(cd(), &missing), 0u);
+  EXPECT_EQ(missing, 0u);
+}
+
 TEST_F(SaffronRidesTest, TheBuiltInListWithoutAListFile) {
   uint64_t missing = 9;
   EXPECT_EQ(kvl::UseSaffronRides(dir / "absent", &missing), 0u);

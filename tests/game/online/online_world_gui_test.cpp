@@ -199,6 +199,41 @@ TEST_F(OnlineWorldRoad, AFlagOnTheGlobeLeadsToTheCitysIslandAndItsParkIsVisited)
   EXPECT_EQ(log.find("secret-pw"), std::string::npos);
 }
 
+// A downloaded park whose head and compressed block are sound, so the download takes it, but whose
+// recording claims 64 KiB more than the module holds: the visit is not played, and the player is
+// told why, where before the visit ended without a word.
+TEST_F(OnlineWorldRoad, ADownloadedParkThatDoesNotLoadIsToldToThePlayer) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  kit::SaveHead head;
+  head.notice = gSaveLegalText[0];
+  head.identity = gSaveFileKey;
+  std::string stream = kit::RecordingModule(0, kit::Recording().Placeholder().bytes());
+  stream[6] = 1;  // the recording's length, little-endian from byte 4
+  parkFile_ = kit::SaveFile(head, stream);
+  std::ofstream(dir_ / "served" / "parks" / "harbour" / key_, std::ios::binary | std::ios::trunc) << parkFile_;
+  kvl::test::LoopbackFtpServer ftp(dir_ / "served");
+  ASSERT_TRUE(ftp.Ready());
+  const std::vector<std::string> script = {
+      "--click", "415,37@20",  "--click", "45,320@30",  "--type",  "ann@40",      "--key",  "tab@42",
+      "--type",  "secret-pw\\r@44", "--click", "603,269@80", "--move", "320,240@90", "--click", "320,240@100",
+      "--key",   "return@120", "--click", "487,274@130"};
+  const kvl::test::ChildResult r = Play(260, script, ftp.port());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t visit = log.find("online: visiting a published park");
+  ASSERT_NE(visit, std::string::npos) << log;
+  const size_t refused = log.find("could not be loaded (error ", visit);
+  ASSERT_NE(refused, std::string::npos) << log;
+  const size_t line = log.find("online: the downloaded park ", visit);
+  EXPECT_LT(line, refused) << log;
+  EXPECT_GT(log.find('\n', line), refused) << log;
+  EXPECT_EQ(log.find("ONLINE CHAT: init done", visit), std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: The downloaded park could not be loaded (error ", refused),
+            std::string::npos)
+      << log;
+}
+
 // A park built with a ride this game lacks (ride 201, which the ride list names for the park's
 // theme): the park file alone is fetched, rides never are, and the park's load tells the player
 // which rides to turn on in the launcher, instead of the whole visit failing on a refused ride file.
