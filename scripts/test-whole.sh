@@ -35,18 +35,24 @@ trap 'rm -rf "$WORK"' EXIT
 export WORK SEED=${1:-0} XVFB_RUN=$ROOT/tests/support/xvfb-run.sh REPEAT=${KVL_WHOLE_REPEAT:-2}
 [[ $REPEAT =~ ^[1-9][0-9]?$ ]] || { echo "test-whole: KVL_WHOLE_REPEAT must be 1 to 99 passes" >&2; exit 1; }
 
-# One line a program: "unit PATH", or "gui PATH<tab>FILTER[<tab>once]" where FILTER leaves out the
-# tests the program only runs as children of its own, and "once" marks a ONE_PASS program.
+# One line a program: "unit PATH", or "gui PATH<tab>FILTER<tab>[once]<tab>SHARD/SHARDS" where FILTER
+# leaves out the tests the program only runs as children of its own (or, for a shard, names the
+# tests the shard runs), "once" marks a ONE_PASS program, and the shard is the part of its tests this
+# run takes.
 run_one() {
   local kind=${1%% *} program=${1#* }
-  local name dir listed rest filter
+  local name dir listed filter once shard=0/1
   local wrap=() args=() passes=$REPEAT
   if [ "$kind" = gui ]; then
-    rest=${program#*$'\t'}
+    # Split by hand: read would take two tabs in a row (an empty filter) for one.
+    local rest=${program#*$'\t'}
     program=${program%%$'\t'*}
     filter=${rest%%$'\t'*}
+    rest=${rest#*$'\t'}
+    once=${rest%%$'\t'*}
+    shard=${rest#*$'\t'}
     [ -z "$filter" ] || args=("--gtest_filter=$filter")
-    [ "$rest" != "$filter"$'\t'once ] || [ "${KVL_WHOLE_ONE_PASS:-1}" = 0 ] || passes=1
+    [ "$once" != once ] || [ "${KVL_WHOLE_ONE_PASS:-1}" = 0 ] || passes=1
   fi
   args+=("--gtest_repeat=$passes")
   # A GUI program plays the game in several scripted runs, each up to a few minutes on two loaded
@@ -58,6 +64,10 @@ run_one() {
   fi
   name=$(basename "$program")
   dir=$WORK/$name
+  if [ "${shard#*/}" != 1 ]; then
+    name="$name (shard ${shard%/*} of ${shard#*/})"
+    dir=$WORK/$(basename "$program").${shard%/*}
+  fi
   if [ "$kind" = gui ]; then
     if ! listed=$("$program" --gtest_list_tests "${args[@]}" 2>&1); then
       printf 'test-whole: %s could not list its tests:\n%s\n' "$name" "$listed" >&2
@@ -111,10 +121,46 @@ failures() {
 }
 export -f run_one failures
 
+# A GUI program of many tests runs in shards of at most 6 tests, each under an Xvfb and a time limit
+# of its own: the longest program (51 runs of the game) takes longer on two loaded cores than any one
+# limit should allow a hang, and its shards share the cores that are free.
+gui_shards() {
+  local line program filter once count shards i
+  local args tests
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    program=${line%%$'\t'*}
+    filter=""
+    once=""
+    if [ "$line" != "$program" ]; then
+      filter=${line#*$'\t'}
+      [ "${filter%$'\t'once}" = "$filter" ] || once=once
+      filter=${filter%$'\t'once}
+    fi
+    args=()
+    [ -z "$filter" ] || args=("--gtest_filter=$filter")
+    # The shard's tests are named in its filter rather than through gtest's sharding variables,
+    # which every child the tests start (the program itself among them) would inherit.
+    mapfile -t tests < <("$program" --gtest_list_tests "${args[@]}" 2>/dev/null |
+      awk '/^[^ ]/ { suite = $1; next } /^  [^ ]/ { print suite $1 }')
+    count=${#tests[@]}
+    shards=$(((count + 5) / 6))
+    if [ "$shards" -le 1 ]; then
+      printf 'gui %s\t%s\t%s\t0/1\n' "$program" "$filter" "$once"
+      continue
+    fi
+    for ((i = 0; i < shards; i++)); do
+      local names=() j
+      for ((j = i; j < count; j += shards)); do names+=("${tests[j]}"); done
+      printf 'gui %s\t%s\t%s\t%d/%d\n' "$program" "$(IFS=:; echo "${names[*]}")" "$once" "$i" "$shards"
+    done
+  done <"$GUI_LIST"
+}
+
 started=$(date +%s)
 # The GUI programs are the longest: they start first, so none of them is left running alone at the end.
 {
-  [ "${KVL_WHOLE_GUI:-1}" = 0 ] || sed -n 's/^./gui &/p' "$GUI_LIST"
+  [ "${KVL_WHOLE_GUI:-1}" = 0 ] || gui_shards
   sed -n 's/^./unit &/p' "$LIST"
 } | { if [ -n "${KVL_WHOLE_PROGRAMS:-}" ]; then
         awk -F'\t' -v want="${KVL_WHOLE_PROGRAMS}" '{ n = split($1, p, "/"); if (p[n] ~ want) print }'

@@ -4,17 +4,35 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 extern char** environ;
 
 namespace kvl::test {
+
+namespace {
+
+// The share of a core each runnable task gets now: 1 on a machine loaded below its cores, less on
+// one loaded past them (the last minute's load average against the cores the system has).
+double QuietShare() {
+  double load = 0;
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = 0;
+    std::fclose(file);
+  }
+  const double cores = std::max(1, get_nprocs());
+  return load > cores ? cores / load : 1.0;
+}
+
+}  // namespace
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, int timeoutSeconds) {
@@ -55,14 +73,22 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   close(outPipe[1]);
   close(errPipe[1]);
 
-  // The ceiling is for a child that hangs: at least 240 s, as on a machine loaded to several times its
-  // cores a window child drawing in software takes minutes where it takes seconds on an idle one.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 240));
+  // The ceiling is for a child that hangs: at least 240 s of a quiet machine's time. On a machine
+  // loaded past its cores a window child drawing in software gets only its share of them, so the
+  // time counted is the time passed times that share; a wall-clock ceiling of ten times the limit
+  // ends even a hang on a machine that never quietens.
+  const double limit = std::max(timeoutSeconds, 240);
+  const auto started = std::chrono::steady_clock::now();
+  auto last = started;
+  double counted = 0;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (open > 0 && counted < limit && std::chrono::steady_clock::now() - started < std::chrono::duration<double>(10 * limit)) {
     if (poll(fds, 2, 200) < 0 && errno != EINTR) break;
+    const auto now = std::chrono::steady_clock::now();
+    counted += std::chrono::duration<double>(now - last).count() * QuietShare();
+    last = now;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       char buffer[4096];
