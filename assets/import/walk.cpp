@@ -85,6 +85,9 @@ bool IsRegularFile(const std::string& path) {
 }
 
 constexpr size_t kCueSheetLimit = 64u << 10;
+// A disc's cue sheet names its track files, never another sheet; sheets that name sheets are
+// followed this deep, so that a chain of them cannot use up the walk's stack.
+constexpr int kCueSheetDepth = 8;
 
 // The sheet's text, or false when it is not a regular file or larger than any disc's sheet.
 bool ReadCueSheet(const std::string& path, std::string& text, bool& tooLarge) {
@@ -186,6 +189,11 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
 
   const std::string folder = FolderOf(c);
   if (Extension(c) == "cue") {
+    if (run.cueDepth > kCueSheetDepth) {
+      refuse(base + ": cue sheets name one another more than " + std::to_string(kCueSheetDepth) +
+             " deep; it was not read");
+      return;
+    }
     std::vector<std::string> named;
     std::string sheet;
     bool tooLarge = false;
@@ -223,7 +231,9 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
         refuse(base + ": the cue sheet names " + name + ", which is not a file; it was not read");
         continue;
       }
+      ++run.cueDepth;
       EnumeratePath(run, target);
+      --run.cueDepth;
     }
     return;
   }
