@@ -39,7 +39,8 @@ std::string Label(const std::string& name, const std::string& description) {
 }
 
 bool ReadText(Source& source, const std::string& name, const Entry& entry, Judged& judged) {
-  if (entry.size > kTextHeldLimit - std::min(judged.held, kTextHeldLimit)) {
+  // A file over the read limit is refused by the read itself, with its own reason.
+  if (entry.size <= kReadLimit && entry.size > kTextHeldLimit - std::min(judged.held, kTextHeldLimit)) {
     judged.reason = "the translation is too large";
     return false;
   }

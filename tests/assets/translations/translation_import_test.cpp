@@ -452,27 +452,43 @@ TEST_F(TranslationImport, TheSameFilesNamedByTheUserAreAlreadyAdded) {
 TEST(TranslationImportRun, ManyLargeTablesAreRefusedWithoutFillingTheMemory) {
   test::TempDir dir;
   const fs::path folder = dir / "drop" / "Pack" / "data" / "Language" / "English";
-  fs::create_directories(folder);
   fs::create_directories(dir / "home");
   fs::create_directories(dir / "tmp");
-  std::ofstream(folder / "uitext.str", std::ios::binary) << "WMST not a table";
-  for (int i = 0; i < 24; ++i) {
-    const fs::path table = folder / ("t" + std::to_string(100 + i) + ".str");
-    std::ofstream(table, std::ios::binary).put('\0');
-    fs::resize_file(table, (16u << 20) - 1);
+  auto import = [&] {
+    return test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
+                          {{"HOME", (dir / "home").string()},
+                           {"XDG_DATA_HOME", (dir / "xdg").string()},
+                           {"TMPDIR", (dir / "tmp").string()},
+                           {"KVL_GAME_DIR", ""}},
+                          120);
+  };
+  auto sparse = [](const fs::path& file, uintmax_t size) {
+    std::ofstream(file, std::ios::binary).put('\0');
+    fs::resize_file(file, size);
+  };
+  const struct {
+    int tables;
+    uintmax_t size;
+    const char* refusal;
+  } cases[] = {
+      {24, (16u << 20) - 1, "the translation is too large"},
+      // One table over the read limit is refused as such, whatever the bound on the whole.
+      {1, (64u << 20) + 1, "the entry is larger than the limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    fs::remove_all(dir / "drop");
+    fs::create_directories(folder);
+    std::ofstream(folder / "uitext.str", std::ios::binary) << "WMST not a table";
+    for (int i = 0; i < c.tables; ++i) sparse(folder / ("t" + std::to_string(100 + i) + ".str"), c.size);
+    const test::ChildResult r = import();
+    ASSERT_NE(r.exitCode, -1) << r.err;
+    EXPECT_NE(r.err.find(std::string("import: error: drop: Language pack refused: ") + c.refusal + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_LT(r.maxRssKiB, 200 * 1024) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "lang"));
   }
-  const test::ChildResult r =
-      test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
-                     {{"HOME", (dir / "home").string()},
-                      {"XDG_DATA_HOME", (dir / "xdg").string()},
-                      {"TMPDIR", (dir / "tmp").string()},
-                      {"KVL_GAME_DIR", ""}},
-                     120);
-  ASSERT_NE(r.exitCode, -1) << r.err;
-  EXPECT_NE(r.err.find("import: error: drop: Language pack refused: the translation is too large\n"), std::string::npos)
-      << r.err;
-  EXPECT_LT(r.maxRssKiB, 200 * 1024) << r.err;
-  EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "lang"));
 }
 
 // The whole road: a kit translation dropped on the importer as a zip and as a folder, listed with
