@@ -6,6 +6,7 @@
 #include <new>
 #include <sstream>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/folder_source.h"
 #include "assets/containers/source.h"
 #include "assets/containers/volume_set.h"
@@ -214,6 +215,8 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
       return;
     }
     for (const std::string& name : named) {
+      // Each named file is walked as a dropped path is, so a cancel is heeded before each.
+      if (CancelRequested(&cancel)) break;
       const std::string target = folder.empty() ? name : folder + name;
       if (!PlainCueName(name)) {
         refuse(base + ": the cue sheet names \"" + OneLine(name) +

@@ -406,6 +406,23 @@ TEST_F(ImportRunTest, AChainOfCueSheetsEndsEightDeep) {
   EXPECT_NE(r.err.find("import: finished in "), std::string::npos) << r.err;
 }
 
+// A cancel while a cue sheet's files are walked is heeded before the next file it names, as before
+// each dropped path: nothing more is looked for.
+TEST_F(ImportRunTest, ACancelStopsTheWalkOfACueSheetsFiles) {
+  Write(in / "disc.cue", "FILE one.bin BINARY\nFILE two.bin BINARY\n");
+  auto importer = Opened();
+  int points = 0;
+  kvl::test::AtCancelPoints hold([&] {
+    if (++points == 1) importer->Cancel();
+  });
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "disc.cue").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_EQ(points, 1);
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+}
+
 TEST_F(ImportRunTest, CueSheetsFollowOnlyPlainNamesBesideThem) {
   Write(in / "Track 01.bin", Content("data/a.txt"));
   Write(in / "track02.bin", Content("data/b.txt"));
