@@ -136,6 +136,7 @@ class Importer {
     bool fatal = false;
     std::set<std::string> renamedInto;  // folders that files were renamed into
     bool recordEnsured = false;  // verified.tsv exists, so unrecorded files are checked at start
+    int cueDepth = 0;            // cue sheets being followed that were named by cue sheets
     OpenPlaces open;  // the empty places, kept while the queued files are installed
   };
 

@@ -27,6 +27,7 @@ void Importer::ImportPlayerSettings(Run& run) {
   const ManifestRecord* records = ManifestRecords();
   const auto count = static_cast<uint32_t>(ManifestRecordCount());
   for (const Run::PlayerSam& sam : run.playerSamFiles) {
+    if (cancel.load() || run.fatal) return;
     // The edition whose game files came with the settings file, or, from a source of settings files
     // alone, the edition the data folder mostly holds.
     const auto bySource = run.bySource.find(sam.source.get());

@@ -6,6 +6,7 @@
 #include <new>
 #include <sstream>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/folder_source.h"
 #include "assets/containers/source.h"
 #include "assets/containers/volume_set.h"
@@ -85,6 +86,9 @@ bool IsRegularFile(const std::string& path) {
 }
 
 constexpr size_t kCueSheetLimit = 64u << 10;
+// A disc's cue sheet names its track files, never another sheet; sheets that name sheets are
+// followed this deep, so that a chain of them cannot use up the walk's stack.
+constexpr int kCueSheetDepth = 8;
 
 // The sheet's text, or false when it is not a regular file or larger than any disc's sheet.
 bool ReadCueSheet(const std::string& path, std::string& text, bool& tooLarge) {
@@ -186,6 +190,11 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
 
   const std::string folder = FolderOf(c);
   if (Extension(c) == "cue") {
+    if (run.cueDepth > kCueSheetDepth) {
+      refuse(base + ": cue sheets name one another more than " + std::to_string(kCueSheetDepth) +
+             " deep; it was not read");
+      return;
+    }
     std::vector<std::string> named;
     std::string sheet;
     bool tooLarge = false;
@@ -206,6 +215,8 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
       return;
     }
     for (const std::string& name : named) {
+      // Each named file is walked as a dropped path is, so a cancel is heeded before each.
+      if (CancelRequested(&cancel)) break;
       const std::string target = folder.empty() ? name : folder + name;
       if (!PlainCueName(name)) {
         refuse(base + ": the cue sheet names \"" + OneLine(name) +
@@ -223,7 +234,9 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
         refuse(base + ": the cue sheet names " + name + ", which is not a file; it was not read");
         continue;
       }
+      ++run.cueDepth;
       EnumeratePath(run, target);
+      --run.cueDepth;
     }
     return;
   }

@@ -92,12 +92,14 @@ Bytes MapThatApplies(Source& source, const Candidate& candidate, const std::vect
   return {};
 }
 
-void CheckFontsAndMaps(Source& source, const Candidate& candidate, Judged& judged) {
+void CheckFontsAndMaps(Source& source, const Candidate& candidate, Judged& judged, const std::atomic<bool>& cancel) {
   for (const auto& [name, entry] : candidate.files) {
     if (!EndsWith(name, ".wm4")) continue;
-    Bytes bytes;
-    if (!Read(source, *entry, bytes, judged.reason)) return;
-    judged.text[name] = std::move(bytes);
+    if (cancel.load()) {
+      judged.reason = "cancelled";
+      return;
+    }
+    if (!ReadText(source, name, *entry, judged)) return;
   }
 
   std::set<uint16_t> glyphCounts;

@@ -38,6 +38,24 @@ std::string Label(const std::string& name, const std::string& description) {
   return (name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name) + " (unofficial translation)";
 }
 
+bool ReadText(Source& source, const std::string& name, const Entry& entry, Judged& judged) {
+  // A file over the read limit is refused by the read itself, with its own reason.
+  if (entry.size <= kReadLimit && entry.size > kTextHeldLimit - std::min(judged.held, kTextHeldLimit)) {
+    judged.reason = "the translation is too large";
+    return false;
+  }
+  Bytes bytes;
+  if (!Read(source, entry, bytes, judged.reason)) return false;
+  // A member may hold more than it listed; what was read counts.
+  judged.held += bytes.size();
+  judged.text[name] = std::move(bytes);
+  if (judged.held > kTextHeldLimit) {
+    judged.reason = "the translation is too large";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace translation
 
 std::vector<ProjectRelease>& RussianProjectReleases() {
@@ -150,6 +168,7 @@ class Import {
   SupplementResult Run() {
     std::map<std::string, Candidate> candidates = Candidates(source_);
     for (const auto& [key, candidate] : candidates) {
+      if (cancel_.load()) return std::move(result_);
       TextMap pair;
       for (const char* name : {"uitext.str", "uihelptext.str"}) {
         const auto found = candidate.files.find(name);
@@ -184,11 +203,10 @@ class Import {
     bool anyTable = false;
     for (const auto& [name, entry] : candidate.files) {
       if (!EndsWith(name, ".str")) continue;
-      Bytes bytes;
-      if (!translation::Read(source_, *entry, bytes, judged.reason)) break;
+      if (cancel_.load()) return;  // cut off: nothing is said of this candidate
+      if (!translation::ReadText(source_, name, *entry, judged)) break;
       anyTable = true;
-      if (allOwn && !translation::Official(bytes)) allOwn = false;
-      judged.text[name] = std::move(bytes);
+      if (allOwn && !translation::Official(judged.text[name])) allOwn = false;
     }
     if (judged.reason.empty() && allOwn) {
       if (anyTable) result_.notTranslations.push_back(FolderLine(candidate) + " are the game's own, not a translation");
@@ -229,7 +247,8 @@ class Import {
         return;
       }
     }
-    translation::CheckFontsAndMaps(source_, candidate, judged);
+    translation::CheckFontsAndMaps(source_, candidate, judged, cancel_);
+    if (cancel_.load()) return;
     if (!judged.reason.empty()) return Refuse(judged.reason);
     bool high = false;
     for (int b = 128; b < 256; ++b) high = high || judged.counts[b] != 0;

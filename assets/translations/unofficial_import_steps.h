@@ -21,9 +21,14 @@ using Bytes = std::vector<uint8_t>;
 // Lower-case file name to the file's bytes: the tables, later also the fonts.
 using TextMap = std::map<std::string, Bytes>;
 
+// The tables and fonts of one candidate are held in memory while it is judged: a few MiB in a real
+// translation, so a folder of many large ".str" or ".wm4" files cannot fill the memory.
+constexpr uint64_t kTextHeldLimit = 64u << 20;
+
 // One candidate while it is judged; the first failure sets `reason` and every later step is skipped.
 struct Judged {
   TextMap text;
+  uint64_t held = 0;  // the bytes of `text`
   std::set<uint8_t> used;
   ByteCounts counts{};
   LetterUses uses;
@@ -55,9 +60,12 @@ std::string Label(const std::string& name, const std::string& description);
 // The character map of the candidate, of another folder of its pack, or of the installed game.
 Bytes MapThatApplies(Source& source, const Candidate& candidate, const std::vector<const Candidate*>& ranked,
                      const std::string& assets);
+// One table or font into the text map, within kTextHeldLimit; false with the reason set otherwise.
+bool ReadText(Source& source, const std::string& name, const Entry& entry, Judged& judged);
 // Reads and checks the fonts, refuses letters they cannot draw, and makes the two notes and any
-// character map replaced for the fonts' edition.
-void CheckFontsAndMaps(Source& source, const Candidate& candidate, Judged& judged);
+// character map replaced for the fonts' edition. A cancel stops the reading of the fonts with the
+// reason "cancelled".
+void CheckFontsAndMaps(Source& source, const Candidate& candidate, Judged& judged, const std::atomic<bool>& cancel);
 
 struct Installation {
   Outcome outcome = Outcome::Refused;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "tests/assets/containers/container_tools.h"
 #include "tests/assets/containers/iso_image.h"
 #include "tests/support/cancel_points.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -376,6 +378,49 @@ TEST_F(ImportRunTest, AWriteFailureStopsTheRunAndKeepsWhatWasInstalled) {
   EXPECT_NE(verified.find("us\tdata/a.txt\t"), std::string::npos);
   EXPECT_NE(verified.find("us\tdata/b.txt\t"), std::string::npos);
   EXPECT_NE(kvl::test::ReadFile(data / "launcher.ini").find("edition.us=partial"), std::string::npos);
+}
+
+// `kvl_launcher --import` of the first of 3,000 cue sheets, each naming the next: the walk followed
+// every one, a call deeper each time, until the import thread's stack ran out (signal 11 from about
+// 3,000 on). Sheets named by sheets are followed 8 deep; the next is refused and the import ends.
+TEST_F(ImportRunTest, AChainOfCueSheetsEndsEightDeep) {
+  fs::create_directories(in);
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  auto sheet = [](int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "c%04d.cue", i);
+    return std::string(name);
+  };
+  for (int i = 0; i < 3000; ++i) Write(in / sheet(i), "FILE \"" + sheet(i + 1) + "\" BINARY\n");
+  const kvl::test::ChildResult r =
+      kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (in / sheet(0)).string()},
+                          {{"HOME", (dir / "home").string()},
+                           {"XDG_DATA_HOME", (dir / "xdg").string()},
+                           {"TMPDIR", (dir / "tmp").string()},
+                           {"KVL_GAME_DIR", ""}});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("import: error: c0009.cue: cue sheets name one another more than 8 deep; it was not read\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("import: finished in "), std::string::npos) << r.err;
+}
+
+// A cancel while a cue sheet's files are walked is heeded before the next file it names, as before
+// each dropped path: nothing more is looked for.
+TEST_F(ImportRunTest, ACancelStopsTheWalkOfACueSheetsFiles) {
+  Write(in / "disc.cue", "FILE one.bin BINARY\nFILE two.bin BINARY\n");
+  auto importer = Opened();
+  int points = 0;
+  kvl::test::AtCancelPoints hold([&] {
+    if (++points == 1) importer->Cancel();
+  });
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "disc.cue").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_EQ(points, 1);
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
 }
 
 TEST_F(ImportRunTest, CueSheetsFollowOnlyPlainNamesBesideThem) {

@@ -19,6 +19,7 @@
 #include "host/language_pack.h"
 #include "tests/kit/translation_pack.h"
 #include "tests/kit/zip_writer.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -41,9 +42,12 @@ class PackSource : public Source {
       bytes_.push_back(bytes);
     }
   }
+  size_t openedAfterCancel = 0;
+
   const char* Kind() const override { return "memory"; }
   const std::vector<Entry>& Entries() const override { return entries_; }
   std::unique_ptr<Stream> Open(const Entry& entry, std::string& error) override {
+    if (cancel_ && cancel_->load()) ++openedAfterCancel;
     if (cancel_ && entry.path == trap_) cancel_->store(true);
     const std::string& b = bytes_.at(entry.index);
     return std::make_unique<MemoryStream>(std::vector<uint8_t>(b.begin(), b.end()));
@@ -419,6 +423,20 @@ TEST_F(TranslationImport, CancellingDuringTheCopyKeepsTheInstalledLanguage) {
   EXPECT_TRUE(StagingEmpty());
 }
 
+// A cancel while the tables are read stops the reading there: no further table, font or map of the
+// pack is opened, and nothing is said of it.
+TEST_F(TranslationImport, CancellingWhileTheTablesAreReadOpensNothingMore) {
+  std::atomic<bool> cancel{false};
+  // The first table in name order; the known-project test read only uitext.str and uihelptext.str.
+  PackSource source(PolishPack(), &cancel, "Pack/data/Language/English/chat_commands.str");
+  const SupplementResult result = ImportUnofficialLanguages(source, assets.string(), cancel);
+  EXPECT_TRUE(cancel.load());
+  EXPECT_EQ(source.openedAfterCancel, 0u);
+  EXPECT_TRUE(result.lines.empty());
+  EXPECT_TRUE(result.refusals.empty());
+  EXPECT_TRUE(Installed().empty());
+}
+
 TEST_F(TranslationImport, TheSameFilesNamedByTheUserAreAlreadyAdded) {
   ASSERT_EQ(Run(Letters(std::string(99, 'a'))).lines.size(), 1u);
   std::string newName, message;
@@ -426,6 +444,51 @@ TEST_F(TranslationImport, TheSameFilesNamedByTheUserAreAlreadyAdded) {
   const SupplementResult again = Run(Letters(std::string(99, 'a')));
   EXPECT_EQ(again.lines, std::vector<std::string>{"Czech (unofficial translation) was already added"});
   EXPECT_EQ(Installed(), std::vector<std::string>{"Unofficial-Czech"});
+}
+
+// `kvl_launcher --import` of a folder whose translation folder holds many large ".str" files (sparse,
+// so they cost no disk): its tables were all held in memory at once (24 of 16 MiB gave a launcher of
+// over 400 MB); now the pack is refused once its tables and fonts pass what a translation holds.
+TEST(TranslationImportRun, ManyLargeTablesAreRefusedWithoutFillingTheMemory) {
+  test::TempDir dir;
+  const fs::path folder = dir / "drop" / "Pack" / "data" / "Language" / "English";
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  auto import = [&] {
+    return test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
+                          {{"HOME", (dir / "home").string()},
+                           {"XDG_DATA_HOME", (dir / "xdg").string()},
+                           {"TMPDIR", (dir / "tmp").string()},
+                           {"KVL_GAME_DIR", ""}},
+                          120);
+  };
+  auto sparse = [](const fs::path& file, uintmax_t size) {
+    std::ofstream(file, std::ios::binary).put('\0');
+    fs::resize_file(file, size);
+  };
+  const struct {
+    int tables;
+    uintmax_t size;
+    const char* refusal;
+  } cases[] = {
+      {24, (16u << 20) - 1, "the translation is too large"},
+      // One table over the read limit is refused as such, whatever the bound on the whole.
+      {1, (64u << 20) + 1, "the entry is larger than the limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    fs::remove_all(dir / "drop");
+    fs::create_directories(folder);
+    std::ofstream(folder / "uitext.str", std::ios::binary) << "WMST not a table";
+    for (int i = 0; i < c.tables; ++i) sparse(folder / ("t" + std::to_string(100 + i) + ".str"), c.size);
+    const test::ChildResult r = import();
+    ASSERT_NE(r.exitCode, -1) << r.err;
+    EXPECT_NE(r.err.find(std::string("import: error: drop: Language pack refused: ") + c.refusal + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_LT(r.maxRssKiB, 200 * 1024) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "lang"));
+  }
 }
 
 // The whole road: a kit translation dropped on the importer as a zip and as a folder, listed with
