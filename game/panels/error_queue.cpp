@@ -3,6 +3,7 @@
 #include <deque>
 #include <string>
 
+#include "base/log.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
@@ -21,12 +22,43 @@ constexpr int32_t kUnreachableRow = 76;
 // Another modal window (a menu, a dialog) stands above this depth.
 constexpr int32_t kModalDepth = 34;
 
+// What outside replies can queue is bounded: an error already shown or waiting is not queued
+// again (a server refusing a hundred times in one breath is told once), and at most this many
+// different errors wait, each ready-made text cut to this many bytes.
+constexpr size_t kMaxWaitingErrors = 64;
+constexpr size_t kMaxErrorTextBytes = 1024;
+
 struct QueuedError {
   const XnITable* table;
   int32_t row;
   std::string text;  // a ready-made text instead of a row
+
+  bool operator==(const QueuedError& other) const {
+    return table == other.table && row == other.row && text == other.text;
+  }
 };
 std::deque<QueuedError> gUIErrorQueue;
+// The error the box shows now (meaningful while gUIErrorDialog is set).
+QueuedError gUIErrorShown{nullptr, 0, {}};
+
+enum class Queued { Added, AlreadyThere, Full };
+
+// Under gUIErrorMutex.
+Queued Enqueue(QueuedError error) {
+  if (gUIErrorDialog && error == gUIErrorShown) return Queued::AlreadyThere;
+  for (const QueuedError& waiting : gUIErrorQueue)
+    if (waiting == error) return Queued::AlreadyThere;
+  if (gUIErrorQueue.size() >= kMaxWaitingErrors) return Queued::Full;
+  gUIErrorQueue.push_back(std::move(error));
+  return Queued::Added;
+}
+
+void ReportNotQueued(Queued result, int32_t row) {
+  if (result == Queued::AlreadyThere)
+    kvl::LogRawF("interface: error %d is already shown or waiting; it is not queued again", row);
+  else if (result == Queued::Full)
+    kvl::LogRawF("interface: %zu errors are waiting to be shown; error %d is dropped", kMaxWaitingErrors, row);
+}
 
 void ErrorText(const QueuedError& error, std::u16string& out) {
   out.clear();
@@ -48,8 +80,12 @@ void AddUIError(int32_t row, const XnITable* table) {
     row = 0;
   }
   if (!table) table = gText.mErrorMsgs();
-  std::lock_guard<std::mutex> lock(gUIErrorMutex);
-  gUIErrorQueue.push_back(QueuedError{table, row, {}});
+  Queued result;
+  {
+    std::lock_guard<std::mutex> lock(gUIErrorMutex);
+    result = Enqueue(QueuedError{table, row, {}});
+  }
+  ReportNotQueued(result, row);
 }
 
 std::vector<int32_t> UI_QueuedErrorRows() {
@@ -60,8 +96,14 @@ std::vector<int32_t> UI_QueuedErrorRows() {
 }
 
 void AddUIErrorText(const char* text) {
-  std::lock_guard<std::mutex> lock(gUIErrorMutex);
-  gUIErrorQueue.push_back(QueuedError{nullptr, 0, text ? text : ""});
+  std::string bounded = text ? text : "";
+  if (bounded.size() > kMaxErrorTextBytes) bounded.resize(kMaxErrorTextBytes);
+  Queued result;
+  {
+    std::lock_guard<std::mutex> lock(gUIErrorMutex);
+    result = Enqueue(QueuedError{nullptr, 0, std::move(bounded)});
+  }
+  ReportNotQueued(result, 0);
 }
 
 void TickUIErrors() {
@@ -70,6 +112,7 @@ void TickUIErrors() {
   if (UI_GetHighestZ(gUIRootWindow, nullptr) > kModalDepth) return;
   std::u16string text;
   ErrorText(gUIErrorQueue.front(), text);
+  QueuedError shown = std::move(gUIErrorQueue.front());
   gUIErrorQueue.pop_front();
   dlgboxparams params;
   params.text = text.c_str();
@@ -77,6 +120,7 @@ void TickUIErrors() {
   InterfaceWindow* box = UI_DialogBox(params, kDlgExit, ErrorDlgCancel, kDlgHidden, nullptr, kDlgHidden, nullptr, false);
   if (!box) return;
   gUIErrorDialog = box;
+  gUIErrorShown = std::move(shown);
   box->SetCallbackFunction(ErrorMessageCallback);
 }
 
@@ -85,13 +129,18 @@ int32_t ErrorDlgCancel(void*) {
   if (gUIErrorQueue.empty()) return 1;
   std::u16string text;
   ErrorText(gUIErrorQueue.front(), text);
+  gUIErrorShown = std::move(gUIErrorQueue.front());
   gUIErrorQueue.pop_front();
   if (gUIErrorDialog) gUIErrorDialog->SetClientDrawText(text.c_str());
   return 0;
 }
 
 int32_t ErrorMessageCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second) {
-  if (message == 20 && gUIErrorDialog == window) gUIErrorDialog = nullptr;
+  if (message == 20) {
+    // Other threads look at the box when they queue an error.
+    std::lock_guard<std::mutex> lock(gUIErrorMutex);
+    if (gUIErrorDialog == window) gUIErrorDialog = nullptr;
+  }
   return DialogBoxCallback(window, message, first, second);
 }
 

@@ -193,4 +193,39 @@ TEST_F(ErrorQueue, AButtonAnsweringZeroKeepsTheBox) {
   EXPECT_FALSE(box->GetWindow(kDialogButtonId + 1)->GetAttr() & UIATTR_SHOWN);
 }
 
+// What replies from outside can queue stays bounded: an error already shown or waiting is not
+// queued again, at most 64 different ones wait, and a ready-made text keeps at most 1024 bytes.
+TEST_F(ErrorQueue, TheSameErrorWaitsOnceAndAtMostSixtyFourWait) {
+  for (int i = 0; i < 500; ++i) AddUIError(45);
+  AddUIError(46);
+  AddUIError(45);
+  EXPECT_EQ(UI_QueuedErrorRows(), (std::vector<int32_t>{45, 46}));
+  TickUIErrors();
+  UI_DispatchMessages(4096);
+  EXPECT_EQ(BoxText(), u"error 45");
+  AddUIError(45);  // the one on show
+  EXPECT_EQ(UI_QueuedErrorRows(), std::vector<int32_t>{46});
+  PressExit();
+  EXPECT_EQ(BoxText(), u"error 46");
+  PressExit();
+  EXPECT_EQ(gUIErrorDialog, nullptr);
+  AddUIError(45);  // no box shows it any more
+  EXPECT_EQ(UI_QueuedErrorRows(), std::vector<int32_t>{45});
+
+  UI_ClearErrors();
+  for (int i = 0; i < 70; ++i) AddUIError(i);
+  const std::vector<int32_t> waiting = UI_QueuedErrorRows();
+  ASSERT_EQ(waiting.size(), 64u);
+  EXPECT_EQ(waiting.front(), 0);
+  EXPECT_EQ(waiting.back(), 63);
+
+  UI_ClearErrors();
+  AddUIErrorText(std::string(5000, 'x').c_str());
+  AddUIErrorText(std::string(1024, 'x').c_str());  // the same text as the first, once cut
+  TickUIErrors();
+  UI_DispatchMessages(4096);
+  EXPECT_EQ(UI_ErrorsQueued(), 0u);
+  EXPECT_EQ(BoxText().size(), 1024u);
+}
+
 }  // namespace

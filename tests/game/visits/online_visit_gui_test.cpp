@@ -103,6 +103,8 @@ enum : int32_t {
   kSay = 17,
   kGoto = 82,
 };
+// The room's refusal of a player: the park is full.
+constexpr int32_t kParkFull = 45;
 // The vote request (the vote connection's frame type).
 constexpr uint16_t kVoteRequest = 10;
 
@@ -115,8 +117,9 @@ constexpr int32_t kWalkedCellCentre = 62 * 256 + 128;
 // One scripted run of the program on a data folder of its own, with its own servers.
 class VisitRun {
  public:
-  // enumPushes: more the room sends when asked who is there.
-  explicit VisitRun(std::string enumPushes = "") {
+  // enumPushes: more the room sends when asked who is there; refusals: when above 0, the room
+  // answers the making of the player with that many refusals (the park is full) instead.
+  explicit VisitRun(std::string enumPushes = "", int refusals = 0) {
     kit::GameData data = kit::Minimal();
     kit::AddTextFonts(data);
     kit::AddChatCommandTexts(data);
@@ -190,7 +193,7 @@ class VisitRun {
     // says Bo entered and walks to cell 62, 62; a line said comes back as the room hears it, with
     // Bo's answer; a buddy asked for is confirmed; a goto to Bo finds Bo in this park (42), and
     // then Bo leaves.
-    chat_.SetAnswer([park, enumPushes](const kit::LoomRequest& request) -> std::string {
+    chat_.SetAnswer([park, enumPushes, refusals](const kit::LoomRequest& request) -> std::string {
       const ChatSent sent = ChatOf(request);
       kit::Frame reply;
       reply.type = loom::kChatReply;
@@ -198,7 +201,10 @@ class VisitRun {
       reply.payload = kit::ChatMessage(1, {});  // done: nothing for the game to show
       std::string pushes;
       switch (sent.code) {
-        case kCreatePlayer: reply.payload = kit::ChatMessage(52, {}); break;
+        case kCreatePlayer:
+          reply.payload = kit::ChatMessage(refusals > 0 ? kParkFull : 52, {});
+          for (int i = 1; i < refusals; ++i) pushes += Push(kParkFull, {});
+          break;
         case kCreateRoom: reply.payload = kit::ChatMessage(54, {}); break;
         case kEnumPlayers:
           pushes = Push(37, {Text(u"Bo"), Text(u""), Number(3)}) +
@@ -290,6 +296,12 @@ int Pixels(const kvl::test::FrameShot& shot, int left, int top, int right, int b
   int n = 0;
   for (int y = top; y < bottom && y < shot.h; ++y)
     for (int x = left; x < right && x < shot.w; ++x) n += colour(shot.At(x, y)) ? 1 : 0;
+  return n;
+}
+// How often the text holds the words.
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
 bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
@@ -459,6 +471,30 @@ TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
   EXPECT_NE(log.find("online: chat: a record of type 37 naming a player of 1000 characters is dropped"),
             std::string::npos)
       << log;
+}
+
+// A room that answers the making of the player with 500 refusals at once: the visit ends and the
+// player is told once, in one message box that its exit button closes (its white words gone from
+// the lobby's picture), not in a box to click through hundreds of times.
+TEST(OnlineVisit, ARoomRefusingAgainAndAgainIsToldOnce) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  VisitRun run("", 500);
+  std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
+  ASSERT_EQ(script.back(), "487,274@130");
+  script.insert(script.end(), {"--click", "446,203@200"});
+  ASSERT_TRUE(run.Play(230, script));
+  const std::string& log = run.Log();
+  const size_t refused = log.find("ONLINE CHAT: Denied because the park is full");
+  ASSERT_NE(refused, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: error 168 is already shown or waiting; it is not queued again", refused),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Count(log, "interface: message box up:"), 1) << log;
+  const kvl::test::FrameShot told = run.FrameFrom(195), closed = run.FrameFrom(205);
+  ASSERT_GT(closed.w, 0) << log;
+  EXPECT_GT(Pixels(told, 200, 140, 440, 180, White), 20) << "the refusal in words";
+  EXPECT_EQ(Pixels(closed, 200, 140, 440, 180, White), 0) << "one press closed the box";
 }
 
 }  // namespace
