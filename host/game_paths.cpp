@@ -553,8 +553,9 @@ uint64_t FileTimeOfSeconds(int64_t seconds) {
   fields.wHour = static_cast<NS_Tessel::WORD>(local.tm_hour);
   fields.wMinute = static_cast<NS_Tessel::WORD>(local.tm_min);
   fields.wSecond = static_cast<NS_Tessel::WORD>(local.tm_sec);
-  NS_Tessel::FILETIME time;
-  NS_Tessel::SystemTimeToFileTime(&fields, &time);
+  // A time some thirty thousand years on has no FILETIME value: the conversion refuses it.
+  NS_Tessel::FILETIME time{};
+  if (!NS_Tessel::SystemTimeToFileTime(&fields, &time)) return 0;
   return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 

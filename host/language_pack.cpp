@@ -22,6 +22,23 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The marker's first two lines. Only its head is read: the two lines it must hold are short, and
+// a pack folder is outside input, so a marker of any size costs no more than that.
+bool ReadMarker(const fs::path& path, std::string& first, std::string& second) {
+  constexpr std::streamsize kHead = 256;
+  std::ifstream marker(path, std::ios::binary);
+  if (!marker) return false;
+  std::string head(static_cast<size_t>(kHead), '\0');
+  marker.read(head.data(), kHead);
+  head.resize(static_cast<size_t>(marker.gcount()));
+  const size_t end = head.find('\n');
+  if (end == std::string::npos) return false;  // no second line
+  first = head.substr(0, end);
+  const size_t next = head.find('\n', end + 1);
+  second = head.substr(end + 1, next == std::string::npos ? std::string::npos : next - end - 1);
+  return true;
+}
+
 }  // namespace
 
 std::string Lower(std::string text) {
@@ -72,9 +89,8 @@ bool UseLanguagePack(const std::string& root, const std::string& name, const std
     overlay.folder = folder;
     return true;
   }
-  std::ifstream marker(folder / ".unofficial", std::ios::binary);
   std::string first, second;
-  if (!marker || !std::getline(marker, first) || !std::getline(marker, second)) return false;
+  if (!ReadMarker(folder / ".unofficial", first, second)) return false;
   if (first != "1" || Lower(second) != Lower(display) || (base != "English" && base != "American")) return false;
   overlay.name = base;
   overlay.folder = folder;

@@ -209,6 +209,8 @@ TEST_F(GamePaths, GameFileEditionAndTimes) {
   EXPECT_EQ(kvl::EditionOf(edition), "vla");
   EXPECT_NE(kvl::FileTimeOf(game() / "data/g.txt"), 0u);
   EXPECT_EQ(kvl::FileTimeOf(game() / "none"), 0u);
+  // Some thirty thousand years on (a file system may keep such a time): no FILETIME holds it.
+  EXPECT_EQ(kvl::FileTimeOfSeconds(int64_t{1000000000000}), 0u);
   EXPECT_EQ(kvl::GamePathForReading("none:x"), "none:x");
 }
 

@@ -1,10 +1,12 @@
 #include "host/language_pack.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "tests/host/fresh_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl {
@@ -90,6 +92,32 @@ TEST_F(LanguagePackTest, UnofficialPacksNeedAnExactMarkerAndAnEnglishBase) {
   EXPECT_EQ(LanguagePackName(), "American");
   Pack("Russian");
   EXPECT_FALSE(UseLanguagePack(root(), "Russian", "English"));  // no marker
+}
+
+// The marker is read by its head alone: one without end (a link to an endless device) is refused
+// without taking memory for it, and one with a long tail after its two lines is still accepted.
+// Run in a fresh process with its address space held to what it uses plus 256 MiB, so that a
+// reader that takes the endless line stops there instead of taking the machine's memory.
+TEST_F(LanguagePackTest, MarkerIsReadByItsHead) {
+  if (test::RanInFreshProcess()) return;
+  Pack("Unofficial-Endless");
+  std::filesystem::create_symlink("/dev/zero", root_ / "lang" / "Unofficial-Endless" / ".unofficial");
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlimit limit = {static_cast<rlim_t>(pages) * 4096 + (256u << 20), RLIM_INFINITY};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_FALSE(UseLanguagePack(root(), "Unofficial-Endless", "English"));
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes taken to read the marker";
+  Pack("Unofficial-Tailed", "1\nUnofficial-Tailed\n");
+  std::ofstream(root_ / "lang" / "Unofficial-Tailed" / ".unofficial", std::ios::binary | std::ios::app)
+      << std::string(1 << 20, 'x');
+  EXPECT_TRUE(UseLanguagePack(root(), "Unofficial-Tailed", "English"));
+  Pack("Unofficial-Long", ("1\nUnofficial-Long" + std::string(300, 'g') + "\n").c_str());
+  EXPECT_FALSE(UseLanguagePack(root(), "Unofficial-Long", "English"));
 }
 
 TEST_F(LanguagePackTest, NoPackWithoutAFolderOrAValidName) {
