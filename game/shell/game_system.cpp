@@ -834,6 +834,9 @@ void PostCullOperations() {
 }
 
 int UseSmallTextures() {
+  // A card with little texture memory and no saved settings is held to the small textures by the
+  // engine's start-up, whatever the options file's quality says.
+  if (gSmallTexturesOnly) return 1;
   const int quality = gOptionsBalance.Int(OPTIONS_TEXTUREQUALITY);
   return quality == 0 || quality == 1 ? 1 : 0;
 }
