@@ -596,7 +596,8 @@ void GAMESYSTEM_ParkSteps() {
       const bool silent = gWorld && gWorld->mWorldState == CWorld::WORLD_BANKRUPT;
       const int busy = silent ? 0 : CParkAnalyser_HowBusyIsPark();
       SND_SetParkMusicLevel(busy < kMaxMusicLevel ? busy : kMaxMusicLevel);
-      const int near = silent ? 0 : CParkAnalyser_CountNeighboursOfType();
+      // The crowd heard is the one around the cell under the pointer.
+      const int near = silent ? 0 : CParkAnalyser_CountNeighboursOfType(gIntrface.mPointedCell);
       SND_SetChatterLevel(near < kMaxChatter ? near : kMaxChatter);
       FLY_SetFlyZone();
     }
