@@ -230,6 +230,6 @@ uint8_t AnalyserByte(float v);
 int32_t AnalyserUIType(const CObject* object);
 
 // The frame's questions every 32nd step: how busy the park is, and how many visitors stand within
-// four cells of the camera's look-at point.
+// four cells of a map cell (the one under the pointer).
 int CParkAnalyser_HowBusyIsPark();
-int CParkAnalyser_CountNeighboursOfType();
+int CParkAnalyser_CountNeighboursOfType(MapId cell);

@@ -1,7 +1,6 @@
 // What the game frame asks of the park every 32nd step: how loud the crowd is overall and near the
-// camera, for the music and chatter levels.
+// pointer, for the music and chatter levels.
 #include "game/economy/park_analyser.h"
-#include "game/view/camera.h"
 #include "game/world/map.h"
 
 int CParkAnalyser_HowBusyIsPark() {
@@ -9,11 +8,9 @@ int CParkAnalyser_HowBusyIsPark() {
   return a ? a->HowBusyIsPark() : 0;
 }
 
-int CParkAnalyser_CountNeighboursOfType() {
+int CParkAnalyser_CountNeighboursOfType(MapId cell) {
   CParkAnalyser* a = ParkAnalyser();
-  if (!a) return 0;
-  // The camera looks at world units of 10 to a map cell.
-  const int x = static_cast<int>(gCameraTarget.x / 10.0f), y = static_cast<int>(gCameraTarget.z / 10.0f);
-  if (!CMap::IsXYValid(x, y)) return 0;
-  return a->CountNeighboursOfType(CThing::MODEL_PERSON, CMap::IdOf(x, y), 4, 0);
+  // No cell pointed at: no crowd to hear.
+  if (!a || cell == 0) return 0;
+  return a->CountNeighboursOfType(CThing::MODEL_PERSON, cell, 4, 0);
 }

@@ -23,6 +23,7 @@
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/game_text.h"
+#include "game/input/mouse.h"
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
 #include "game/media/sound_layer.h"
@@ -481,7 +482,12 @@ void CGame::ExitLevel() {
   ClearThemeResources();
 }
 
-void CGame::DeInit() { ExitLevel(); }
+void CGame::DeInit() {
+  ExitLevel();
+  // The mode's own release runs (a staff member still carried is put down, a hire settled) before
+  // the mouse goes.
+  CMouse::Destroy();
+}
 
 void CGame::Iterate() {
   gClock.NextFrame();

@@ -605,7 +605,8 @@ void GAMESYSTEM_ParkSteps() {
       const bool silent = gWorld && gWorld->mWorldState == CWorld::WORLD_BANKRUPT;
       const int busy = silent ? 0 : CParkAnalyser_HowBusyIsPark();
       SND_SetParkMusicLevel(busy < kMaxMusicLevel ? busy : kMaxMusicLevel);
-      const int near = silent ? 0 : CParkAnalyser_CountNeighboursOfType();
+      // The crowd heard is the one around the cell under the pointer.
+      const int near = silent ? 0 : CParkAnalyser_CountNeighboursOfType(gIntrface.mPointedCell);
       SND_SetChatterLevel(near < kMaxChatter ? near : kMaxChatter);
       FLY_SetFlyZone();
     }
@@ -843,6 +844,9 @@ void PostCullOperations() {
 }
 
 int UseSmallTextures() {
+  // A card with little texture memory and no saved settings is held to the small textures by the
+  // engine's start-up, whatever the options file's quality says.
+  if (gSmallTexturesOnly) return 1;
   const int quality = gOptionsBalance.Int(OPTIONS_TEXTUREQUALITY);
   return quality == 0 || quality == 1 ? 1 : 0;
 }

@@ -2836,6 +2836,46 @@ TEST_F(FirstHour, AFlyingRideToursTheParkAndSeaVehiclesBringVisitors) {
   EXPECT_GT(rain.front(), firstLoad);
 }
 
+// The crowd's chatter is the crowd under the pointer, not the one the camera looks at: twenty
+// visitors are let in (Shift+Ctrl+1, the cheat keys on) on the cell in the middle of the view, where
+// the camera looks, and the crowd is heard while the pointer rests over them; then the pointer goes
+// up to the view's far corner, where no one stands, and the chatter stops though the crowd is still
+// in the middle of the view. The chatter's level is set anew every 32 steps (some ten passes on the
+// 100 ms clock). Only the chatter loop sounds: the park's music is taken out of the kit's loops.
+TEST_F(FirstHour, TheCrowdHeardIsTheOneUnderThePointer) {
+  constexpr int kSpawn = 99, kLeave = 140, kEnd = 185;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkLoops(kit);
+  WriteThePark(kit);
+  const fs::path music = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "music";
+  ASSERT_TRUE(fs::remove(music / "parkHD.sdt"));
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "320,140@80", "--hold", "ctrl@82-86", "--key", "o@84", "--hold", "ctrl@88-94",
+                             "--hold", "alt@88-94", "--hold", "shift@88-94", "--key", "c@91", "--move", "320,240@94"});
+  for (int pass = kSpawn; pass < kSpawn + 16; pass += 4)
+    input.insert(input.end(), {"--hold", "shift@" + std::to_string(pass - 2) + "-" + std::to_string(pass + 2), "--hold",
+                               "ctrl@" + std::to_string(pass - 2) + "-" + std::to_string(pass + 2), "--key",
+                               "1@" + std::to_string(pass)});
+  input.insert(input.end(), {"--move", "20,20@" + std::to_string(kLeave)});
+  capture_ = dir_ / "capture";
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  capture_.clear();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<int> chatter = PassesPlaying(dir_ / "capture", kvl::kit::ChatterSample().data);
+  std::string passes;
+  for (int p : chatter) passes += std::to_string(p) + " ";
+  const auto heard = [&](int from, int to) {
+    int n = 0;
+    for (int p : chatter) n += p >= from && p < to;
+    return n;
+  };
+  EXPECT_EQ(heard(0, kSpawn), 0) << passes;
+  EXPECT_GT(heard(kSpawn, kLeave), 5) << passes;
+  EXPECT_EQ(heard(kLeave + 15, kEnd + 1), 0) << passes;
+  std::printf("crowd's chatter: %d chunks with the pointer over the crowd, %d after it left\n", heard(kSpawn, kLeave),
+              heard(kLeave + 15, kEnd + 1));
+}
+
 // The coaster built as the month builds it up to its hill, then edited with the panel's move and
 // run-delete tools (the panel rests where the month's run logs it, so its buttons sit at fixed
 // places: move at (230,382), delete a run at (347,382)). The loop's second pylon (40,31), pressed at

@@ -16,13 +16,17 @@
 #include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
 #include "game/economy/object.h"
+#include "game/input/mouse.h"
 #include "game/interface/MessageCentre.h"
 #include "game/save/master_save.h"
 #include "game/save/save_load.h"
 #include "game/shell/exit_error.h"
+#include "game/shell/game_system.h"
 #include "game/shell/level_setup.h"
+#include "game/shell/shell_balance.h"
 #include "game/sprites/particles.h"
 #include "game/view/engine_files.h"
+#include "game/view/engine_startup.h"
 #include "game/view/level_lights.h"
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
@@ -307,6 +311,32 @@ TEST_F(GameLevel, AThemeWithoutItsFenceTablesFails) {
   ASSERT_EQ(g.InitWorld(), 1);
   EXPECT_EQ(g.InitTheme("data:levels:jungle"), 0);
   g.ExitLevel();
+}
+
+// The engine's start-up holds a card with little texture memory to the small textures; the theme
+// folders and the meshes ask for them through this one answer.
+TEST(GameTextures, TheSmallTexturesSwitchHoldsWhateverTheOptionsQuality) {
+  gOptionsBalance.Init();
+  gOptionsBalance.SetInt(OPTIONS_TEXTUREQUALITY, 3);
+  gSmallTexturesOnly = 0;
+  EXPECT_EQ(UseSmallTextures(), 0);
+  gSmallTexturesOnly = 1;
+  EXPECT_EQ(UseSmallTextures(), 1);
+  gSmallTexturesOnly = 0;
+  gOptionsBalance.SetInt(OPTIONS_TEXTUREQUALITY, 1);
+  EXPECT_EQ(UseSmallTextures(), 1);
+  gOptionsBalance.Init();
+}
+
+// Closing the game takes the mouse down with the game object, so the current mode's own release
+// runs before the program ends.
+TEST(GameObject, DeInitTakesTheMouseDown) {
+  CGame g;
+  ASSERT_NE(CMouse::Get(), nullptr);
+  ASSERT_NE(gMouseMode, nullptr);
+  g.DeInit();
+  EXPECT_EQ(gMouse, nullptr);
+  EXPECT_EQ(gMouseMode, nullptr);
 }
 
 TEST(GamePause, OnlyWhenPausable) {
