@@ -95,10 +95,15 @@ uint32_t Sum30(const CHistory<unsigned int, 30>& ring) {
   return static_cast<uint32_t>(sum);
 }
 
+// How good value an object is over its last 30 days: 100 less the visitors who walked away at its
+// price for every 100 customers, 0 once as many walked away as bought. The walk-aways alone rose
+// with the price's badness, so the shop everyone walked away from was picked as the best value and
+// the one nobody refused as the worst, and the advisor praised and scolded them that way round.
 bool ValueFigure(const CObject* o, uint32_t* figure) {
   const uint32_t customers = Sum30(o->mCustomersHistory);
   if (customers == 0) return false;
-  *figure = Sum30(o->mWalkAwaysHistory) * 100u / customers;
+  const uint64_t walkedAway = uint64_t{Sum30(o->mWalkAwaysHistory)} * 100u / customers;
+  *figure = walkedAway >= 100 ? 0u : static_cast<uint32_t>(100 - walkedAway);
   return true;
 }
 

@@ -536,7 +536,7 @@ int32_t HappyBarMsg(InterfaceWindow* window, int32_t message, int32_t first, int
   if (message == 21) {
     if (window->setAnimTimer(kHappyTimer, 2000)) window->startAnimTimer(kHappyTimer);
   } else if (message == 16 && first == kHappyTimer) {
-    if (CParkAnalyser* analyser = Analyser()) window->SetValue(ToBarValue(analyser->GetHappinessLevel()));
+    if (CParkAnalyser* analyser = Analyser()) window->SetValue(ToBarValue(CParkAnalyser_GetHappinessLevel(analyser, 0)));
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }

@@ -40,7 +40,6 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/rides/ride_db.h"
-#include "game/save/master_save.h"
 #include "game/shell/shell_balance.h"
 #include "game/world/cell_tools.h"
 #include "game/world/ride_footprints.h"
@@ -175,10 +174,7 @@ bool NeedsTickets(int32_t type) {
   return TicketCost(type) != 0 && !GoldenTicketControl().HasBeenBought(static_cast<ObjectId>(type));
 }
 // The tickets the player can spend against the ticket price the list shows.
-bool TicketsPay(int32_t type) {
-  CFSGlobalMasterSave* save = MasterSave();
-  return save && save->SpendingPower() >= TicketCost(type);
-}
+bool TicketsPay(int32_t type) { return GoldenTicketControl().CanIAfford(static_cast<ObjectId>(type)); }
 int32_t PriceOf(int32_t type) {
   const ObjectControl* control = ControlOf(type);
   return control ? control->mCost : 0;

@@ -1070,6 +1070,33 @@ TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
   EXPECT_LT(cleanliness, 100) << kept;
 }
 
+// The burger shop judged by the advisor once it is over 30 days old (some pass 460 on this clock):
+// its visitors buy at its price and hardly any walk away, so the advisor tells the player the
+// shops are great value (message 249, line 489) and never that they are poor value (message 239,
+// line 479). Before, the value figure rose with the visitors who walked away, and the shop nobody
+// walked away from came out as the worst value of the park at a score above almost every message.
+TEST_F(FirstHour, AShopItsVisitorsBuyFromIsNotCalledPoorValue) {
+  constexpr int kEnd = 520;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  JoinTheRidesExit(input);
+  BuyTheBurgerShop(input);
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kShopOpen - 2) + "-" + std::to_string(kShopOpen + 4),
+                             "--key", At("o", kShopOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kShopOpen + 6 + 2 * step)});
+  const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "500000", 250);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  unsigned customers = 0, taken = 0;
+  ASSERT_EQ(std::sscanf(After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkFood) + ": ").c_str(),
+                        "%u customers, %u taken", &customers, &taken),
+            2)
+      << log_;
+  EXPECT_GT(customers, 20u) << log_;
+  EXPECT_EQ(Count(log_, "advisor says line 479 "), 0) << log_;
+  EXPECT_EQ(Count(log_, "advisor says line 489 "), 1) << log_;
+}
+
 // The handyman, once hired and placed, is pointed at like any walker: a click on him brings up his
 // own panel under his name.
 TEST_F(FirstHour, AClickOnTheHandymanBringsUpHisPanel) {

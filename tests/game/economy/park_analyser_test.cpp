@@ -207,14 +207,18 @@ TEST_F(Analyser, ShopFiguresPickTheEarlierShopOnATie) {
     shop->mWalkAwaysHistory.SetAtEnd(2);
   }
   ThingId picked = 0;
-  EXPECT_EQ(analyser().GetShopWithBestValue(2, &picked), 20u);
+  // 2 walked away at the price for 10 customers: 100 - 20.
+  EXPECT_EQ(analyser().GetShopWithBestValue(2, &picked), 80u);
   EXPECT_EQ(picked, first->GetThingId());
-  EXPECT_EQ(analyser().GetShopWithWorstValue(2, &picked), 20u);
+  EXPECT_EQ(analyser().GetShopWithWorstValue(2, &picked), 80u);
   EXPECT_EQ(picked, first->GetThingId());
-  // A shop without customers has no value figure, but it has a satisfaction.
-  second->mWalkAwaysHistory.SetAtEnd(30);  // 32 x 100 / 10
-  EXPECT_EQ(analyser().GetShopWithBestValue(2, &picked), 320u);
+  // A shop without customers has no value figure, but it has a satisfaction. The shop most walk
+  // away from is the worst value, down to 0 however many more walked away than bought.
+  second->mWalkAwaysHistory.SetAtEnd(30);  // 32 x 100 / 10 walked away
+  EXPECT_EQ(analyser().GetShopWithWorstValue(2, &picked), 0u);
   EXPECT_EQ(picked, second->GetThingId());
+  EXPECT_EQ(analyser().GetShopWithBestValue(2, &picked), 80u);
+  EXPECT_EQ(picked, first->GetThingId());
   analyser().GetShopWithBestSatisfaction(2, &picked);
   EXPECT_EQ(picked, first->GetThingId());
   // Too young to judge, and of another kind: never picked.
