@@ -65,7 +65,8 @@ TEST(WalkerSounds, AHiredHandymanIsHeard) {
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   ASSERT_EQ(r.exitCode, 0) << r.err << log;
   // His idle and patrol sounds (one chance in 16 a turn) came out of the device.
-  EXPECT_GE(ChunksOf(capture, kvl::kit::StaffSoundSample().data), 1) << kvl::test::ReadFile(fs::path(capture.string() + ".log"));
+  EXPECT_GE(ChunksOf(capture, kvl::kit::StaffSoundSample().data), 1)
+      << kvl::test::ReadFile(fs::path(capture.string() + ".log"));
 }
 
 }  // namespace

@@ -886,7 +886,9 @@ void AddParkLoops(GameData& data) {
 
 BankSample StaffSoundSample() {
   // A triangle of 74 samples a period between -10,000 and 10,000.
-  return Wave(74, [](uint32_t k) { return k < 37 ? -10000 + static_cast<int>(k) * 540 : 10000 - static_cast<int>(k - 37) * 540; });
+  return Wave(74, [](uint32_t k) {
+    return k < 37 ? -10000 + static_cast<int>(k) * 540 : 10000 - static_cast<int>(k - 37) * 540;
+  });
 }
 
 void AddStaffSounds(GameData& data) {
