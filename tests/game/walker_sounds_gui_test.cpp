@@ -1,6 +1,7 @@
-// The walkers' own sounds where a player hears them: the kit's park, laid out and given a handyman
-// from the hire panel, played by kvl_launcher_kit under Xvfb with the staff's sound category in
-// its global sounds; the sound device's capture holds the handyman's idle and patrol sounds.
+// The walkers' own sounds where a player hears them: the kit's park, laid out, given a handyman from
+// the hire panel and opened, played by kvl_launcher_kit under Xvfb with the staff's category and
+// the visitors' own events in its global sounds; the sound device's capture holds the handyman's
+// idle and patrol sounds and the visitors' sounds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,20 +41,26 @@ int ChunksOf(const fs::path& capture, const std::vector<uint8_t>& sample) {
   return found;
 }
 
-TEST(WalkerSounds, AHiredHandymanIsHeard) {
+TEST(WalkerSounds, TheHandymanAndTheVisitorsAreHeard) {
   kvl::test::TempDir dir;
   const fs::path data = dir / "data";
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::AddStaffSounds(kit);
+  kvl::kit::AddVisitorSounds(kit);
   kit.WriteDataFolder(data, kvl::kit::Edition::Eur);
   kvl::kit::PlayablePlayerFolder(data, kvl::kit::Edition::Eur);
   fs::create_directories(dir / "home");
   const fs::path capture = dir / "capture";
-  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",      "--frames", "400",
+  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",      "--frames", "600",
                                    "--renderer",   "opengl",      "--resolution", "640x480", "--windowed"};
   for (const std::vector<std::string>& part :
        {kvl::test::first_hour::IntoThePark(), kvl::test::first_hour::BuildThePark()})
     args.insert(args.end(), part.begin(), part.end());
+  // The ride's exit joined to the avenue, then the park opened (Ctrl+O) and the game sped up.
+  kvl::test::first_hour::JoinTheRidesExit(args);
+  args.insert(args.end(), {"--hold", "ctrl@178-184", "--key", "o@180"});
+  for (const char* at : {"Keypad +@186", "Keypad +@188", "Keypad +@190", "Keypad +@192"})
+    args.insert(args.end(), {"--key", at});
   const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                        {{"KVL_FIXED_CLOCK", "100000"},
                                                         {"SDL_AUDIO_DRIVER", "dummy"},
@@ -64,9 +71,11 @@ TEST(WalkerSounds, AHiredHandymanIsHeard) {
                                                        180);
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   ASSERT_EQ(r.exitCode, 0) << r.err << log;
-  // His idle and patrol sounds (one chance in 16 a turn) came out of the device.
-  EXPECT_GE(ChunksOf(capture, kvl::kit::StaffSoundSample().data), 1)
-      << kvl::test::ReadFile(fs::path(capture.string() + ".log"));
+  // The handyman's idle and patrol sounds (one chance in 16 a turn) came out of the device, and so
+  // did the visitors' own.
+  const std::string chunks = kvl::test::ReadFile(fs::path(capture.string() + ".log"));
+  EXPECT_GE(ChunksOf(capture, kvl::kit::StaffSoundSample().data), 1) << chunks;
+  EXPECT_GE(ChunksOf(capture, kvl::kit::VisitorSoundSample().data), 1) << chunks;
 }
 
 }  // namespace
