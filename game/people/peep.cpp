@@ -17,12 +17,15 @@
 #include "game/sprites/sprite_script.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
+#include "game/world/park_sounds.h"
 #include "game/world/world.h"
 #include "studio/QdMaths.h"
 
 namespace {
 
 constexpr int kRideDeleted = 10;
+// The global sound categories of the visitors' voices and of the staff (slots of gSoundBanks).
+constexpr int kVisitorSoundSlot = 1, kStaffSoundSlot = 4;
 
 int32_t Rand() { return gWorld ? gWorld->GetRand() : 0; }
 
@@ -127,11 +130,15 @@ bool CPeep::IsInsidePark() const {
   return cell && (cell->IsPath() || cell->IsQueue() || cell->IsEntrance() || cell->IsExit() || cell->IsGrass());
 }
 
-void CPeep::PlaySound(int32_t event, int32_t param) {
+void CPeep::PlaySound(int32_t event, int32_t) {
   float x = 0, y = 0, z = 0;
   int32_t n = 0;
   SCR_GetScriptPosition(mSpriteScript.mSpriteScript, &x, &y, &z, &n);
-  SOUND_SendEvent(0, static_cast<uint32_t>(event), static_cast<uint32_t>(param), SaturateToInt(x), SaturateToInt(y), SaturateToInt(z));
+  // The number is an event of the walker's own sound category: the staff's sounds for staff, the
+  // visitors' for everyone else. Sent as the category with no event, it played nothing at all.
+  const int32_t category = gSoundBanks[CThing::IsStaff(mModel) ? kStaffSoundSlot : kVisitorSoundSlot];
+  SOUND_SendEvent(0, static_cast<uint32_t>(category), static_cast<uint32_t>(event), SaturateToInt(x), SaturateToInt(y),
+                  SaturateToInt(z));
 }
 
 void CPeep::SpawnParticleEffect(int32_t effect) {

@@ -33,6 +33,8 @@ class CPeep : public CThing {
   bool IsLocalAreaUnchangedSinceBecomingStranded() const;
   // Stranded and nothing changed near the walker since.
   bool IsStillStranded();
+  // Plays `event` of the walker's sound category (the staff's or the visitors') where its sprite
+  // stands; the second value is taken for the callers' sake and not used.
   void PlaySound(int32_t event, int32_t param);
   void SpawnParticleEffect(int32_t effect);
   void SetStandScript() { mSpriteScript.SetSpriteScript(3); }

@@ -884,6 +884,53 @@ void AddParkLoops(GameData& data) {
   PutLoopCategory(data, "data:global:sound:", "cat_ambient", "sound\\ambient", "ambientHD.sdt", RainSample(), 33);
 }
 
+BankSample StaffSoundSample() {
+  // A triangle of 74 samples a period between -10,000 and 10,000.
+  return Wave(74, [](uint32_t k) {
+    return k < 37 ? -10000 + static_cast<int>(k) * 540 : 10000 - static_cast<int>(k - 37) * 540;
+  });
+}
+
+void AddStaffSounds(GameData& data) {
+  SoundBank sounds;
+  sounds.Add(StaffSoundSample());
+  MapSound sound;
+  sound.samples = {{1, 65535, 500, 1}};
+  // One-shot events heard where the listener is (flag 0x200), wherever the member stands.
+  MapRecord record;
+  for (uint32_t event = 135; event <= 138; ++event) record.events.push_back({event, 10, 0x200, 0, {sound}});
+  for (uint32_t event = 160; event <= 169; ++event) record.events.push_back({event, 10, 0x200, 0, {sound}});
+  SfxMap map;
+  map.records.push_back(record);
+  data.Put("data:global:sound:cat_staffBANK.map", BankMapBytes({{"sound\\staff"}}));
+  data.Put("data:global:sound:cat_staffSFX.map", map.Bytes());
+  data.Put("data:global:sound:staffHD.sdt", sounds.Bytes());
+}
+
+BankSample VisitorSoundSample() {
+  // A square wave of 37 samples a period, 7,000 for 12 of them and -7,000 for the rest.
+  return Wave(37, [](uint32_t k) { return k < 12 ? 7000 : -7000; });
+}
+
+void AddVisitorSounds(GameData& data) {
+  // The visitors' category again: its screams, and the visitors' own events beside them.
+  SoundBank kids;
+  kids.Add(ScreamSample());
+  kids.Add(VisitorSoundSample());
+  MapSound scream, own;
+  scream.samples = {{1, 65535, 500, 1}};
+  own.samples = {{2, 65535, 500, 1}};
+  MapRecord record;
+  for (uint32_t event = 71; event <= 90; ++event)
+    record.events.push_back({event, 10, event <= 74 ? uint16_t{0x8} : uint16_t{0}, 0, {scream}});
+  for (uint32_t event : {126u, 128u, 131u, 132u, 133u, 204u, 207u, 208u})
+    record.events.push_back({event, 10, 0x200, 0, {own}});
+  SfxMap map;
+  map.records.push_back(record);
+  data.Put("data:global:sound:cat_kidsSFX.map", map.Bytes());
+  data.Put("data:global:sound:screamsHD.sdt", kids.Bytes());
+}
+
 std::vector<int16_t> ParkMpegMusicPcm() { return Tone(22050, 1, 1152 * 20); }
 
 BankSample ParkMpegMusicSample() { return Mp2Sample(ParkMpegMusicPcm(), 22050, 1, 64); }

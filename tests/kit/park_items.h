@@ -132,6 +132,17 @@ void AddParkFlyingTwister(GameData& data);
 // "seaplane" and "Ferry", driven by the bus's script.
 void AddParkSeaArrivals(GameData& data);
 
+// The staff's sounds, for the runs that listen for them: the global "cat_staff" category, whose
+// events 135 to 138 and 160 to 169 (the members' acts, chases and idle and patrol sounds) all play
+// one sample that no other sound of the park plays, heard wherever the member stands.
+BankSample StaffSoundSample();
+void AddStaffSounds(GameData& data);
+// The visitors' own sounds, for the runs that listen for them: the global "cat_kids" category
+// again, its screams kept and its events 126, 128, 131 to 133, 204, 207 and 208 (a bored sigh, a
+// dismissal, a drink, food, a need of a toilet, being sick, a stink bomb, a payment) all playing one
+// sample that no other sound of the park plays, heard wherever the visitor stands.
+BankSample VisitorSoundSample();
+void AddVisitorSounds(GameData& data);
 // The park's long sounds, for the runs that listen for them: the theme's music (event 2 of
 // "cat_music"), the crowd's chatter (event 91 of the global "cat_kids", beside the screams) and the
 // rain (event 33 of the global "cat_ambient"), each a loop of its own sample that no other sound of
