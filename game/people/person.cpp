@@ -90,6 +90,15 @@ CPerson* PERSON_Of(ThingId id) {
   return static_cast<CPerson*>(PEOPLE_PeepOfKind(id, WalkerKind::Person));
 }
 
+int PERSON_CountInPark() {
+  if (!gWorld) return 0;
+  int count = 0;
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    if (CPerson* p = e->thing ? PERSON_Of(e->thing->mId) : nullptr)
+      if (p->IsInsidePark()) ++count;
+  return count;
+}
+
 CPerson::CPerson(MapId cell) : CPeep(cell, MODEL_PERSON) {
   mHappiness = 50.0f;
   mState = mSavedState = Idle;

@@ -161,6 +161,8 @@ class CPerson : public CPeep {
 
 // The visitor a thing id names: a live visitor, or null.
 CPerson* PERSON_Of(ThingId id);
+// Visitors inside the park (past the gates and not yet on the road out).
+int PERSON_CountInPark();
 // Visitors who left a queue on finding its attraction dirty; the level's exit tells it and sets it
 // back to 0.
 extern uint32_t gDirtyQueuesLeft;

@@ -27,6 +27,9 @@ void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn, const PeepHooks& hooks, Wal
   if (peep && peep->mId != 0 && peep->mId < kThingArraySize) gPeeps[peep->mId] = Entry{peep, turn, hooks, kind};
 }
 
+bool PEOPLE_IsPerson(ThingId id) { return PEOPLE_PeepOfKind(id, WalkerKind::Person) != nullptr; }
+bool PEOPLE_IsStaff(ThingId id) { return PEOPLE_PeepOfKind(id, WalkerKind::Staff) != nullptr; }
+
 void PEOPLE_UnregisterPeep(ThingId id) {
   if (id != 0 && id < kThingArraySize) gPeeps[id] = Entry{nullptr, nullptr, PeepHooks{}, WalkerKind::Other};
 }

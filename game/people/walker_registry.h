@@ -18,6 +18,9 @@ struct PeepHooks {
 enum class WalkerKind : uint8_t { Other, Person, Staff };
 void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn);
 void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn, const PeepHooks& hooks, WalkerKind kind);
+// True when the walker was registered as a visitor, or as a staff member.
+bool PEOPLE_IsPerson(ThingId id);
+bool PEOPLE_IsStaff(ThingId id);
 void PEOPLE_UnregisterPeep(ThingId id);
 // The walker a thing id names, or null when it is none of ours.
 CPeep* PEOPLE_PeepOf(ThingId id);
