@@ -178,4 +178,9 @@ void AddParkFence(GameData& data);
 // runs that ask for it have it, as the fence.
 void AddParkSeatedTwister(GameData& data);
 
+// The Twister with two walk nodes 4 units above its base: its riders walk from the first to the
+// second, stand there through the run and walk back off, their height taken from the ride's surface.
+// Only the runs that watch riders walk have it.
+void AddParkWalkingTwister(GameData& data);
+
 }  // namespace kvl::kit
