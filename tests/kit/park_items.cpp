@@ -1002,4 +1002,19 @@ void AddParkWalkingTwister(GameData& data) {
   data.Put("data:levels:jungle:Rides:Twister:Twister.rse", Script(script));
 }
 
+void AddParkLitTwister(GameData& data, uint32_t red, uint32_t green, uint32_t blue) {
+  Mesh twister = TwisterModel();
+  twister.Mini("lamp", "top", {0, 3, 0});  // rides along with the top
+  twister.FirstDataNode(3);  // after the three geometry nodes
+  Embedded lamp;
+  lamp.flags = 0x20000;  // a light data node
+  lamp.identifier = 1;
+  twister.AddEmbedded(lamp);
+  data.Model("data:levels:jungle:Rides:Twister:Twister.md2", twister);
+  std::string script = TwisterScript();
+  script.insert(script.find("top:\n"), "  COLOURLIGHT 1, " + std::to_string(red) + ", " + std::to_string(green) + ", " +
+                                          std::to_string(blue) + "\n");
+  data.Put("data:levels:jungle:Rides:Twister:Twister.rse", Script(script));
+}
+
 }  // namespace kvl::kit

@@ -183,4 +183,8 @@ void AddParkSeatedTwister(GameData& data);
 // Only the runs that watch riders walk have it.
 void AddParkWalkingTwister(GameData& data);
 
+// The Twister with a lamp (light data node 1) just above its sliding top, which its script colours
+// as the ride comes up. Only the runs that look at ride lights have it.
+void AddParkLitTwister(GameData& data, uint32_t red, uint32_t green, uint32_t blue);
+
 }  // namespace kvl::kit
