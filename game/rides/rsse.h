@@ -195,6 +195,9 @@ int32_t RsseStartEvent(RSSE_SCRIPT* s, uint32_t type, int32_t nodeId, int32_t co
 // The emitters and sounds the scripts' events and effect objects have started since the program
 // began, for the level's closing report.
 extern uint32_t gRsseEmittersStarted, gRsseSoundsStarted;
+// Walkers of the walk tables drawn standing or walking, and the highest any stood above its ride's base.
+extern uint32_t gRsseWalkersDrawn;
+extern float gRsseWalkerHighest;
 void RsseAddObject(RSSE_SCRIPT* s, uint32_t type, int32_t nodeId, int32_t code, int32_t scale, int32_t userId);
 void RsseKillObjects(RSSE_SCRIPT* s, int32_t userId, int fade);
 void RsseSetObjParam(RSSE_SCRIPT* s, int32_t userId, int32_t parameter, int32_t setting);

@@ -11,6 +11,7 @@
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_placement.h"
+#include "game/rides/ride_surfaces.h"
 #include "game/rides/rsse.h"
 #include "game/shell/shell_balance.h"
 #include "game/sprites/particles.h"
@@ -19,6 +20,7 @@
 #include "game/view/level_lights.h"
 #include "game/view/mesh_instancing.h"
 #include "game/world/park_sounds.h"
+#include "game/world/ride_height_maps.h"
 #include "game/world/world.h"
 
 namespace {
@@ -132,6 +134,8 @@ int RsseGetNodePos(const RSSE_SCRIPT* s, float pos[3], float* dir, int32_t nodeI
 // ---- Events and effect objects ----
 
 uint32_t gRsseEmittersStarted = 0, gRsseSoundsStarted = 0;
+uint32_t gRsseWalkersDrawn = 0;
+float gRsseWalkerHighest = 0;
 
 int32_t RsseStartEvent(RSSE_SCRIPT* s, uint32_t type, int32_t nodeId, int32_t code, int32_t scale) {
   float pos[3], dir[3];
@@ -426,13 +430,38 @@ uint32_t Progress(const RSSE_WALK& w, uint32_t now) {
   return span ? static_cast<uint32_t>(uint64_t{static_cast<uint32_t>(now - w.startTime)} * 1000 / span) : 0;
 }
 
-void DrawPeep(RSSE_SCRIPT* s, RSSE_WALK& w, uint32_t kindA, int32_t a, uint32_t kindB, int32_t b, uint32_t p) {
+// The ride a walk table's walkers stand on, made the height context once per pass of the table.
+struct WalkSurface {
+  bool focused = false;
+};
+
+// Where a walker stands between its nodes: on the nodes' own heights when the walk asks for them,
+// else on the ride's surface under it. A surface search that finds no polygon there answers -100;
+// the walker then keeps the nodes' height rather than sinking out of sight.
+float WalkerHeight(const RSSE_SCRIPT* s, const RSSE_WALK& w, WalkSurface& surface, float x, float z, float nodes) {
+  if (w.walkFlags & 1) return nodes;
+  if (!surface.focused) {
+    SetRideSpritePosnFocus(RideSurfaceOfInstance(s->animSetIndex));
+    surface.focused = true;
+  }
+  const float h = GetRideHeightAtPoint(x, z, nullptr);
+  return h == -100.0f ? nodes : h;
+}
+
+void DrawPeep(RSSE_SCRIPT* s, RSSE_WALK& w, WalkSurface& surface, uint32_t kindA, int32_t a, uint32_t kindB, int32_t b,
+              uint32_t p) {
   p = std::min<uint32_t>(p, 1000);
   float pa[3], pb[3];
   NodePos(s, kindA, a, pa);
   NodePos(s, kindB, b, pb);
   float x = pa[0] + (pb[0] - pa[0]) * p / 1000.0f, z = pa[2] + (pb[2] - pa[2]) * p / 1000.0f;
-  float y = pa[1] + (pb[1] - pa[1]) * p / 1000.0f;
+  float y = WalkerHeight(s, w, surface, x, z, pa[1] + (pb[1] - pa[1]) * p / 1000.0f);
+  if (w.walkState != 2 || s->floatDuration || w.walkMode == 3 || w.walkMode == 5 || w.walkMode == 6) {
+    float root[3];
+    RsseRidePosition(s, root);
+    gRsseWalkersDrawn += 1;
+    gRsseWalkerHighest = std::max(gRsseWalkerHighest, y - root[1]);
+  }
   if (w.walkState != 2) {
     Draw(w.peepId, x, y, z, w.facing, 1);
     return;
@@ -539,6 +568,7 @@ void WALKNODE_Tick(RSSE_SCRIPT* s) {
   RSSE_WALK* walks = Walks(s);
   if (!walks || !s->walkCapacity) return;
   const uint32_t now = RsseNow();
+  WalkSurface surface;
   for (uint32_t i = 0; i < s->walkCapacity; ++i) {
     RSSE_WALK& w = walks[i];
     if (!w.walkState) continue;
@@ -550,7 +580,7 @@ void WALKNODE_Tick(RSSE_SCRIPT* s) {
     switch (w.walkState) {
       case 1: {
         const uint32_t p = Progress(w, now);
-        DrawPeep(s, w, kWalkNode, w.fromNode, head ? kHeadNode : kWalkNode, w.toNode, p);
+        DrawPeep(s, w, surface, kWalkNode, w.fromNode, head ? kHeadNode : kWalkNode, w.toNode, p);
         if (p >= 1000) {
           w.walkState = 2;
           w.startTime = now;
@@ -565,26 +595,27 @@ void WALKNODE_Tick(RSSE_SCRIPT* s) {
       }
       case 2:
         if (head) {
-          DrawPeep(s, w, kWalkNode, w.fromNode, kHeadNode, w.toNode, 1000);
+          DrawPeep(s, w, surface, kWalkNode, w.fromNode, kHeadNode, w.toNode, 1000);
         } else if (w.walkMode == 1 || w.walkMode == 2) {
-          DrawPeep(s, w, kWalkNode, w.fromNode, kWalkNode, w.toNode, 1000);
+          DrawPeep(s, w, surface, kWalkNode, w.fromNode, kWalkNode, w.toNode, 1000);
         } else {
           float pos[3], dir[3];
           if (RsseGetNodePos(s, pos, dir, w.toNode, kWalkNode)) w.facing = RsseFacing(dir[0], dir[2]);
-          DrawPeep(s, w, kWalkNode, w.toNode, kWalkNode, w.toNode, 1000);
+          DrawPeep(s, w, surface, kWalkNode, w.toNode, kWalkNode, w.toNode, 1000);
         }
         break;
       case 3: {
         const uint32_t p = Progress(w, now);
-        DrawPeep(s, w, head ? kHeadNode : kWalkNode, w.exitFromNode, kWalkNode, w.exitToNode, p);
+        DrawPeep(s, w, surface, head ? kHeadNode : kWalkNode, w.exitFromNode, kWalkNode, w.exitToNode, p);
         if (p > 999) w.walkState = 4;
         break;
       }
       default:
-        DrawPeep(s, w, kWalkNode, w.exitToNode, kWalkNode, w.exitToNode, 1000);
+        DrawPeep(s, w, surface, kWalkNode, w.exitToNode, kWalkNode, w.exitToNode, 1000);
         break;
     }
   }
+  if (surface.focused) SetRideSpritePosnFocus(nullptr);
   if (s->floatDuration && s->floatStart + s->floatDuration < now) s->floatDuration = 0;
 }
 

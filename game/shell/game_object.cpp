@@ -445,6 +445,8 @@ void CGame::ExitLevel() {
         gTextureLoadTally.read, gTextureLoadTally.shared, gTextureLoadTally.notFound, gDelayedLoadsDone);
     KellsUtilities::UDebug("ride-script effects started: %u emitters, %u sounds\n", gRsseEmittersStarted,
                            gRsseSoundsStarted);
+    KellsUtilities::UDebug("ride-script walkers drawn %u times, the highest %.2f above their ride's base\n",
+                           gRsseWalkersDrawn, static_cast<double>(gRsseWalkerHighest));
     // The walkers' sprite scripts by state: a loaded park must hold the ones it was saved with.
     int scriptStates[5] = {};
     for (int32_t slot = 1; slot < gScriptTableSize; ++slot)

@@ -1,11 +1,14 @@
 // The per-mesh state of the data nodes: which nodes are tracked, their world matrices (also on a
 // morphing track), and the lights of light data nodes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "engine/core/light.h"
+#include "engine/core/system.h"
 #include "engine/models/v3e2.h"
+#include "engine/terrain/map_who.h"
 #include "game/rides/ride_anim.h"
 #include "game/shell/korvoland.h"
 #include "game/view/data_nodes.h"
@@ -89,6 +92,94 @@ bool MorphPlacement(const tag_sNode* mesh, uint32_t morph, const sMatrix* parent
   return true;
 }
 
+// A ride's light reaches one map cell round its node, so it lights the ride it stands on and the
+// ground beside it, not the park.
+constexpr float kRideLightRadius = 10.0f, kMapCell = 10.0f;
+
+int32_t MapCell(float v) {
+  const float c = std::floor(v / kMapCell);
+  if (!(c > -1.0e6f)) return -1000000;
+  return c < 1.0e6f ? static_cast<int32_t>(c) : 1000000;
+}
+
+// A light of the given colour, as a ride script finds it before it sets one.
+sNodeLightParams* NewNodeLight(const float base[3]) {
+  auto* handle = static_cast<sNodeLightParams*>(MReleaseAllocF(sizeof(sNodeLightParams), 0x1));
+  if (!handle) return nullptr;
+  handle->light = new (std::nothrow) CLightPoint;
+  if (!handle->light) {
+    MReleaseFreeF(handle);
+    return nullptr;
+  }
+  LightSetRadius(*handle->light, kRideLightRadius);
+  for (int i = 0; i < 3; ++i) handle->base[i] = base[i];
+  handle->light->SetColor(1.0f, base[0], base[1], base[2]);
+  return handle;
+}
+
+void UnlinkNodeLight(sNodeLightParams* handle) {
+  if (!handle || !handle->linked) return;
+  if (gei_MapWho)
+    gei_MapWho->Unlink(handle->cells[0], handle->cells[1], handle->cells[2], handle->cells[3], handle->light);
+  handle->linked = 0;
+  gei_System.UpdateLights();
+}
+
+void ReleaseNodeLight(sNodeLightParams*& handle) {
+  if (!handle) return;
+  UnlinkNodeLight(handle);
+  delete handle->light;
+  MReleaseFreeF(handle);
+  handle = nullptr;
+}
+
+// The light at its node's place, linked over the map cells it reaches and those its own mesh stands
+// in (a mesh takes the lights of the cell it is drawn from, whichever of its cells that is); nothing
+// changes while the node stays where it was.
+void PlaceNodeLight(sNodeLightParams* handle, const sMatrix& world, const tag_sMesh* mesh) {
+  if (!handle || !handle->light || !gei_MapWho) return;
+  CLight& light = *handle->light;
+  const float x = world.m[12], y = world.m[13], z = world.m[14];
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+  if (handle->linked && light.mPosition[0] == x && light.mPosition[1] == y && light.mPosition[2] == z) return;
+  int32_t cells[4] = {MapCell(x - kRideLightRadius), MapCell(z - kRideLightRadius), MapCell(x + kRideLightRadius),
+                      MapCell(z + kRideLightRadius)};
+  if (mesh->linkedOverCells) {
+    cells[0] = std::min<int32_t>(cells[0], mesh->linkLow[1]), cells[1] = std::min<int32_t>(cells[1], mesh->linkLow[0]);
+    cells[2] = std::max<int32_t>(cells[2], mesh->linkHigh[1]), cells[3] = std::max<int32_t>(cells[3], mesh->linkHigh[0]);
+  }
+  light.mPosition[0] = x, light.mPosition[1] = y, light.mPosition[2] = z;
+  gei_System.UpdateLights();
+  if (handle->linked && std::memcmp(cells, handle->cells, sizeof cells) == 0) return;
+  // Linked over the new cells first, and only then taken out of the old cells it no longer reaches:
+  // the cell being drawn keeps its link, so the light is not lost for a frame while it moves on.
+  gei_MapWho->Link(cells[0], cells[1], cells[2], cells[3], &light, 0);
+  if (handle->linked) {
+    const int32_t* old = handle->cells;
+    for (int32_t z = old[1]; z <= old[3]; ++z)
+      for (int32_t x = old[0]; x <= old[2]; ++x)
+        if (x < cells[0] || x > cells[2] || z < cells[1] || z > cells[3]) gei_MapWho->Unlink(x, z, x, z, &light);
+  }
+  std::memcpy(handle->cells, cells, sizeof cells);
+  handle->linked = 1;
+}
+
+// A node's world matrix from its own and its parents' matrices.
+sMatrix NodeWorld(const tag_sMiniNode* node) {
+  const tag_sMiniNode* chain[64];
+  int n = 0;
+  for (const tag_sMiniNode* at = node; at && n < 64; at = at->p_Parent ? V3E2At<tag_sMiniNode>(at->p_Parent) : nullptr)
+    chain[n++] = at;
+  sMatrix world;
+  SetMatrixIdentity(&world);
+  while (n-- > 0) {
+    sMatrix local = chain[n]->s_Matrix;
+    CombineMatricesNoWDest1st(&local, &world);
+    world = local;
+  }
+  return world;
+}
+
 }  // namespace
 
 void KVInitialiseEmbeddedData(tag_sMesh* mesh) {
@@ -121,14 +212,11 @@ void KVInitialiseEmbeddedData(tag_sMesh* mesh) {
     if (type & kTypeFlag8) node->ul_Flags |= kNodeType8;
     if (type & kTypeFlag10000) node->ul_Flags |= kNodeType10000;
     if (type & kTypeFlag2) state->flags |= 0x8;
-    // A light on the node, white until a ride script colours it.
+    // A light on the node, white until a ride script colours it: the model's record carries no
+    // colour.
     if (type & kTypeLight) {
-      auto* handle = static_cast<sNodeLightParams*>(MReleaseAllocF(sizeof(sNodeLightParams), 0x1));
-      if (handle) {
-        handle->light = new (std::nothrow) CLightPoint;
-        handle->base[0] = handle->base[1] = handle->base[2] = 1.0f;
-        entries[i].light = handle;
-      }
+      const float white[3] = {1.0f, 1.0f, 1.0f};
+      entries[i].light = NewNodeLight(white);
     }
   }
   if (tracked) {
@@ -164,11 +252,7 @@ void KVDestroyEmbeddedData(tag_sMesh* mesh) {
   if (!mesh || !mesh->dataNodes) return;
   sDataNodeState* state = mesh->dataNodes;
   const uint32_t count = mesh->model ? mesh->model->us_NumEmbedded : 0;
-  for (uint32_t i = 0; i < count && state->entries; ++i)
-    if (sNodeLightParams* handle = state->entries[i].light) {
-      delete handle->light;
-      MReleaseFreeF(handle);
-    }
+  for (uint32_t i = 0; i < count && state->entries; ++i) ReleaseNodeLight(state->entries[i].light);
   MReleaseFreeF(state->matrices);
   MReleaseFreeF(state->entries);
   MReleaseFreeF(state);
@@ -176,11 +260,37 @@ void KVDestroyEmbeddedData(tag_sMesh* mesh) {
 }
 
 void KVProcessEmbeddedData(tag_sMesh* mesh) {
-  if (!mesh || !(mesh->flags & MESH_LINKED) || !mesh->dataNodes || !(mesh->dataNodes->flags & 0x1)) return;
-  sMatrix identity;
-  SetMatrixIdentity(&identity);
-  DoWorldTransformsForEmbeddedData(V3E2At<tag_sMiniNode>(mesh->model->p_Root), mesh->model, &identity,
-                                   mesh->dataNodes->entries, &identity);
+  if (!mesh || !(mesh->flags & MESH_LINKED) || !mesh->dataNodes) return;
+  if (mesh->dataNodes->flags & 0x1) {
+    sMatrix identity;
+    SetMatrixIdentity(&identity);
+    DoWorldTransformsForEmbeddedData(V3E2At<tag_sMiniNode>(mesh->model->p_Root), mesh->model, &identity,
+                                     mesh->dataNodes->entries, &identity);
+  }
+  // Lights light the park only from a mesh placed in it, not from one drawn in the interface or by
+  // a matrix of its own.
+  if (mesh->flags & (MESH_UI_SPACE | MESH_LOCAL_MATRIX)) return;
+  for (uint32_t i = 0; i < mesh->model->us_NumEmbedded; ++i)
+    if (sNodeLightParams* handle = mesh->dataNodes->entries[i].light)
+      if (const tag_sMiniNode* node = DataNodeOfRecord(mesh->model, i)) PlaceNodeLight(handle, NodeWorld(node), mesh);
+}
+
+void KVInstanceDataNodeLights(tag_sMesh* mesh) {
+  if (!mesh || !mesh->dataNodes || !mesh->model) return;
+  for (uint32_t i = 0; i < mesh->model->us_NumEmbedded; ++i) {
+    sNodeLightParams*& handle = mesh->dataNodes->entries[i].light;
+    if (handle) handle = NewNodeLight(handle->base);
+  }
+}
+
+void KVUnlinkDataNodeLights(tag_sMesh* mesh) {
+  if (!mesh || !mesh->dataNodes || !mesh->model) return;
+  for (uint32_t i = 0; i < mesh->model->us_NumEmbedded; ++i) UnlinkNodeLight(mesh->dataNodes->entries[i].light);
+}
+
+void KVDestroyDataNodeLights(tag_sMesh* mesh) {
+  if (!mesh || !mesh->dataNodes || !mesh->model) return;
+  for (uint32_t i = 0; i < mesh->model->us_NumEmbedded; ++i) ReleaseNodeLight(mesh->dataNodes->entries[i].light);
 }
 
 void DoWorldTransformsForEmbeddedData(tag_sMiniNode* node, tag_sV3E2Header* model, const sMatrix* parent,

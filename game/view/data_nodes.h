@@ -35,7 +35,8 @@ void KVInitialiseEmbeddedData(tag_sMesh* mesh);
 // 1 when the subtree holds no tracked data node.
 int KVSetupEmbeddedHeirarchy(tag_sMesh* mesh, tag_sMiniNode* node, tag_sV3E2Header* model);
 void KVDestroyEmbeddedData(tag_sMesh* mesh);
-// Recomputes the tracked nodes' world matrices of a drawn mesh.
+// Recomputes the tracked nodes' world matrices of a drawn mesh, and puts its lights where their
+// nodes stand.
 void KVProcessEmbeddedData(tag_sMesh* mesh);
 void DoWorldTransformsForEmbeddedData(tag_sMiniNode* node, tag_sV3E2Header* model, const sMatrix* parent,
                                       sDataNodeEntry* entries, const sMatrix* accumulated);
@@ -45,6 +46,13 @@ void CalculateOrientFromTrackMorph(const s3DPoint& corner, const s3DPoint& point
                                    uint32_t morphData, sMatrix* matrix);
 // The handle of a light data node of a mesh; null when it has none.
 sNodeLightParams* DataNodeLightHandle(const tag_sMesh* mesh, uint32_t record);
+// A mesh instance's lights are its own: gives each light node of the copied state a new light of the
+// same colour (the copy names the master's until then).
+void KVInstanceDataNodeLights(tag_sMesh* mesh);
+// Takes a mesh's lights out of the park (its mesh is no longer drawn there), and frees those of an
+// instance that is going.
+void KVUnlinkDataNodeLights(tag_sMesh* mesh);
+void KVDestroyDataNodeLights(tag_sMesh* mesh);
 
 // Ride heads: heads are hidden until enabled, then drawn as sprites turned to the camera.
 void SetupRideHeads(tag_sMesh* mesh);

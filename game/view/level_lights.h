@@ -18,10 +18,13 @@ struct sGlobalLight {
   uint32_t colour;  // 0xRRGGBBAA
 };
 
-// The handle of a light on a ride mesh: the light and its base colour (red, green, blue).
+// The handle of a light on a ride mesh: the light and its base colour (red, green, blue), and the
+// map cells it is linked over while its mesh is drawn in the park (linked 0: in none).
 struct sNodeLightParams {
   CLight* light;
   float base[3];
+  int32_t cells[4] = {};  // first column, first row, last column, last row
+  int32_t linked = 0;
 };
 
 extern uint32_t gGlobalAmbientColour;

@@ -237,6 +237,7 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
     for (uint32_t i = 0; i < model->us_NumEmbedded; ++i)
       if (state->entries[i].world && next < state->trackedCount) state->entries[i].world = &state->matrices[next++];
     mesh->dataNodes = state;
+    KVInstanceDataNodeLights(mesh);
   }
   if (flags & INSTANCE_HIDE_EXCEPT)
     DisableDataNodesRenderExcept(header, disableCode);
@@ -249,6 +250,8 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
 void DestroyMeshInstance(tag_sMesh* instance, void*, uint32_t) {
   if (!instance) return;
   if (instance->flags & MESH_LINKED) DisableMeshDraw(instance);
+  // Its data-node state lies in its block, but its lights are its own.
+  KVDestroyDataNodeLights(instance);
   DestroyEngineMesh(instance);
   MReleaseFreeF(instance->block);
 }
@@ -380,12 +383,14 @@ void UpdateMeshLocalMatrix(tag_sMesh* mesh, const sMatrix* matrix) {
 
 void DisableMeshDraw(tag_sMesh* mesh) {
   if (!mesh) return;
+  KVUnlinkDataNodeLights(mesh);
   if (CMapWho* grid = Grid(mesh); grid && (mesh->flags & MESH_LINKED)) grid->Unlink(mesh->engineMesh, MeshLinkClass(mesh));
   mesh->flags &= ~(MESH_LINKED | MESH_LOCAL_MATRIX | MESH_UI_SPACE);
 }
 
 void DisableMeshDraw(tag_sMesh* mesh, const int16_t low[2], const int16_t high[2]) {
   if (!mesh) return;
+  KVUnlinkDataNodeLights(mesh);
   if (CMapWho* grid = Grid(mesh); grid && low && high)
     grid->Unlink(low[1], low[0], high[1], high[0], mesh->engineMesh);
   mesh->linkedOverCells = 0;

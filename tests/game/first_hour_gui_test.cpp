@@ -3221,6 +3221,76 @@ TEST_F(FirstHour, TheFenceStandsAndTheCamcorderTakesARideFromAnyCellOfIt) {
   EXPECT_GT(fence, 2000);
 }
 
+// Riders walk on a ride's surface. Only this run's Twister walks its riders on and off between two
+// walk nodes 4 units above its base (its script asks for the ride's surface, not the nodes' height);
+// its box has no walkable face, so its surface is its base: the riders, walking and standing through
+// the run, are drawn there and never up at the nodes.
+TEST_F(FirstHour, RidersWalkOnTheRidesSurface) {
+  constexpr int kOpen = 184, kEnd = 282;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkWalkingTwister(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@" + std::to_string(kOpen), "--key", "Keypad +@190",
+                             "--key", "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196"});
+  ASSERT_EQ(Play(kEnd, input, "", "opengl", "500000").exitCode, 0) << log_;
+  unsigned customers = 0, taken = 0;
+  const std::string tally = After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkFlatRide) + ": ");
+  ASSERT_EQ(std::sscanf(tally.c_str(), "%u customers, %u taken", &customers, &taken), 2) << log_;
+  EXPECT_GT(customers, 0u) << tally;
+  unsigned drawn = 0;
+  float highest = -1;
+  const std::string walkers = After(log_, "debug: ride-script walkers drawn ");
+  ASSERT_EQ(std::sscanf(walkers.c_str(), "%u times, the highest %f above", &drawn, &highest), 2) << log_;
+  EXPECT_GT(drawn, 20u) << walkers;
+  EXPECT_LT(highest, 0.5f) << walkers;
+  std::printf("the Twister had %u customers; its walkers %s\n", customers, walkers.substr(0, walkers.find('\n')).c_str());
+}
+
+// A ride's lamp lights it. The built park twice, from the same input: with the plain Twister, and
+// with one whose lamp (a light data node riding just above its sliding top) its script colours
+// magenta. The frames of the two runs differ only where the lamp shines: the top and the roof round
+// it come out brighter and redder-bluer, and nothing comes out darker.
+TEST_F(FirstHour, ARidesLampLightsItsTop) {
+  constexpr int kFrom = kParkBuilt + 4, kEnd = kFrom + 24;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  ASSERT_EQ(Play(kEnd, input, "plain").exitCode, 0) << log_;
+  const std::vector<fs::path> plain = FramesBetween(log_, dir_ / "plain", kFrom, kEnd);
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkLitTwister(kit, 100, 0, 100);
+  WriteThePark(kit);
+  ASSERT_EQ(Play(kEnd, input, "lit").exitCode, 0) << log_;
+  const std::vector<fs::path> lit = FramesBetween(log_, dir_ / "lit", kFrom, kEnd);
+  ASSERT_GE(plain.size(), 10u) << log_;
+  ASSERT_EQ(lit.size(), plain.size()) << log_;
+  int lighter = 0, darker = 0, most = 0;
+  for (size_t k = 0; k < plain.size(); ++k) {
+    const kvl::test::FrameShot a = kvl::test::LoadFrameShot(plain[k]), b = kvl::test::LoadFrameShot(lit[k]);
+    ASSERT_EQ(a.w, 640) << plain[k];
+    ASSERT_EQ(b.w, 640) << lit[k];
+    int frame = 0;
+    for (int y = 0; y < a.h; ++y)
+      for (int x = 0; x < a.w; ++x) {
+        const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+        const int gain = (q[0] + q[1] + q[2]) - (p[0] + p[1] + p[2]);
+        if (gain > 30 && q[0] >= p[0] && q[2] >= p[2]) ++frame;
+        darker += gain < -30;
+      }
+    lighter += frame > 20;
+    most = std::max(most, frame);
+  }
+  std::printf("the lamp lit %d of %zu frames, at most %d pixels; %d pixels darker\n", lighter, plain.size(), most,
+              darker);
+  EXPECT_EQ(lighter, static_cast<int>(plain.size())) << most;
+  EXPECT_GT(most, 100);
+  EXPECT_EQ(darker, 0);
+}
+
 // A far pylon is picked where its post is drawn. On the closed loop, in the view it was built in
 // (no walk on), the multi-delete tool takes the first pylon (42,28) by its post as one end and the
 // third (43,34), far up the picture, by its post as the other: its post, one unit across, is a pixel

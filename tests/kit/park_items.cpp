@@ -1022,4 +1022,46 @@ void AddParkSeatedTwister(GameData& data) {
   data.Model("data:levels:jungle:Rides:Twister:Twister.md2", twister);
 }
 
+void AddParkWalkingTwister(GameData& data) {
+  Mesh twister = TwisterModel();
+  twister.Mini("walk1", "Twister", {10, 4, 10}).Mini("walk2", "Twister", {20, 4, 10});
+  // Marks under the nodes: the engine keeps the world place only of a data node with nodes below it.
+  twister.Mini("mark1", "walk1").Mini("mark2", "walk2");
+  twister.FirstDataNode(3);  // after the three geometry nodes
+  for (uint32_t id : {1u, 2u}) {
+    Embedded node;
+    node.flags = 0x800 | 0x10;  // a walk node that keeps its world place
+    node.identifier = id;
+    twister.AddEmbedded(node);
+  }
+  data.Model("data:levels:jungle:Rides:Twister:Twister.md2", twister);
+  // The attraction's script with its limbo kept as the list of riders: each admitted rider also
+  // walks on, and each let off walks back off first.
+  std::string script = TwisterScript();
+  const auto replace = [&script](const std::string& from, const std::string& to) {
+    const size_t at = script.find(from);
+    if (at == std::string::npos) throw std::logic_error("walking twister: no " + from);
+    script.replace(at, from.size(), to);
+  };
+  replace(".limbo 32\n", ".limbo 32\n.walk 32\n");
+  replace("  LIMBO v0, 0\n", "  LIMBO v0, 0\n  WALKON v0, 1, 2, 2, 1, 3, 0\n");
+  replace("  COPY v1, v12\n", "  WALKOFF v12\nwalkoff:\n  ENDSLICE\n  WALKGET v13\n  TEST v13\n  BRANCH_Z @walkoff\n  COPY v1, v13\n");
+  data.Put("data:levels:jungle:Rides:Twister:Twister.rse", Script(script));
+}
+
+void AddParkLitTwister(GameData& data, uint32_t red, uint32_t green, uint32_t blue) {
+  Mesh twister = TwisterModel();
+  twister.Mini("lamp", "top", {0, 3, 0});  // rides along with the top
+  twister.FirstDataNode(3);  // after the three geometry nodes
+  Embedded lamp;
+  lamp.flags = 0x20000;  // a light data node
+  lamp.identifier = 1;
+  twister.AddEmbedded(lamp);
+  data.Model("data:levels:jungle:Rides:Twister:Twister.md2", twister);
+  std::string script = TwisterScript();
+  script.insert(script.find("top:\n"), "  COLOURLIGHT 1, " + std::to_string(red) + ", " + std::to_string(green) + ", " +
+                                          std::to_string(blue) + "\n");
+  data.Put("data:levels:jungle:Rides:Twister:Twister.rse", Script(script));
+}
+
 }  // namespace kvl::kit

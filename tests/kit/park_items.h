@@ -189,4 +189,13 @@ void AddParkFence(GameData& data);
 // runs that ask for it have it, as the fence.
 void AddParkSeatedTwister(GameData& data);
 
+// The Twister with two walk nodes 4 units above its base: its riders walk from the first to the
+// second, stand there through the run and walk back off, their height taken from the ride's surface.
+// Only the runs that watch riders walk have it.
+void AddParkWalkingTwister(GameData& data);
+
+// The Twister with a lamp (light data node 1) just above its sliding top, which its script colours
+// as the ride comes up. Only the runs that look at ride lights have it.
+void AddParkLitTwister(GameData& data, uint32_t red, uint32_t green, uint32_t blue);
+
 }  // namespace kvl::kit

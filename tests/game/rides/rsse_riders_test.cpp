@@ -5,6 +5,7 @@
 #include "game/rides/ride_types.h"
 #include "game/view/data_nodes.h"
 #include "game/view/mesh_instancing.h"
+#include "game/world/ride_height_maps.h"
 #include "host/arena.h"
 #include "host/tessel_system.h"
 #include "tests/engine/v3e2_support.h"
@@ -213,6 +214,35 @@ TEST_F(Riders, WalkersWalkOnArriveAndWalkOff) {
   EXPECT_EQ(sScripts, (std::vector<int32_t>{1, -1, 1}));  // walking, hidden while arrived (mode 1), walking
   gRsseDrawPeep = draw;
   gRsseHidePeep = hide;
+}
+
+// A walker stands on the ride's surface under it unless its walk asks for the nodes' own heights
+// (flag bit 0). The ride's box has no walkable faces, so its surface is the ride's base: its root,
+// raised here to 5, while the walk nodes stand at 3.
+TEST_F(Riders, WalkersStandOnTheRidesSurfaceUnlessTheWalkKeepsTheNodesHeights) {
+  static std::vector<float> heights;
+  auto* const draw = gRsseDrawPeep;
+  gRsseDrawPeep = [](uint32_t, float, float y, float, int32_t, int32_t) { heights.push_back(y); };
+  auto* root = V3E2At<tag_sMiniNode>(mesh_->model->p_Root);
+  ASSERT_NE(root, nullptr);
+  root->s_Matrix.m[13] = 5;
+  Place(5, 0, 3, 0);
+  Place(6, 3, 3, 0);
+  for (const auto& [flags, expected] : std::vector<std::pair<int32_t, float>>{{0, 5.0f}, {1, 3.0f}, {2, 5.0f}}) {
+    heights.clear();
+    const uint32_t id = OnRide(".walk 1\nNOP");
+    WALKNODE_Trigger(S(id), static_cast<int32_t>(Visitor()), 1, 2, 2, 1, 3, flags);
+    now_ += 150;
+    RSSE_RenderTick();  // half way there
+    now_ += 150;
+    RSSE_RenderTick();  // arrived: mode 3 stands the walker at its node
+    RSSE_RenderTick();
+    ASSERT_EQ(heights.size(), 3u) << flags;
+    for (float y : heights) EXPECT_FLOAT_EQ(y, expected) << flags;
+    RSSE_KillScript(id, 0);
+  }
+  EXPECT_EQ(gRideCtxRef, nullptr);  // the height context is let go after the pass
+  gRsseDrawPeep = draw;
 }
 
 TEST_F(Riders, ScreamsPickTheirEventByCrowdAndLoudness) {

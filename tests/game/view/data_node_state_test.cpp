@@ -118,7 +118,13 @@ TEST_F(DataNodeState, HeadsHideAndCountTheEnabledOnes) {
 TEST_F(DataNodeState, LightNodesHaveHandlesAndInstancesCarryTheState) {
   sNodeLightParams* lamp = DataNodeLightHandle(mesh, 4);
   ASSERT_NE(lamp, nullptr);
-  EXPECT_NE(lamp->light, nullptr);
+  ASSERT_NE(lamp->light, nullptr);
+  // White, as the record gives no colour, reaching one map cell, and in no cell until drawn.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(lamp->base[i], 1.0f);
+  EXPECT_EQ(lamp->light->mColour[1], 1.0f);
+  EXPECT_EQ(lamp->light->mColour[3], 1.0f);
+  EXPECT_EQ(lamp->light->mRadius[0], 10.0f);
+  EXPECT_EQ(lamp->linked, 0);
   EXPECT_EQ(DataNodeLightHandle(mesh, 0), nullptr);
   EXPECT_EQ(DataNodeLightHandle(mesh, 5), nullptr);
   tag_sMesh* copy = nullptr;
@@ -126,7 +132,15 @@ TEST_F(DataNodeState, LightNodesHaveHandlesAndInstancesCarryTheState) {
   ASSERT_NE(copy->dataNodes, nullptr);
   EXPECT_NE(copy->dataNodes, mesh->dataNodes);
   EXPECT_EQ(copy->dataNodes->entries[3].world, &copy->dataNodes->matrices[3]);
-  EXPECT_EQ(DataNodeLightHandle(copy, 4), lamp);
+  // The instance's lamp is its own, in the master's colour: a script colouring one ride's lamp
+  // leaves the others of its type alone.
+  sNodeLightParams* own = DataNodeLightHandle(copy, 4);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, lamp);
+  EXPECT_NE(own->light, lamp->light);
+  SetLightColourExplicit(own, 1.0f, 0.0f, 0.5f);
+  EXPECT_EQ(lamp->light->mColour[2], 1.0f);
+  EXPECT_EQ(own->light->mColour[2], 0.0f);
   // The instance hid its heads (disable code 0x2); the master's stay.
   EXPECT_EQ(DataNodeOfRecord(copy->model, 2)->ul_Flags & 0x80000010u, 0x80000010u);
   EXPECT_EQ(Node(4)->ul_Flags & 0x80000010u, 0u);
