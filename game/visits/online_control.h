@@ -272,6 +272,11 @@ class COnlineControl {
   // The buddy and ignore files were read this visit: only then are they written back, so a visit
   // refused before it joined never empties them.
   uint8_t mListsLoaded = 0;
+  // The bytes the queued records hold, and what was dropped since the queue was last drained
+  // because it was full.
+  size_t mQueuedBytes = 0;
+  uint8_t mQueueFull = 0;
+  size_t mDroppedRecords = 0;
 
   // ---- helpers ----
   // Formats a CHAT_COMMANDS row into the text buffer, texts going in as the given variables.

@@ -115,8 +115,9 @@ constexpr int32_t kWalkedCellCentre = 62 * 256 + 128;
 // One scripted run of the program on a data folder of its own, with its own servers.
 class VisitRun {
  public:
-  // enumPushes: more the room sends when asked who is there.
-  explicit VisitRun(std::string enumPushes = "") {
+  // enumPushes: more the room sends when asked who is there. refusals: when given, the room is
+  // refused with the first and the others follow at once.
+  explicit VisitRun(std::string enumPushes = "", std::vector<uint32_t> refusals = {}) {
     kit::GameData data = kit::Minimal();
     kit::AddTextFonts(data);
     kit::AddChatCommandTexts(data);
@@ -190,7 +191,7 @@ class VisitRun {
     // says Bo entered and walks to cell 62, 62; a line said comes back as the room hears it, with
     // Bo's answer; a buddy asked for is confirmed; a goto to Bo finds Bo in this park (42), and
     // then Bo leaves.
-    chat_.SetAnswer([park, enumPushes](const kit::LoomRequest& request) -> std::string {
+    chat_.SetAnswer([park, enumPushes, refusals](const kit::LoomRequest& request) -> std::string {
       const ChatSent sent = ChatOf(request);
       kit::Frame reply;
       reply.type = loom::kChatReply;
@@ -199,7 +200,10 @@ class VisitRun {
       std::string pushes;
       switch (sent.code) {
         case kCreatePlayer: reply.payload = kit::ChatMessage(52, {}); break;
-        case kCreateRoom: reply.payload = kit::ChatMessage(54, {}); break;
+        case kCreateRoom:
+          reply.payload = kit::ChatMessage(refusals.empty() ? 54 : refusals[0], {});
+          for (size_t i = 1; i < refusals.size(); ++i) pushes += Push(refusals[i], {});
+          break;
         case kEnumPlayers:
           pushes = Push(37, {Text(u"Bo"), Text(u""), Number(3)}) +
                    Push(34, {Text(u"Bo"), Number(kWalkTo), Number(kWalkTo), Number(0)}) + enumPushes;
@@ -459,6 +463,34 @@ TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
   EXPECT_NE(log.find("online: chat: a record of type 37 naming a player of 1000 characters is dropped"),
             std::string::npos)
       << log;
+}
+
+// A room that refuses the player three ways at once (the park is full, the player already in, the
+// server out of memory): the visit ends with one error box, for the first refusal, which its exit
+// button closes; the others are neither handled nor shown.
+TEST(OnlineVisit, ARefusedRoomEndsTheVisitWithOneErrorBox) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  VisitRun run("", {45, 43, 41});
+  std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
+  ASSERT_EQ(script.back(), "487,274@130");
+  script.insert(script.end(), {"--click", "446,203@190"});
+  ASSERT_TRUE(run.Play(200, script, false));
+  const std::string& log = run.Log();
+  const size_t joining = log.find("ONLINE CHAT: init starting");
+  ASSERT_NE(joining, std::string::npos) << log;
+  EXPECT_NE(log.find("ONLINE CHAT: Denied because the park is full", joining), std::string::npos) << log;
+  EXPECT_EQ(log.find("ONLINE CHAT: Denied because we are already in", joining), std::string::npos) << log;
+  EXPECT_EQ(log.find("ONLINE CHAT: Denied because the server has run out of memory", joining), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("ONLINE CHAT: init done", joining), std::string::npos) << log;
+  EXPECT_NE(log.find("debug: level left after ", joining), std::string::npos) << log;
+  // The box's text was looked up for the first refusal alone, and nothing stands in its place once
+  // its exit button was pressed.
+  const std::string texts = kvl::test::ReadFile(run.Texts());
+  EXPECT_NE(texts.find("1008\t168\t"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find("1008\t165\t"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find("1008\t163\t"), std::string::npos) << texts;
 }
 
 }  // namespace
