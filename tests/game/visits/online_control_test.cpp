@@ -508,10 +508,10 @@ TEST(ChatParser, LinesBecomeCommandRecords) {
   for (const auto& [line, expected] : cases) EXPECT_EQ(show(parser.DoParse(line)), expected) << kvl::test::Utf8(line);
 }
 
-TEST_F(ChatTest, TypedSlashLinesRunTheirCommand) {
+TEST_F(ChatTest, TypedLinesAreSaidAsTypedSlashLinesToo) {
   COnlineControl* control = InPark();
   control->SendText(u"/away");
   control->SendText(u"/page Bo");
   control->SendText(u"hello /away");
-  EXPECT_EQ(chat.sent, (Lines{"Say is away from the keyboard.", "AFK", "NotAFK", "Page Bo", "NotAFK", "Say hello /away"}));
+  EXPECT_EQ(chat.sent, (Lines{"NotAFK", "Say /away", "NotAFK", "Say /page Bo", "NotAFK", "Say hello /away"}));
 }

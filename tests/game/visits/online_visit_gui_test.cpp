@@ -465,6 +465,25 @@ TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
       << log;
 }
 
+// A typed line that begins with "/" goes to the room as said, word for word: typing runs no command.
+TEST(OnlineVisit, ATypedSlashLineIsSaidAsTyped) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  VisitRun run;
+  std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
+  ASSERT_EQ(script.back(), "487,274@130");
+  script.insert(script.end(), {"--click", "400,457@200", "--type", "/away\\r@204", "--key", "esc@222", "--click",
+                               "320,28@228"});
+  ASSERT_TRUE(run.Play(242, script, false));
+  const std::string& log = run.Log();
+  EXPECT_NE(log.find("debug: level left after "), std::string::npos) << log;
+  std::vector<ChatSent> said;
+  for (const ChatSent& s : run.Visit())
+    if (s.code == kSay) said.push_back(s);
+  ASSERT_EQ(said.size(), 1u) << log;
+  EXPECT_EQ(said[0].tokens, std::vector<std::string>{"'/away'"});
+}
+
 // A room that refuses the player three ways at once (the park is full, the player already in, the
 // server out of memory): the visit ends with one error box, for the first refusal, which its exit
 // button closes; the others are neither handled nor shown.
