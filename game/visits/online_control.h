@@ -241,6 +241,8 @@ class COnlineControl {
   void CreateVisitor(const char16_t* name, int32_t x, int32_t y, int32_t avatarId, int32_t unused);
   void DestroyVisitor(const char16_t* name);
   COnlinePerson* GetPerson(const char16_t* name);
+  // The avatars of the other players in the world.
+  size_t OtherAvatarCount();
   // The map cell (1 + x + 128 y) the first avatar of that name stands on; 0 when none has it.
   uint16_t GetPersonCell(const char16_t* name);
   COnlinePerson* OwnAvatar() const;

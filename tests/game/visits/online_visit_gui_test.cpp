@@ -437,8 +437,9 @@ TEST(OnlineVisit, TheRoomIsJoinedTalkedInAndLeftWithABuddyKept) {
 }
 
 // A room that names more players than it can hold, and a name longer than any avatar's: the client
-// keeps at most 256 buddies however many the server adds, and drops the record with the long name,
-// so what the server sends cannot grow the lists without end. The buddies reach the buddy file when
+// keeps at most 256 buddies however many the server adds, at most 256 avatars of other players
+// however often a player enters, and drops the record with the long name, so what the server sends
+// cannot grow the lists or fill the world without end. The buddies reach the buddy file when
 // the park is left.
 TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
   if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
@@ -449,6 +450,8 @@ TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
     pushes += Push(56, {Text(std::u16string(name.begin(), name.end())), Number(0)});
   }
   pushes += Push(37, {Text(std::u16string(1000, u'x')), Text(u""), Number(3)});
+  // Bo, already in the room, entering again and again: each entry would make one more avatar.
+  for (int i = 0; i < 300; ++i) pushes += Push(37, {Text(u"Bo"), Text(u""), Number(3)});
   VisitRun run(pushes);
   std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
   ASSERT_EQ(script.back(), "487,274@130");
@@ -463,6 +466,11 @@ TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
   EXPECT_NE(log.find("online: chat: a record of type 37 naming a player of 1000 characters is dropped"),
             std::string::npos)
       << log;
+  // 256 avatars of other players and no more (Bo's first entry made one already): 45 entries
+  // dropped, the log writing a line three times and then counting its repeats.
+  const std::string full = "platform: online: chat: the park already holds 256 avatars of other players; a record of type 37 "
+                           "is dropped\n";
+  EXPECT_NE(log.find(full + full + full + "(the line above was repeated 42 more times)"), std::string::npos) << log;
 }
 
 // A typed line that begins with "/" goes to the room as said, word for word: typing runs no command.
