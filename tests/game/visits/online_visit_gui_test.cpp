@@ -273,6 +273,12 @@ class VisitRun {
     const fs::path path = dir_ / "data" / "saves" / "eur" / "save" / "online" / name;
     return fs::exists(path) ? kvl::test::ReadFile(path) : "(missing)";
   }
+  // Puts a file into the player's online folder before the run.
+  void PutOnlineFile(const std::string& name, const std::string& bytes) const {
+    const fs::path folder = dir_ / "data" / "saves" / "eur" / "save" / "online";
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
   // The first frame dumped at or after the pass.
   kvl::test::FrameShot FrameFrom(int pass) const {
     static const std::regex dumped(R"(dumped (frame-\d+\.bmp) at \d+ ms \(pass (\d+)\))");
@@ -490,6 +496,26 @@ TEST(OnlineVisit, ATypedSlashLineIsSaidAsTyped) {
     if (s.code == kSay) said.push_back(s);
   ASSERT_EQ(said.size(), 1u) << log;
   EXPECT_EQ(said[0].tokens, std::vector<std::string>{"'/away'"});
+}
+
+// A buddy file made by hand with more names than a room holds: the visit reads the first 256 and
+// says so, and writes those back when the park is left.
+TEST(OnlineVisit, ABuddyFileGivesNoMoreNamesThanARoomHolds) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  VisitRun run;
+  std::string names;
+  for (int i = 0; i < 300; ++i) names += "p" + std::to_string(1000 + i) + "\n";
+  run.PutOnlineFile("ann.bud", names);
+  std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
+  ASSERT_EQ(script.back(), "487,274@130");
+  script.insert(script.end(), {"--key", "esc@212", "--click", "320,28@218"});
+  ASSERT_TRUE(run.Play(232, script, false));
+  const std::string& log = run.Log();
+  EXPECT_NE(log.find("debug: level left after "), std::string::npos) << log;
+  EXPECT_NE(log.find("online: chat: the buddy file holds more than 256 names; the rest are not read"), std::string::npos)
+      << log;
+  EXPECT_EQ(run.OnlineFile("ann.bud"), names.substr(0, 256 * 6));
 }
 
 // A room that refuses the player three ways at once (the park is full, the player already in, the
