@@ -142,6 +142,15 @@ COnlinePerson* COnlineControl::GetPerson(const char16_t* name) {
   return FirstAvatar([name](const COnlinePerson& a) { return a.IsThisMyName(name); });
 }
 
+size_t COnlineControl::OtherAvatarCount() {
+  size_t count = 0;
+  FirstAvatar([&count](const COnlinePerson& a) {
+    count += a.IsOwn() ? 0 : 1;
+    return false;
+  });
+  return count;
+}
+
 uint16_t COnlineControl::GetPersonCell(const char16_t* name) {
   const COnlinePerson* avatar = GetPerson(name);
   return avatar ? static_cast<uint16_t>(avatar->CellY() * 128 + avatar->CellX() + 1) : 0;

@@ -15,6 +15,8 @@ namespace {
 // A written line holds a name, its line feed and no more than 31 bytes in all.
 constexpr size_t kLongestName = 30;
 constexpr size_t kLongestLine = 31;
+// The most names a list file gives: the room's size.
+constexpr size_t kMostNames = 256;
 
 bool Writable(const std::u16string& name) {
   if (name.size() > kLongestName) return false;
@@ -47,14 +49,19 @@ bool WriteNames(const std::string& host, const std::vector<std::u16string>& name
   return true;
 }
 
-// Every name of the file, one a line, up to the first line too long to have been written.
-std::vector<std::u16string> ReadNames(const std::string& host) {
+// Every name of the file, one a line, up to the first line too long to have been written; no more
+// names than a room holds, as the file may have been made by hand.
+std::vector<std::u16string> ReadNames(const std::string& host, const char* kind) {
   std::vector<std::u16string> names;
   std::FILE* file = host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
   if (!file) return names;
   std::u16string line;
   bool any = false;
   for (int c; (c = std::fgetc(file)) != EOF;) {
+    if (names.size() == kMostNames) {
+      kvl::Log("online: chat: the %s file holds more than %zu names; the rest are not read", kind, kMostNames);
+      break;
+    }
     if (c == '\n') {
       names.push_back(line);
       line.clear();
@@ -222,7 +229,7 @@ int32_t COnlineControl::LoadBuddy(const char*) {
   if (!mChat) return 0;
   const std::string path = ListFilePath(".bud");
   if (path.empty()) return 1;
-  for (const std::u16string& name : ReadNames(kvl::GamePathForReading(path.c_str()))) AddBuddy(name.c_str(), 0);
+  for (const std::u16string& name : ReadNames(kvl::GamePathForReading(path.c_str()), "buddy")) AddBuddy(name.c_str(), 0);
   return 1;
 }
 
@@ -230,7 +237,7 @@ int32_t COnlineControl::LoadIgnore(const char*) {
   if (!mChat) return 0;
   const std::string path = ListFilePath(".ign");
   if (path.empty()) return 1;
-  for (const std::u16string& name : ReadNames(kvl::GamePathForReading(path.c_str()))) {
+  for (const std::u16string& name : ReadNames(kvl::GamePathForReading(path.c_str()), "ignore")) {
     if (!mChatData.mIgnore.count(name)) IgnoreOn(name.c_str());
     OnlineChatLinkInUse().ChatIgnore(mChat, name);
   }

@@ -9,7 +9,6 @@
 #include "game/shell/game_system.h"
 #include "game/shell/korvoland.h"
 #include "game/visits/online_control.h"
-#include "game/visits/online_parser.h"
 
 // Any fixed value the vote service takes; the same for every vote.
 const uint8_t kOnlineVoteIdentifier[16] = {0x4b, 0x56, 0x4c, 0x2d, 0x76, 0x6f, 0x74, 0x65,
@@ -205,9 +204,9 @@ void COnlineControl::DoCommand(const ChatRecord& record) {
 
 void COnlineControl::SendText(const char16_t* line) {
   if (!line || !*line) return;
-  // A line without "/" parses to [0, line]: it is said as typed.
-  COnlineParser parser;
-  DoCommand(parser.DoParse(line));
+  // Every typed line is said as typed, a leading "/" too: the chat runs commands from its buttons
+  // and menus only.
+  DoCommand(ChatCommand(0, line));
 }
 
 void COnlineControl::SendCommand(int32_t command, const char16_t* name) { DoCommand(ChatCommand(command, name ? name : u"")); }

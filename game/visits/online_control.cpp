@@ -31,6 +31,18 @@ OnlineChatTap* gTap = nullptr;
 constexpr int kVoteResult = 10001;
 constexpr int32_t kHearingRange = 2560;
 constexpr int32_t kServerUnreachableRow = 76;
+// What the chat server sends waits in the queue until the next drain; a server that sends faster
+// than the game drains cannot make it grow without end. The same bounds as the online client's own
+// reply queue.
+constexpr size_t kMostQueuedRecords = 4096;
+constexpr size_t kMostQueuedBytes = size_t{16} << 20;
+
+size_t RecordBytes(const ChatRecord& record) {
+  size_t bytes = sizeof(ChatRecord);
+  for (const ChatArgument& argument : record)
+    bytes += sizeof(ChatArgument) + argument.narrow.size() + argument.wide.size() * sizeof(char16_t);
+  return bytes;
+}
 
 }  // namespace
 
@@ -170,9 +182,22 @@ void COnlineControl::InitGameWorld() {
   }
 }
 
-void COnlineControl::CallbackFn(int, const ChatRecord& record) {
+void COnlineControl::CallbackFn(int type, const ChatRecord& record) {
+  const size_t bytes = RecordBytes(record);
   mQueueMutex.lock();
-  mQueue.push_back(record);
+  // The vote's result comes from the game's own vote connection, once a vote: it always gets in,
+  // as only it releases that connection.
+  if (type != kVoteResult && (mQueue.size() >= kMostQueuedRecords || mQueuedBytes + bytes > kMostQueuedBytes)) {
+    if (!mQueueFull)
+      kvl::Log("online: chat: the queue already holds %zu records of %zu bytes; what the server sends is dropped "
+               "until it drains",
+               mQueue.size(), mQueuedBytes);
+    mQueueFull = 1;
+    ++mDroppedRecords;
+  } else {
+    mQueue.push_back(record);
+    mQueuedBytes += bytes;
+  }
   mQueueMutex.unlock();
 }
 
@@ -201,13 +226,21 @@ void COnlineControl::ProcessQueue() {
     if (!record.empty()) {
       if (record[0].value == kVoteResult)
         ProcessVoteResponse(record.size() > 1 ? record[1].value : 0);
-      else if (!mInPark)
-        ProcessInitResponse(record);
-      else
+      else if (!mInPark) {
+        // A join that was refused (or given up) ends the visit: what the server still sent about
+        // the join is left unhandled, so the player hears of the refusal once.
+        if (!WantToShutDown()) ProcessInitResponse(record);
+      } else {
         ProcessResponse(record);
+      }
     }
     mQueue.pop_front();
   }
+  mQueuedBytes = 0;
+  if (mQueueFull)
+    kvl::Log("online: chat: %zu records the server sent were dropped while the queue was full", mDroppedRecords);
+  mQueueFull = 0;
+  mDroppedRecords = 0;
   mQueueMutex.unlock();
 }
 

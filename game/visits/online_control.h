@@ -241,6 +241,8 @@ class COnlineControl {
   void CreateVisitor(const char16_t* name, int32_t x, int32_t y, int32_t avatarId, int32_t unused);
   void DestroyVisitor(const char16_t* name);
   COnlinePerson* GetPerson(const char16_t* name);
+  // The avatars of the other players in the world.
+  size_t OtherAvatarCount();
   // The map cell (1 + x + 128 y) the first avatar of that name stands on; 0 when none has it.
   uint16_t GetPersonCell(const char16_t* name);
   COnlinePerson* OwnAvatar() const;
@@ -272,6 +274,11 @@ class COnlineControl {
   // The buddy and ignore files were read this visit: only then are they written back, so a visit
   // refused before it joined never empties them.
   uint8_t mListsLoaded = 0;
+  // The bytes the queued records hold, and what was dropped since the queue was last drained
+  // because it was full.
+  size_t mQueuedBytes = 0;
+  uint8_t mQueueFull = 0;
+  size_t mDroppedRecords = 0;
 
   // ---- helpers ----
   // Formats a CHAT_COMMANDS row into the text buffer, texts going in as the given variables.

@@ -179,6 +179,16 @@ void COnlineControl::ProcessResponse(const ChatRecord& record) {
   };
   if ((type == 37 || type == 39) && full(mChatData.mContacts.size(), mChatData.mContacts.count(name) != 0, "contacts"))
     return;
+  // A record that enters a name already in the room makes another avatar of it: the avatars, which
+  // take places in the world's thing table, are bounded by the room's size as well.
+  if (type == 37 || type == 39) {
+    const size_t avatars = OtherAvatarCount();
+    if (avatars >= kMostNamesKept) {
+      kvl::Log("online: chat: the park already holds %zu avatars of other players; a record of type %d is dropped",
+               avatars, type);
+      return;
+    }
+  }
   if (type == 56 && full(mChatData.mBuddies.size(), mChatData.mBuddies.count(name) != 0, "buddies")) return;
   if (type == 58 && full(mChatData.mIgnore.size(), mChatData.mIgnore.count(name) != 0, "ignored names")) return;
   for (const NamedRow& named : kNamedRows)

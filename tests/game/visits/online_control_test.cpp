@@ -103,6 +103,45 @@ TEST_F(ChatTest, RefusalsShowTheirRowAndEndTheVisit) {
   }
 }
 
+// Refusals that came in one burst: the first ends the join, the rest (and a room ready after it)
+// are left unhandled, so the player gets one error, not one per record.
+TEST_F(ChatTest, ARefusedJoinHandlesNothingMoreTheServerSentAboutIt) {
+  COnlineControl* control = Joining();
+  chat.Clear();
+  for (int32_t type : {45, 43, 41, 52, 54}) control->CallbackFn(100, Rec(type));
+  control->CallbackFn(10001, Rec(10001, {0}));
+  control->ProcessQueue();
+  EXPECT_TRUE(control->mQueue.empty());
+  EXPECT_TRUE(control->WantToShutDown());
+  EXPECT_EQ(control->mInPark, 0);
+  EXPECT_EQ(NewErrors(), (std::vector<int32_t>{168}));
+  EXPECT_TRUE(chat.sent.empty()) << "no room asked for after the refusal";
+  EXPECT_EQ(control->mDoneVoting, 1) << "the vote's result is still taken";
+}
+
+// A server that sends faster than the game drains: the queue stops at its count, and at its bytes,
+// dropping what comes after (logged), while the vote's result still gets in; a drain makes room.
+TEST_F(ChatTest, TheRecordQueueIsBoundedByCountAndBytes) {
+  COnlineControl* control = InPark();
+  for (int i = 0; i < 5000; ++i) control->CallbackFn(100, Rec(1));
+  EXPECT_EQ(control->mQueue.size(), 4096u);
+  control->CallbackFn(10001, Rec(10001, {0}));
+  EXPECT_EQ(control->mQueue.size(), 4097u);
+  control->ProcessQueue();
+  EXPECT_TRUE(control->mQueue.empty());
+  EXPECT_EQ(control->mDoneVoting, 1);
+  control->CallbackFn(100, Rec(1));
+  EXPECT_EQ(control->mQueue.size(), 1u);
+  control->ProcessQueue();
+  // Big records: 16 MiB of text is reached long before the count.
+  const std::u16string big(200000, u'x');
+  for (int i = 0; i < 100; ++i) control->CallbackFn(100, Rec(17, {u"Bo", big}));
+  EXPECT_EQ(control->mQueue.size(), 41u);
+  EXPECT_LE(control->mQueuedBytes, size_t{16} << 20);
+  control->ProcessQueue();
+  EXPECT_EQ(control->mQueuedBytes, 0u);
+}
+
 TEST_F(ChatTest, QuietJoiningAnswersAndTheChildLock) {
   COnlineControl* control = Joining();
   for (int32_t type : {1, 7, 44}) control->CallbackFn(100, Rec(type));
@@ -469,10 +508,10 @@ TEST(ChatParser, LinesBecomeCommandRecords) {
   for (const auto& [line, expected] : cases) EXPECT_EQ(show(parser.DoParse(line)), expected) << kvl::test::Utf8(line);
 }
 
-TEST_F(ChatTest, TypedSlashLinesRunTheirCommand) {
+TEST_F(ChatTest, TypedLinesAreSaidAsTypedSlashLinesToo) {
   COnlineControl* control = InPark();
   control->SendText(u"/away");
   control->SendText(u"/page Bo");
   control->SendText(u"hello /away");
-  EXPECT_EQ(chat.sent, (Lines{"Say is away from the keyboard.", "AFK", "NotAFK", "Page Bo", "NotAFK", "Say hello /away"}));
+  EXPECT_EQ(chat.sent, (Lines{"NotAFK", "Say /away", "NotAFK", "Say /page Bo", "NotAFK", "Say hello /away"}));
 }

@@ -118,8 +118,10 @@ constexpr int32_t kWalkedCellCentre = 62 * 256 + 128;
 class VisitRun {
  public:
   // enumPushes: more the room sends when asked who is there; refusals: when above 0, the room
-  // answers the making of the player with that many refusals (the park is full) instead.
-  explicit VisitRun(std::string enumPushes = "", int refusals = 0) {
+  // answers the making of the player with that many refusals (the park is full) instead;
+  // roomRefusals: when given, the making of the room is refused with the first and the others
+  // follow at once.
+  explicit VisitRun(std::string enumPushes = "", int refusals = 0, std::vector<uint32_t> roomRefusals = {}) {
     kit::GameData data = kit::Minimal();
     kit::AddTextFonts(data);
     kit::AddChatCommandTexts(data);
@@ -193,7 +195,7 @@ class VisitRun {
     // says Bo entered and walks to cell 62, 62; a line said comes back as the room hears it, with
     // Bo's answer; a buddy asked for is confirmed; a goto to Bo finds Bo in this park (42), and
     // then Bo leaves.
-    chat_.SetAnswer([park, enumPushes, refusals](const kit::LoomRequest& request) -> std::string {
+    chat_.SetAnswer([park, enumPushes, refusals, roomRefusals](const kit::LoomRequest& request) -> std::string {
       const ChatSent sent = ChatOf(request);
       kit::Frame reply;
       reply.type = loom::kChatReply;
@@ -205,7 +207,10 @@ class VisitRun {
           reply.payload = kit::ChatMessage(refusals > 0 ? kParkFull : 52, {});
           for (int i = 1; i < refusals; ++i) pushes += Push(kParkFull, {});
           break;
-        case kCreateRoom: reply.payload = kit::ChatMessage(54, {}); break;
+        case kCreateRoom:
+          reply.payload = kit::ChatMessage(roomRefusals.empty() ? 54 : roomRefusals[0], {});
+          for (size_t i = 1; i < roomRefusals.size(); ++i) pushes += Push(roomRefusals[i], {});
+          break;
         case kEnumPlayers:
           pushes = Push(37, {Text(u"Bo"), Text(u""), Number(3)}) +
                    Push(34, {Text(u"Bo"), Number(kWalkTo), Number(kWalkTo), Number(0)}) + enumPushes;
@@ -274,6 +279,12 @@ class VisitRun {
   std::string OnlineFile(const std::string& name) const {
     const fs::path path = dir_ / "data" / "saves" / "eur" / "save" / "online" / name;
     return fs::exists(path) ? kvl::test::ReadFile(path) : "(missing)";
+  }
+  // Puts a file into the player's online folder before the run.
+  void PutOnlineFile(const std::string& name, const std::string& bytes) const {
+    const fs::path folder = dir_ / "data" / "saves" / "eur" / "save" / "online";
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
   }
   // The first frame dumped at or after the pass.
   kvl::test::FrameShot FrameFrom(int pass) const {
@@ -445,8 +456,9 @@ TEST(OnlineVisit, TheRoomIsJoinedTalkedInAndLeftWithABuddyKept) {
 }
 
 // A room that names more players than it can hold, and a name longer than any avatar's: the client
-// keeps at most 256 buddies however many the server adds, and drops the record with the long name,
-// so what the server sends cannot grow the lists without end. The buddies reach the buddy file when
+// keeps at most 256 buddies however many the server adds, at most 256 avatars of other players
+// however often a player enters, and drops the record with the long name, so what the server sends
+// cannot grow the lists or fill the world without end. The buddies reach the buddy file when
 // the park is left.
 TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
   if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
@@ -457,6 +469,8 @@ TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
     pushes += Push(56, {Text(std::u16string(name.begin(), name.end())), Number(0)});
   }
   pushes += Push(37, {Text(std::u16string(1000, u'x')), Text(u""), Number(3)});
+  // Bo, already in the room, entering again and again: each entry would make one more avatar.
+  for (int i = 0; i < 300; ++i) pushes += Push(37, {Text(u"Bo"), Text(u""), Number(3)});
   VisitRun run(pushes);
   std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
   ASSERT_EQ(script.back(), "487,274@130");
@@ -471,6 +485,78 @@ TEST(OnlineVisit, WhatTheRoomNamesIsBoundedInCountAndLength) {
   EXPECT_NE(log.find("online: chat: a record of type 37 naming a player of 1000 characters is dropped"),
             std::string::npos)
       << log;
+  // 256 avatars of other players and no more (Bo's first entry made one already): 45 entries
+  // dropped, the log writing a line three times and then counting its repeats.
+  const std::string full = "platform: online: chat: the park already holds 256 avatars of other players; a record of type 37 "
+                           "is dropped\n";
+  EXPECT_NE(log.find(full + full + full + "(the line above was repeated 42 more times)"), std::string::npos) << log;
+}
+
+// A typed line that begins with "/" goes to the room as said, word for word: typing runs no command.
+TEST(OnlineVisit, ATypedSlashLineIsSaidAsTyped) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  VisitRun run;
+  std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
+  ASSERT_EQ(script.back(), "487,274@130");
+  script.insert(script.end(), {"--click", "400,457@200", "--type", "/away\\r@204", "--key", "esc@222", "--click",
+                               "320,28@228"});
+  ASSERT_TRUE(run.Play(242, script, false));
+  const std::string& log = run.Log();
+  EXPECT_NE(log.find("debug: level left after "), std::string::npos) << log;
+  std::vector<ChatSent> said;
+  for (const ChatSent& s : run.Visit())
+    if (s.code == kSay) said.push_back(s);
+  ASSERT_EQ(said.size(), 1u) << log;
+  EXPECT_EQ(said[0].tokens, std::vector<std::string>{"'/away'"});
+}
+
+// A buddy file made by hand with more names than a room holds: the visit reads the first 256 and
+// says so, and writes those back when the park is left.
+TEST(OnlineVisit, ABuddyFileGivesNoMoreNamesThanARoomHolds) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  VisitRun run;
+  std::string names;
+  for (int i = 0; i < 300; ++i) names += "p" + std::to_string(1000 + i) + "\n";
+  run.PutOnlineFile("ann.bud", names);
+  std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
+  ASSERT_EQ(script.back(), "487,274@130");
+  script.insert(script.end(), {"--key", "esc@212", "--click", "320,28@218"});
+  ASSERT_TRUE(run.Play(232, script, false));
+  const std::string& log = run.Log();
+  EXPECT_NE(log.find("debug: level left after "), std::string::npos) << log;
+  EXPECT_NE(log.find("online: chat: the buddy file holds more than 256 names; the rest are not read"), std::string::npos)
+      << log;
+  EXPECT_EQ(run.OnlineFile("ann.bud"), names.substr(0, 256 * 6));
+}
+
+// A room that refuses the player three ways at once (the park is full, the player already in, the
+// server out of memory): the visit ends with one error box, for the first refusal, which its exit
+// button closes; the others are neither handled nor shown.
+TEST(OnlineVisit, ARefusedRoomEndsTheVisitWithOneErrorBox) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  VisitRun run("", 0, {45, 43, 41});
+  std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
+  ASSERT_EQ(script.back(), "487,274@130");
+  script.insert(script.end(), {"--click", "446,203@190"});
+  ASSERT_TRUE(run.Play(200, script, false));
+  const std::string& log = run.Log();
+  const size_t joining = log.find("ONLINE CHAT: init starting");
+  ASSERT_NE(joining, std::string::npos) << log;
+  EXPECT_NE(log.find("ONLINE CHAT: Denied because the park is full", joining), std::string::npos) << log;
+  EXPECT_EQ(log.find("ONLINE CHAT: Denied because we are already in", joining), std::string::npos) << log;
+  EXPECT_EQ(log.find("ONLINE CHAT: Denied because the server has run out of memory", joining), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("ONLINE CHAT: init done", joining), std::string::npos) << log;
+  EXPECT_NE(log.find("debug: level left after ", joining), std::string::npos) << log;
+  // The box's text was looked up for the first refusal alone, and nothing stands in its place once
+  // its exit button was pressed.
+  const std::string texts = kvl::test::ReadFile(run.Texts());
+  EXPECT_NE(texts.find("1008\t168\t"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find("1008\t165\t"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find("1008\t163\t"), std::string::npos) << texts;
 }
 
 // A room that answers the making of the player with 500 refusals at once: the visit ends and the
