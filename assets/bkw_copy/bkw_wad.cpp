@@ -31,9 +31,13 @@ uint32_t BkwWadNameHash(const std::string& name) {
     const uint8_t c = static_cast<uint8_t>(name[i]);
     return c >= 'a' && c <= 'z' ? c - 32u : c;
   };
+  // In the groups of four the game's reader counts the byte 0xFF as -1 (a signed byte); a name
+  // hashed otherwise is missed by its exact lookups.
+  auto grouped = [&](size_t i) -> uint32_t { return static_cast<uint8_t>(name[i]) == 0xFF ? 0xFFFFFFFFu : upper(i); };
   uint32_t hash = 0;
   size_t i = 0;
-  for (; i + 4 <= name.size(); i += 4) hash += upper(i) + 2 * upper(i + 1) + 4 * upper(i + 2) + 8 * upper(i + 3);
+  for (; i + 4 <= name.size(); i += 4)
+    hash += grouped(i) + 2 * grouped(i + 1) + 4 * grouped(i + 2) + 8 * grouped(i + 3);
   for (; i < name.size(); ++i) hash += upper(i);
   return hash;
 }

@@ -23,7 +23,10 @@ TEST(BkwWad, NameHash) {
   EXPECT_EQ(BkwWadNameHash("abcd"), 1009u);
   EXPECT_EQ(BkwWadNameHash("abcde"), 1078u);
   EXPECT_EQ(BkwWadNameHash("ABCDE"), 1078u);
-  EXPECT_EQ(BkwWadNameHash("\xff"), 255u);  // bytes count unsigned
+  EXPECT_EQ(BkwWadNameHash("\xff"), 255u);  // a byte left over counts unsigned
+  // In a group of four 0xFF counts -1, as the game's reader hashes the names it looks up.
+  EXPECT_EQ(BkwWadNameHash("\xff" "abc"), 929u);
+  EXPECT_EQ(BkwWadNameHash("ab\xff" "d\xff"), 65u + 2 * 66u - 4u + 8 * 68u + 255u);
   EXPECT_EQ(FolderOf("ride/car.md2"), "ride");
   EXPECT_EQ(FolderOf("a\\b/c\\d.x"), "a\\b/c");
   EXPECT_EQ(FolderOf("loose.txt"), "");
