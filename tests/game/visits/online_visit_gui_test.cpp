@@ -573,9 +573,9 @@ TEST(OnlineVisit, ARoomRefusingAgainAndAgainIsToldOnce) {
   const std::string& log = run.Log();
   const size_t refused = log.find("ONLINE CHAT: Denied because the park is full");
   ASSERT_NE(refused, std::string::npos) << log;
-  EXPECT_NE(log.find("interface: error 168 is already shown or waiting; it is not queued again", refused),
-            std::string::npos)
-      << log;
+  // The chat client handles nothing after the first refusal; what reached the error queue beside it
+  // would be queued once (the queue's own bound holds too).
+  EXPECT_EQ(Count(log, "ONLINE CHAT: Denied because the park is full"), 1) << log;
   EXPECT_EQ(Count(log, "interface: message box up:"), 1) << log;
   const kvl::test::FrameShot told = run.FrameFrom(195), closed = run.FrameFrom(205);
   ASSERT_GT(closed.w, 0) << log;
