@@ -611,6 +611,29 @@ std::vector<int> LinksTo(const std::vector<Circle>& net, size_t target) {
 
 }  // namespace lake
 
+// The lake boats stand only with their front on the lake: a click that would put them down at
+// (41,20), west of the lake, is refused and builds no ride (the tool stays up); the next click, at
+// (47,20) beside the lake, puts them down there, and theirs is the one net the log lists.
+TEST_F(BkwLakeRun, TheLakeBoatsAreRefusedAwayFromTheLake) {
+  const std::vector<std::string> input = {
+      "--click", "415,37@20",   "--key",   "return@30",   "--move", "300,220@80",  "--move",  "320,240@82",
+      "--key",   "home@84",     "--key",   "b@110",       "--move", "340,138@112", "--click", "340,138@114",
+      "--move",  "80,140@117",  "--click", "80,140@120",  "--move", "320,140@123", "--click", "320,140@126",
+      "--move",  "320,300@129"};
+  const kvl::test::ChildResult r = Play(input, 140);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const std::vector<lake::Net> nets = lake::Nets(log);
+  std::string docks;
+  for (const lake::LakeLine& line : lake::LakeLines(log))
+    if (line.text.rfind("dock at ", 0) == 0) docks += line.text + "\n";
+  ASSERT_EQ(nets.size(), 1u) << docks;
+  ASSERT_FALSE(nets[0].circles.empty()) << docks;
+  EXPECT_EQ(nets[0].circles[0].x / 3072, kDockX) << docks;
+  EXPECT_EQ(nets[0].circles[0].z / 3072, kDockZ) << docks;
+  std::printf("%s", docks.c_str());
+}
+
 TEST_F(BkwLakeRun, TheLakesBoatSailsTheNetItsPlacingBuiltAndALoadBuildsItAgain) {
   // Into the world; the view on the gates (Home); the ride list (B), its only row, and a click on
   // (47,20) puts the ride down. It has no queue, so no tool stays up. The boat sails from the
