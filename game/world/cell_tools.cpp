@@ -321,10 +321,10 @@ void LLCC_SystemLoadCosts() {
     if (!gMainBalance.LocateBalanceTableRow("Costs", field, &entry, 0, 0)) return 0;
     return gMainBalance.Refs()[entry].value->i;
   };
-  gEdit.queueCost = cost("QueueCell");
-  gEdit.pathCost = cost("PathCell");
-  gEdit.kartCost = cost("KartTrackCell");
-  gEdit.waterCost = cost("WaterTrackCell");
+  LLCC_SystemSetQueueCost(cost("QueueCell"));
+  LLCC_SystemSetPathCost(cost("PathCell"));
+  LLCC_SystemSetKartTrackCost(cost("KartTrackCell"));
+  LLCC_SystemSetWaterTrackCost(cost("WaterTrackCell"));
 }
 
 void LLCC_SystemGetAnchor(int* x, int* y) {

@@ -21,6 +21,11 @@ namespace {
 constexpr uint16_t kFreshCellId = 16959;
 constexpr uint32_t kClaimTurns = 100;
 constexpr int32_t kLitterSpriteSet = 11;
+// The litter kinds' spawn records, kinds 1 to 8 in order: each starts its kind's single-frame hold
+// of the sprite-script program, which shows the litter sprite's action kind - 1.
+constexpr uint32_t kLitterScripts[8] = {ScriptCodeAddress(509), ScriptCodeAddress(518), ScriptCodeAddress(527),
+                                        ScriptCodeAddress(536), ScriptCodeAddress(545), ScriptCodeAddress(554),
+                                        ScriptCodeAddress(563), ScriptCodeAddress(572)};
 constexpr int32_t kStinkBombEmitter = 50;
 constexpr uint16_t kThingLimit = 10240;
 
@@ -141,8 +146,7 @@ void CMapCell::PlaceLitter(LitterType kind) {
   if (map && kind == LITTER_VOMIT) map->AddRegionalEffector(REGION_VOMIT, mId);
   if (map && kind == LITTER_STINKBOMB) map->AddRegionalEffector(REGION_STINKBOMB, mId);
   const int record = (kind >= 1 && kind <= 8) ? static_cast<int>(kind) : 6;
-  // The kind's spawn record; until sprite scripts land its number stands for the script.
-  mLitterScript = ESP_SpawnScript(record, kLitterSpriteSet, 0, 0, 0.0f, 0.0f, 0.0f);
+  mLitterScript = ESP_SpawnScript(kLitterScripts[record - 1], kLitterSpriteSet, 0, 0, 0.0f, 0.0f, 0.0f);
   // Seeded with the cell id, so a cell always shows its litter at the same spot.
   int32_t r1 = 0, r2 = 0;
   if (gWorld) {

@@ -34,9 +34,26 @@ void GroundTexture(const CMapCell& cell, const TileData& tile) {
 
 }  // namespace
 
+namespace {
+
+// A converted world's path joins the open walkable ground beside it, on its side of the tunnel top.
+uint8_t ConvertedWorldPathJoins(const CMapCell& cell) {
+  if (!gModBkwWorlds || !kvl::gBkwThemeIsMod) return 0;
+  const bool inside = MAP_TunnelTopOpenAt(cell.X(), cell.Y());
+  uint8_t joins = 0;
+  for (uint8_t side : kSides) {
+    const CMapCell* n = cell.GetNeighbouringCell(side);
+    if (n && n->IsWalkable() && !n->IsFlag(MAPFLAG_STATUS_10) && MAP_TunnelTopOpenAt(n->X(), n->Y()) == inside) joins |= side;
+  }
+  return joins;
+}
+
+}  // namespace
+
 int32_t CMapCell::GetTile(int32_t* rotation) {
   *rotation = 0;
-  const uint8_t pattern = mNeighbours;
+  uint8_t pattern = mNeighbours;
+  if (mType == CELL_PATH) pattern |= ConvertedWorldPathJoins(*this);
   const int32_t m = std::abs(static_cast<int32_t>(mType));
   const TileTableRow* table = gTileTableB;
   int rows = gTileCountB;

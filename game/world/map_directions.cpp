@@ -89,10 +89,6 @@ int TunnelBit(int x, int y) {
   if (x < t.holeX || y < t.holeZ || x >= t.holeX + t.holeWidth || y >= t.holeZ + t.holeHeight) return -1;
   return static_cast<int>((int64_t{x - t.holeX} + int64_t{y - t.holeZ} * t.holeWidth) & 63);
 }
-bool TunnelOpen(int x, int y) {
-  const int b = TunnelBit(x, y);
-  return kvl::gBkwTunnelTopOpen && kvl::gBkwTunnelTopField && b >= 0 && ((kvl::gBkwTunnelTop.holeMask >> b) & 1);
-}
 bool TunnelCovered(int x, int y) {
   const int b = TunnelBit(x, y);
   return b >= 0 && ((kvl::gBkwTunnelCovered >> b) & 1);
@@ -108,7 +104,7 @@ int TunnelWall(int x, int y, int tx, int ty, const CMapCell& from, const CMapCel
   if (under && (TunnelCovered(x, y) || TunnelCovered(tx, ty))) return 0;
   const auto bare = [](const CMapCell& c) { return c.IsWalkable() && !(c.GetFlag() & 0x80); };
   const bool fromBare = bare(from), toBare = bare(to);
-  if (TunnelOpen(x, y) == TunnelOpen(tx, ty)) {
+  if (MAP_TunnelTopOpenAt(x, y) == MAP_TunnelTopOpenAt(tx, ty)) {
     if ((mode & 0xFF) != 2 && fromBare && !(to.IsPath() || to.IsWalkable())) return 1;
   } else if (fromBare || toBare) {
     return 1;
@@ -117,6 +113,11 @@ int TunnelWall(int x, int y, int tx, int ty, const CMapCell& from, const CMapCel
 }
 
 }  // namespace
+
+bool MAP_TunnelTopOpenAt(int x, int y) {
+  const int b = TunnelBit(x, y);
+  return kvl::gBkwTunnelTopOpen && kvl::gBkwTunnelTopField && b >= 0 && ((kvl::gBkwTunnelTop.holeMask >> b) & 1);
+}
 
 bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode) {
   if ((x == 0 && code == 3) || (y == 0 && code == 0) || (x == kMapEdge - 1 && code == 1) ||

@@ -37,6 +37,10 @@ uint8_t ADD_DIRECTION(uint8_t a, uint8_t b);
 using NavMode = uint32_t;
 constexpr NavMode kNavUnderTunnelTop = 0x200;
 
+// Whether the cell lies in the open area of a converted world's tunnel top: only while the top is
+// open and its descriptor in force.
+bool MAP_TunnelTopOpenAt(int x, int y);
+
 // Side codes of the wall test: 0 toward y - 1, 1 toward x + 1, 2 toward y + 1, 3 toward x - 1.
 bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode);
 // Whether MAP_wall_in_way's answers for a mode come from the map's cells alone: not so for the

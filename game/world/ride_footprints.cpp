@@ -18,6 +18,7 @@
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "host/arena.h"
+#include "host/content_overlays.h"
 
 LLCR_PRR gLLCRPlacement = {-1, -1, -1, -1, 0};
 int32_t gLLCRPlaceX = 0, gLLCRPlaceY = 0, gLLCRPlaceRotation = 0;
@@ -77,6 +78,15 @@ void JoinToRide(CMapCell* c) {
 
 // The cell in front of an entrance (the neighbour against its direction).
 CMapCell* FrontOf(CMapCell* c, uint8_t dir) { return c ? c->GetNeighbouringCell(OPPOSITE(dir)) : nullptr; }
+
+// A converted world's park fence under a ride, or a part of a fence block: it stays when the ride goes.
+bool ConvertedWorldFence(const CTrackCell* twin) {
+  if (!gModBkwWorlds || !kvl::gBkwThemeIsMod || !twin) return false;
+  if (twin->mType == CELL_HOARDING) return true;
+  if (twin->mType != 12 && twin->mType != 17) return false;
+  const CTrackCell* parent = CCellBase::TrackCellOf(twin->mParentID);
+  return parent && parent->mType == CELL_HOARDING;
+}
 
 // Whether a new ride object can be made now: a free thing entry and room in the arena.
 bool CanMakeObject() {
@@ -322,6 +332,22 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
     else if (place) JoinToRide(out);
   }
 
+  // A converted world's lake ride stands with its front on the lake: the row just past its last
+  // row lies on the lake's water all along.
+  if (!place && gModBkwWorlds && kvl::gBkwThemeIsMod && kvl::gBkwLake.present &&
+      kvl::gBkwLake.rideTypeId == static_cast<int32_t>(LLCC_SystemGetRide())) {
+    bool onTheLake = true;
+    for (int c = 0; c < w && onTheLake; ++c) {
+      int mx, my;
+      LLCR_FootprintCell(w, h, x, y, rotation, h, c, &mx, &my);
+      onTheLake = CMap::IsXYValid(mx, my) && kvl::gBkwLake.water[my * 128 + mx];
+    }
+    if (!onTheLake) {
+      if (test) return nullptr;
+      gLLCCC210 = 1;
+    }
+  }
+
   // Go-kart and water rides keep two track blocks free for their track.
   const int kind = LLCC_SystemGetRideTrack();
   if (kind == 1 || kind == 2) {
@@ -387,7 +413,10 @@ CObject* LLCR_AddRideToDB(int rotation) {
       case 270: cx += Key(info, "Bumper", "WestXAdjust") - 2, cy += Key(info, "Bumper", "WestYAdjust") + 4, code = 1; break;
       default: break;
     }
-    trackRide = BMP_CreateRide(bumper, cx * 3072, cy * 3072, code, 0, gPlaceType);
+    // A converted world's ride of a kind the game has no track ride for takes the boats' kind.
+    const bool foreignKind = bumper < -14 || bumper > -1;
+    const int32_t kindMade = gModBkwWorlds && kvl::gBkwThemeIsMod && foreignKind ? -6 : bumper;
+    trackRide = BMP_CreateRide(kindMade, cx * 3072, cy * 3072, code, 0, gPlaceType);
   }
   const MapDelta offset = MapDelta{info->mMapOffsetX, info->mMapOffsetY, 0}.Rotate(rotation);
   const uint16_t cell = static_cast<uint16_t>(gPlaceAnchorCell + offset.dx + 128 * offset.dy);
@@ -590,7 +619,7 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
         cell->Delete(0, 0);
         if (CTrackCell* twin = cell->GetTrackCellEquiv()) {
           if (fromTrack) twin->UnSetFlag(16);
-          else twin->Delete(0, 0, true);
+          else if (!ConvertedWorldFence(twin)) twin->Delete(0, 0, true);
         }
       }
   if (!fromTrack && ride->mTrackRideHandle) BMP_DestroyRide(ride->mTrackRideHandle);

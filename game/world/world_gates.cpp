@@ -13,6 +13,7 @@
 #include "game/sprites/sprite_script.h"
 #include "game/view/camera.h"
 #include "game/world/world.h"
+#include "host/content_overlays.h"
 #include "host/tessel_system.h"
 
 ThingId gWinningAnimThing = 0;
@@ -152,8 +153,12 @@ int CWorld::ArrivalVehicle_CrossingIsClear() {
 
 int CWorld::ArrivalVehicle_PeopleWaitingToLeave() {
   const int stop = mMap.GetBusStopPos(0);
-  const int offsets[4] = {0, 1, -2 * 128, 1 - 2 * 128};
-  for (int offset : offsets) {
+  // The cells visitors wait on: a converted world's seagoing cells lie on the row after the stop,
+  // the game's own two rows before it.
+  static const int kOffsets[4] = {0, 1, -2 * 128, 1 - 2 * 128};
+  static const int kConvertedOffsets[4] = {0, 1, 128, 129};
+  const bool converted = gModBkwWorlds && kvl::gBkwThemeIsMod;
+  for (int offset : converted ? kConvertedOffsets : kOffsets) {
     CMapCell* cell = CCellBase::MapCellOf(static_cast<MapId>(stop + offset));
     if (!cell) continue;
     CThing* first = GetThing(cell->mWho);
@@ -223,10 +228,10 @@ void CWorld::StartingPopulationForOnline() {
   SetParkOpenOrClosed(1, 0);
   for (int i = 0; i < 25; ++i)
     MakeThing<CPerson>(mMap.GetTicketBoothPos(GetRand() % 2));
-  int attractions = 0;
-  for (ThingId id = GetUsedThingHead(); id; id = GetNextUsedThing(GetThing(id)))
-    attractions += GetThing(id)->mModel == CThing::MODEL_OBJECT && !GetThing(id)->mDead;
-  for (int i = 0; i < attractions; ++i) {
+  // One mechanic and one entertainer for each ride the analyser counts: the fixed features (gates,
+  // lights, vehicles), shops and sideshows bring none.
+  const int rides = ParkAnalyser() ? ParkAnalyser()->NumberOfObjectTypeInPark(0, 0) : 0;
+  for (int i = 0; i < rides; ++i) {
     STAFF_MakeGeneric(CThing::MODEL_MECHANIC, mMap.GetParkEntrancePos(GetRand() % 2));
     STAFF_MakeGeneric(CThing::MODEL_ENTERTAINER, mMap.GetParkEntrancePos(GetRand() % 2));
   }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "host/bkw_content.h"
 #include "tests/game/first_hour_script.h"
+#include "tests/game/save/save_stream.h"
 #include "tests/kit/bkw_content_root.h"
 #include "tests/kit/bkw_files.h"
 #include "tests/kit/bkw_guest_sprites.h"
@@ -405,6 +407,75 @@ TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellas
               putIn, emptyings, pieces, fill, umbrellas, visitors, heldUp, bridgeSteps, covered, under, onTop, replans);
 }
 
+// Where the map's record starts in the world's part of a saved stream: the one place from which
+// 16384 cell records follow one another, each a status byte (3, or 7 when ten bytes of area effects
+// follow) and 83 bytes of its ground and track cells. The stream's length when there is none.
+size_t SavedMapAt(const std::vector<uint8_t>& s, size_t from, size_t to) {
+  for (size_t o = from; o < to; ++o) {
+    size_t at = o;
+    int cells = 0;
+    for (; cells < 128 * 128 && at < to && (s[at] == 3 || s[at] == 7); ++cells) at += s[at] == 7 ? 94 : 84;
+    if (cells == 128 * 128 && at <= to) return o;
+  }
+  return s.size();
+}
+
+// A saved ground cell's tile: its set, number and rotation, 13 bytes into its record.
+struct SavedTile {
+  uint32_t set = 0, number = 0;
+  int32_t rotation = 0;
+};
+SavedTile SavedTileAt(const std::vector<uint8_t>& s, size_t map, int x, int y) {
+  size_t at = map;
+  for (int i = 0; i < x + 128 * y; ++i) at += s[at] == 7 ? 94 : 84;
+  SavedTile tile;
+  std::memcpy(&tile.set, s.data() + at + 13, 4);
+  std::memcpy(&tile.number, s.data() + at + 17, 4);
+  std::memcpy(&tile.rotation, s.data() + at + 21, 4);
+  return tile;
+}
+
+// The kit park laid out on the converted world and saved: the avenue along row 24 runs beside the
+// walkway of open ground (rows 25 and 26, columns 47 to 53), which a path joins in a converted
+// world. Between its ends the avenue shows the piece that joins on three sides (tile 4 at 90
+// degrees: along x and toward the walkway), not the straight piece (tile 2, or its variant 19) its
+// own links alone would give; west of the walkway it is the straight piece still.
+TEST_F(BkwParkRun, TheAvenueBesideTheWalkwayJoinsIt) {
+  std::vector<std::string> input = kvl::test::first_hour::IntoThePark();
+  const std::vector<std::string> layOut = kvl::test::first_hour::LayOutThePark();
+  input.insert(input.end(), layOut.begin(), layOut.end());
+  input.insert(input.end(), {"--key", "esc@146", "--click", kvl::test::first_hour::kMenuSave + "@149", "--type",
+                             "1357@151", "--click", kvl::test::first_hour::kSaveOk + "@161"});
+  const kvl::test::ChildResult r = Play(170, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  fs::path save;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir_ / "data" / "saves"))
+    if (e.path().filename() == "1357.KVLS") save = e.path();
+  ASSERT_FALSE(save.empty());
+  const kvl::test::SaveFileParts parts = kvl::test::ReadSaveFile(save);
+  const std::vector<kvl::test::SavedModule> modules = kvl::test::SaveModulesOf(parts.stream);
+  ASSERT_FALSE(modules.empty());
+  const size_t map = SavedMapAt(parts.stream, 0, modules.front().to);
+  ASSERT_LT(map, parts.stream.size());
+  std::string tiles;
+  for (int x = 42; x <= 52; ++x) {
+    const SavedTile t = SavedTileAt(parts.stream, map, x, 24);
+    tiles += "(" + std::to_string(x) + ",24): set " + std::to_string(t.set) + " tile " + std::to_string(t.number) +
+             " at " + std::to_string(t.rotation) + "\n";
+  }
+  for (int x = 48; x <= 52; ++x) {
+    const SavedTile t = SavedTileAt(parts.stream, map, x, 24);
+    EXPECT_EQ(t.set, 1u) << tiles;
+    EXPECT_EQ(t.number, 4u) << tiles;
+    EXPECT_EQ(t.rotation, 90) << tiles;
+  }
+  for (int x = 43; x <= 44; ++x) {
+    const SavedTile t = SavedTileAt(parts.stream, map, x, 24);
+    EXPECT_TRUE(t.number == 2 || t.number == 19) << tiles;
+  }
+  std::printf("%s", tiles.c_str());
+}
+
 }  // namespace
 
 namespace {
@@ -539,6 +610,29 @@ std::vector<int> LinksTo(const std::vector<Circle>& net, size_t target) {
 }
 
 }  // namespace lake
+
+// The lake boats stand only with their front on the lake: a click that would put them down at
+// (41,20), west of the lake, is refused and builds no ride (the tool stays up); the next click, at
+// (47,20) beside the lake, puts them down there, and theirs is the one net the log lists.
+TEST_F(BkwLakeRun, TheLakeBoatsAreRefusedAwayFromTheLake) {
+  const std::vector<std::string> input = {
+      "--click", "415,37@20",   "--key",   "return@30",   "--move", "300,220@80",  "--move",  "320,240@82",
+      "--key",   "home@84",     "--key",   "b@110",       "--move", "340,138@112", "--click", "340,138@114",
+      "--move",  "80,140@117",  "--click", "80,140@120",  "--move", "320,140@123", "--click", "320,140@126",
+      "--move",  "320,300@129"};
+  const kvl::test::ChildResult r = Play(input, 140);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const std::vector<lake::Net> nets = lake::Nets(log);
+  std::string docks;
+  for (const lake::LakeLine& line : lake::LakeLines(log))
+    if (line.text.rfind("dock at ", 0) == 0) docks += line.text + "\n";
+  ASSERT_EQ(nets.size(), 1u) << docks;
+  ASSERT_FALSE(nets[0].circles.empty()) << docks;
+  EXPECT_EQ(nets[0].circles[0].x / 3072, kDockX) << docks;
+  EXPECT_EQ(nets[0].circles[0].z / 3072, kDockZ) << docks;
+  std::printf("%s", docks.c_str());
+}
 
 TEST_F(BkwLakeRun, TheLakesBoatSailsTheNetItsPlacingBuiltAndALoadBuildsItAgain) {
   // Into the world; the view on the gates (Home); the ride list (B), its only row, and a click on

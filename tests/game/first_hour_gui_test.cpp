@@ -3359,6 +3359,37 @@ TEST_F(FirstHour, RaisedGroundIsDrawnWhole) {
 }
 
 
+// Litter shows where it lies. The kit's litter sprite holds one picture a kind, each in a colour of
+// its own; with the cheat keys on (Shift+Ctrl+Alt+C) a visitor's vomit (Shift+V) and a stink bomb
+// (Shift+Alt+B, the debug keys' bomb) are dropped at the pointer on the gate path, at (47,20) and
+// (47,22): each is drawn in its kind's colour in the frames after.
+TEST_F(FirstHour, DroppedLitterIsDrawnInItsKindsPicture) {
+  constexpr int kEnd = 150, kDropped = 110, kParkBottom = 350;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddLitterSprites(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "320,140@80", "--hold", "ctrl@88-94", "--hold", "alt@88-94", "--hold",
+                             "shift@88-94", "--key", "c@91", "--hold", "shift@96-100", "--key", "v@98", "--move",
+                             "320,90@101", "--hold", "alt@102-106", "--key", "b@104", "--move", "300,300@108",
+                             "--dump-every", "2", "--dump-limit", "200"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "litter");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "litter", kDropped, kEnd + 1);
+  ASSERT_GE(frames.size(), 15u) << log_;
+  int vomit = 0, bomb = 0;
+  for (const fs::path& frame : frames) {
+    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+    vomit = std::max(vomit, CountNear(f, 0, 0, f.w, kParkBottom, kvl::kit::LitterSpriteColour(7)));
+    bomb = std::max(bomb, CountNear(f, 0, 0, f.w, kParkBottom, kvl::kit::LitterSpriteColour(8)));
+  }
+  RecordProperty("vomit_pixels", vomit);
+  RecordProperty("bomb_pixels", bomb);
+  std::printf("litter drawn: %d pixels of vomit, %d of the stink bomb\n", vomit, bomb);
+  EXPECT_GT(vomit, 0) << log_;
+  EXPECT_GT(bomb, 0) << log_;
+}
+
 // The kit's entertainers have one costume. Two entertainers let in at the pointer by the cheat keys
 // (Shift+Ctrl+Alt+C, then Shift+9 twice) wear costumes 0 and 1: the first is drawn in the kit's
 // costume, the second, whose costume the data has no file for, is drawn as nobody, never in the

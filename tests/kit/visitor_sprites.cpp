@@ -77,4 +77,29 @@ void AddEntertainerSprites(GameData& data) {
   data.Put(name + ".tpc", SpriteFileV3(palette, frames));
 }
 
+Rgba LitterSpriteColour(int kind) {
+  static const Rgba kColours[8] = {{255, 255, 255, 255}, {128, 128, 128, 255}, {255, 200, 200, 255},
+                                   {200, 200, 255, 255}, {255, 255, 160, 255}, {160, 255, 255, 255},
+                                   {255, 0, 160, 255},   {120, 0, 255, 255}};
+  return kColours[static_cast<unsigned>(kind - 1) % 8u];
+}
+
+void AddLitterSprites(GameData& data) {
+  constexpr int kKinds = 8, kSide = 16;
+  EspDescription description;
+  for (int k = 0; k < kKinds; ++k) description.actions[static_cast<size_t>(k)] = {static_cast<uint8_t>(k), 1, 1};
+  std::vector<Rgba> palette(256, Rgba{0, 0, 0, 0});
+  std::vector<RunLengthSpriteFrame> frames;
+  for (int k = 0; k < kKinds; ++k) {
+    palette[static_cast<size_t>(k + 1)] = LitterSpriteColour(k + 1);
+    RunLengthSpriteFrame frame;
+    frame.width = frame.height = kSide;
+    frame.indices.assign(static_cast<size_t>(kSide * kSide), static_cast<uint8_t>(k + 1));
+    frames.push_back(frame);
+  }
+  const std::string name = "data:esprites:generic:litter:SPR_L0";
+  data.Put(name + ".ESP", EspFile(description));
+  data.Put(name + ".tpc", SpriteFileV3(palette, frames));
+}
+
 }  // namespace kvl::kit

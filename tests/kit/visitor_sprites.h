@@ -1,7 +1,7 @@
 // The visitors' sprite set (set 0, the "kids" folder of the sprites resource): a few walkers, each
 // a description and a run-length picture of solid frames in a colour of its own, so the avatars of
 // an online park and the visitors of any park are drawn and told apart; and the handymen's and the
-// entertainers' sets, one walker each of the same shape in a colour of its own.
+// entertainers' sets, one walker each of the same shape in a colour of its own; and the litter's.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +31,11 @@ Rgba EntertainerSecondActColour();
 // Writes "data:esprites:generic:entertainers:SPR_DR.ESP" and ".tpc": a costume with one custom act
 // and a second act.
 void AddEntertainerSprites(GameData& data);
+
+// The colour of litter kind n's picture (n = 1 to 8).
+Rgba LitterSpriteColour(int kind);
+// Writes "data:esprites:generic:litter:SPR_L0.ESP" and ".tpc": the litter sprite, one picture a
+// kind (action kind - 1, one frame, one facing), each in its kind's colour.
+void AddLitterSprites(GameData& data);
 
 }  // namespace kvl::kit

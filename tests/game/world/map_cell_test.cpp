@@ -155,6 +155,15 @@ TEST_F(MapCells, Litter) {
   EXPECT_EQ(x, firstX);
   EXPECT_EQ(z, firstZ);
 
+  // Each kind runs its own hold of the litter sprite's pictures; a kind above 8 shows kind 6's.
+  for (int kind = 1; kind <= 9; ++kind) {
+    CMapCell& k = cell(10 + kind, 4);
+    k.PlaceLitter(static_cast<CMapCell::LitterType>(kind));
+    const int shown = kind <= 8 ? kind : 6;
+    EXPECT_TRUE(ESP_RURunningThis(k.mLitterScript, ScriptCodeAddress(509 + 9 * (shown - 1)))) << kind;
+    k.RemoveLitter();
+  }
+
   // A claim lasts 99 turns.
   world().mGameTick = 1000;
   c.MarkForLitterCollection(7);

@@ -4,11 +4,15 @@
 
 #include <climits>
 #include <limits>
+#include <utility>
 
+#include "engine/models/hfield_record.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/height_field.h"
 #include "game/world/map_tile_tables.h"
 #include "game/world/ride_height_maps.h"
+#include "host/content_overlays.h"
 #include "tests/game/world/map_edit_fixture.h"
 
 namespace {
@@ -53,6 +57,57 @@ TEST_F(MapCellTiles, PathTilesByLinks) {
   const TileData grass = TILE_Get(c.mTileData);
   EXPECT_EQ(grass.set, 0u);
   EXPECT_EQ(grass.number, 55u);
+}
+
+// In a converted world a path joins the open walkable ground beside it: not ground marked 0x0080,
+// and not across the open tunnel top's edge. The game's own worlds join only the path's links.
+TEST_F(MapCellTiles, AConvertedWorldsPathJoinsTheWalkableGroundBesideIt) {
+  const bool savedWorlds = gModBkwWorlds, savedTheme = kvl::gBkwThemeIsMod;
+  const bool savedOpen = kvl::gBkwTunnelTopOpen;
+  const sHField* savedField = kvl::gBkwTunnelTopField;
+  const kvl::BkwTunnelTop savedTop = kvl::gBkwTunnelTop;
+  CMapCell& p = cell(20, 20);
+  p.mType = CELL_PATH;
+  p.mNeighbours = DIR_MINUS_Y;  // a path end joined toward y - 1
+  cell(20, 21).mType = static_cast<CELL_MODES>(MODE_WALKABLE);                                     // +y: open ground
+  cell(21, 20).mType = static_cast<CELL_MODES>(MODE_WALKABLE);                                     // +x: marked ground
+  cell(21, 20).SetFlag(static_cast<uint16_t>(cell(21, 20).GetFlag() | MAPFLAG_STATUS_10));
+  cell(19, 20).mType = static_cast<CELL_MODES>(MODE_WALKABLE);                                     // -x: open ground, in the top
+  const auto tile = [&] {
+    gTileRandomFlag = 0;
+    int32_t rotation = -1;
+    const int32_t code = p.GetTile(&rotation);
+    return std::pair{Number(code), rotation};
+  };
+  const sHField field{};
+  const struct {
+    bool converted, topOpen;
+    std::pair<int, int> tile;
+  } cases[] = {
+      {false, false, {1, 180}},  // links 0x01 alone: the end piece facing y - 1
+      {true, false, {4, 180}},   // 0x01, 0x10 and 0x40: the piece with three sides, not 0x04
+      {true, true, {2, 0}},      // the top's open area holds (19,20): 0x01 and 0x10, a straight
+  };
+  for (const auto& c : cases) {
+    gModBkwWorlds = kvl::gBkwThemeIsMod = c.converted;
+    kvl::gBkwTunnelTopOpen = c.topOpen;
+    kvl::gBkwTunnelTopField = c.topOpen ? &field : nullptr;
+    kvl::gBkwTunnelTop = {};
+    kvl::gBkwTunnelTop.holeX = 19, kvl::gBkwTunnelTop.holeZ = 20;
+    kvl::gBkwTunnelTop.holeWidth = kvl::gBkwTunnelTop.holeHeight = 1;
+    kvl::gBkwTunnelTop.holeMask = 1;
+    EXPECT_EQ(tile(), c.tile) << c.converted << c.topOpen;
+  }
+  // A queue takes nothing from the ground beside it.
+  gModBkwWorlds = kvl::gBkwThemeIsMod = true;
+  p.mType = CELL_QUEUE;
+  int32_t rotation = 0;
+  EXPECT_EQ(Number(p.GetTile(&rotation)), 1);
+  gModBkwWorlds = savedWorlds;
+  kvl::gBkwThemeIsMod = savedTheme;
+  kvl::gBkwTunnelTopOpen = savedOpen;
+  kvl::gBkwTunnelTopField = savedField;
+  kvl::gBkwTunnelTop = savedTop;
 }
 
 TEST_F(MapCellTiles, QueueTiles) {

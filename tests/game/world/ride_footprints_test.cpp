@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "game/rides/bkw_lake.h"
+#include "host/content_overlays.h"
 #include "tests/game/world/tools_fixture.h"
 
 namespace kvl::test {
@@ -152,6 +154,93 @@ TEST_F(Footprints, AKartRideKeepsItsTrackBlocksAndMarksItsTrackStart) {
   EXPECT_EQ(Mode(40, 40), CELL_RIDE);
   EXPECT_TRUE(Cell(40, 40)->IsFlag(16));
   EXPECT_TRUE(world_->mMap.GetTrackCell(40, 40)->IsFlag(16));
+}
+
+// A converted world's own rules for rides: its lake ride stands with the row past its footprint on
+// the lake, its ride of a track-ride kind the game lacks takes the boats' kind, and a ride that goes
+// leaves the park fence under it standing. The game's own worlds keep none of these.
+class ConvertedFootprints : public Footprints {
+ protected:
+  void TearDown() override {
+    gModBkwWorlds = savedWorlds_;
+    kvl::gBkwThemeIsMod = savedTheme_;
+    kvl::gBkwLake = savedLake_;
+    Footprints::TearDown();
+  }
+  void Converted(bool on) { gModBkwWorlds = kvl::gBkwThemeIsMod = on; }
+  const bool savedWorlds_ = gModBkwWorlds, savedTheme_ = kvl::gBkwThemeIsMod;
+  const kvl::BkwLake savedLake_ = kvl::gBkwLake;
+};
+
+TEST_F(ConvertedFootprints, TheLakeRideStandsWithItsFrontOnTheLake) {
+  kvl::gBkwLake = {};
+  kvl::gBkwLake.present = 1;
+  kvl::gBkwLake.rideTypeId = kShop;
+  LLCC_SystemSetRide(kShop, 0);
+  LLCC_SystemSetRideQueue(0);
+  LLCC_SystemSetRideTrack(0);
+  // The 2 x 2 shop at (40, 40) unturned covers (39..40, 39..40) and the row past it is row 41; turned,
+  // the footprint turns about its 5 x 5 box and the row past it with it.
+  const struct {
+    int rotation;
+    int cells[2][2];
+  } cases[] = {{0, {{39, 41}, {40, 41}}}, {90, {{41, 41}, {41, 40}}}, {180, {{41, 39}, {40, 39}}},
+               {270, {{39, 39}, {39, 40}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    std::memset(kvl::gBkwLake.water, 0, sizeof kvl::gBkwLake.water);
+    kvl::gBkwLake.water[c.cells[0][1] * 128 + c.cells[0][0]] = 1;
+    Converted(false);
+    EXPECT_NE(LLCR_PlaceRideBlock(40, 40, 4, c.rotation, 0, 1), nullptr);
+    Converted(true);
+    EXPECT_EQ(LLCR_PlaceRideBlock(40, 40, 4, c.rotation, 0, 1), nullptr);  // one cell of the two on the lake
+    LLCC_ClearPreviewFlags();
+    LLCR_PlaceRideBlock(40, 40, 4, c.rotation, 0, 0);
+    EXPECT_EQ(gLLCCC210, 1);
+    LLCC_ClearPreviewFlags();  // as the next pointer move does
+    kvl::gBkwLake.water[c.cells[1][1] * 128 + c.cells[1][0]] = 1;
+    EXPECT_NE(LLCR_PlaceRideBlock(40, 40, 4, c.rotation, 0, 1), nullptr);
+    // Another type is not the lake's.
+    kvl::gBkwLake.rideTypeId = kRide3;
+    std::memset(kvl::gBkwLake.water, 0, sizeof kvl::gBkwLake.water);
+    EXPECT_NE(LLCR_PlaceRideBlock(40, 40, 4, c.rotation, 0, 1), nullptr);
+    kvl::gBkwLake.rideTypeId = kShop;
+  }
+}
+
+TEST_F(ConvertedFootprints, ARideOfAForeignTrackKindTakesTheBoatsKind) {
+  for (const bool converted : {false, true}) {
+    NewWorld();
+    Converted(converted);
+    Tool(new CMMPathDraw(CELL_RIDE, kForeignBoats));
+    Click(40, 40);
+    uint16_t id = 0;
+    LLCR_OverRide(&id, 40, 40);
+    const CObject* ride = static_cast<const CObject*>(GetThing(id));
+    ASSERT_NE(ride, nullptr) << converted;
+    EXPECT_EQ(ride->mTrackRideHandle != 0, converted);
+    if (ride->mTrackRideHandle) {
+      EXPECT_EQ(ride->mTrackRideHandle >> 8, -6);
+    }
+  }
+}
+
+TEST_F(ConvertedFootprints, ARideThatGoesLeavesTheFenceUnderIt) {
+  for (const bool converted : {false, true}) {
+    NewWorld();
+    Converted(converted);
+    Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+    Click(40, 40);
+    CTrackCell* fence = world_->mMap.GetTrackCell(40, 40);
+    fence->mType = static_cast<CELL_MODES>(CELL_HOARDING);
+    CTrackCell* part = world_->mMap.GetTrackCell(41, 40);
+    part->mType = static_cast<CELL_MODES>(12);
+    part->mParentID = fence->GetId();
+    LLCR_DeleteRide(40, 40, 0);
+    EXPECT_EQ(Mode(40, 40), CELL_GRASS) << converted;
+    EXPECT_EQ(fence->mType == CELL_HOARDING, converted);
+    EXPECT_EQ(part->mType == 12, converted);
+  }
 }
 
 TEST_F(Footprints, DeletingChargesTheQueueOnceAndKeepsAPathAnotherExitUses) {

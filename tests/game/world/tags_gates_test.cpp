@@ -10,9 +10,11 @@
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_tags.h"
 #include "game/people/person.h"
+#include "game/shell/shell_balance.h"
 #include "game/view/engine_files.h"
 #include "game/world/map_cell.h"
 #include "game/world/tag_system.h"
+#include "host/content_overlays.h"
 #include "tests/game/world/world_fixture.h"
 
 namespace kvl::test {
@@ -306,6 +308,82 @@ TEST_F(Gates, WinningAndBankruptcy) {
   ASSERT_EQ(world().IsPlayingWinningAnim(), 1);
   world().DeleteAllThings();
   EXPECT_EQ(world().IsPlayingWinningAnim(), 0);
+}
+
+// Visitors waiting to leave are looked for on the stop's four cells: in a converted world the
+// seagoing two lie on the row after the stop, in the game's own worlds two rows before it.
+TEST_F(Gates, VisitorsWaitingToLeaveAreSoughtOnTheWorldsOwnStopCells) {
+  // The stop at (42, 5) for this test alone.
+  const bool balanceWasUp = gMainBalance.Initialised();
+  if (!balanceWasUp) gMainBalance.Init();
+  int32_t* stopAt[2] = {};
+  int32_t kept[2] = {};
+  const char* fields[2] = {"BusStopAPosX", "BusStopAPosY"};
+  for (int i = 0; i < 2; ++i) {
+    int entry = -1;
+    ASSERT_TRUE(gMainBalance.LocateBalanceTableRow("FixedItemInfo", fields[i], &entry, 0, 0));
+    stopAt[i] = &gMainBalance.Refs()[entry].value->i;
+    kept[i] = *stopAt[i];
+  }
+  *stopAt[0] = 42;
+  *stopAt[1] = 5;
+  const int stop = world().mMap.GetBusStopPos(0);
+  ASSERT_EQ(stop, CMap::IdOf(42, 5));
+  const auto waitingAt = [&](int cell) {
+    CPerson* visitor = MakeThing<CPerson>(static_cast<MapId>(cell));
+    visitor->mState = CPerson::WaitingForBusOuttaHere;
+    const int answer = world().ArrivalVehicle_PeopleWaitingToLeave();
+    visitor->KillMe();
+    world().DeletePendingThings();
+    return answer;
+  };
+  const bool savedWorlds = gModBkwWorlds, savedTheme = kvl::gBkwThemeIsMod;
+  const struct {
+    bool converted;
+    int offset;
+    int answer;
+  } cases[] = {
+      {false, 0, 1},   {false, 1, 1},   {false, -256, 1}, {false, -255, 1}, {false, 128, 0}, {false, 129, 0},
+      {true, 0, 1},    {true, 1, 1},    {true, 128, 1},   {true, 129, 1},   {true, -256, 0}, {true, -255, 0},
+  };
+  for (const auto& c : cases) {
+    gModBkwWorlds = kvl::gBkwThemeIsMod = c.converted;
+    EXPECT_EQ(waitingAt(stop + c.offset), c.answer) << c.converted << " " << c.offset;
+  }
+  gModBkwWorlds = savedWorlds;
+  kvl::gBkwThemeIsMod = savedTheme;
+  *stopAt[0] = kept[0];
+  *stopAt[1] = kept[1];
+  if (!balanceWasUp) gMainBalance.UnInit();
+}
+
+// An online park's starting staff: a mechanic and an entertainer for each ride the analyser counts,
+// none for a shop.
+TEST_F(Gates, AnOnlineParkStartsWithStaffForItsRidesAlone) {
+  gTestRideTypes[900].ints["Info.WhichUIType"] = 0;
+  gTestRideTypes[901].ints["Info.WhichUIType"] = 0;
+  gTestRideTypes[902].ints["Info.WhichUIType"] = 1;
+  PutRideTypes();
+  MakeAttraction(900, 1 + 40 + 128 * 5);
+  MakeAttraction(901, 1 + 50 + 128 * 5);
+  MakeAttraction(902, 1 + 60 + 128 * 5);
+  const int rides = ParkAnalyser()->NumberOfObjectTypeInPark(0, 0);
+  int attractions = 0;
+  for (ThingId id = world().GetUsedThingHead(); id; id = world().GetNextUsedThing(GetThing(id)))
+    attractions += GetThing(id)->mModel == CThing::MODEL_OBJECT;
+  ASSERT_GE(rides, 2);
+  ASSERT_LT(rides, attractions);
+  world().StartingPopulationForOnline();
+  int visitors = 0, mechanics = 0, entertainers = 0;
+  for (ThingId id = world().GetUsedThingHead(); id; id = world().GetNextUsedThing(GetThing(id))) {
+    const uint8_t model = GetThing(id)->mModel;
+    visitors += model == CThing::MODEL_PERSON;
+    mechanics += model == CThing::MODEL_MECHANIC;
+    entertainers += model == CThing::MODEL_ENTERTAINER;
+  }
+  EXPECT_EQ(visitors, 25);
+  EXPECT_EQ(mechanics, rides);
+  EXPECT_EQ(entertainers, rides);
 }
 
 }  // namespace

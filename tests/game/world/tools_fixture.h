@@ -46,6 +46,7 @@ enum : ObjectId {
   kShop = 2005,
   kKart = 2006,
   kPylonRide = 2007,
+  kForeignBoats = 2008,
 };
 
 class ToolsLevel : public RootsTest {
@@ -64,6 +65,9 @@ class ToolsLevel : public RootsTest {
     kvl::kit::PlacementType pylon = kvl::kit::PlacedRide(3, 3);
     pylon.shape = {"8*S", "**>", "***"};
     AddType("pylon", pylon);
+    // A ride of a track-ride kind the game has none of (a converted world's own).
+    AddType("boats", kvl::kit::PlacedRide(3, 3));
+    data_.Sam("data:rides:boats:boats.sam").Set("Bumper.BumperType", 3);
     data_.WriteGameFolder(game());
     NewWorld();
   }
