@@ -480,6 +480,20 @@ TEST_F(PlayRoad, GroundPadAndDrainSettingsFromTheEnvironment) {
         "(KVL_GL_ERROR_DRAIN)"},
        {}},
       {"", "yes", {"gl_error_drain: KVL_GL_ERROR_DRAIN=yes is not 0 or 1; off"}, {"ground_pad_nearer:"}},
+      // The value counts, however many digits write it.
+      {"0012",
+       "",
+       {"ground_pad_nearer: the bases of rides and shops are drawn 12 depth steps nearer than the ground "
+        "(KVL_GROUND_PAD_NEARER)"},
+       {"is not 0 to 64"}},
+      {"00000000000000000000065",
+       "",
+       {"ground_pad_nearer: KVL_GROUND_PAD_NEARER=00000000000000000000065 is not 0 to 64; off"},
+       {}},
+      {"99999999999999999999",
+       "",
+       {"ground_pad_nearer: KVL_GROUND_PAD_NEARER=99999999999999999999 is not 0 to 64; off"},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pad);
