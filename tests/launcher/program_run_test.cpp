@@ -524,6 +524,19 @@ TEST_F(PlayRoad, ChoosesTheOnlineServerAndLogsTheBundleNote) {
   EXPECT_EQ(CountOf(log, "app bundle: started from a bundle in a test"), 1) << log;
 }
 
+// A screen shape far wider than any screen is refused: it would leave the game a picture 3840 pixels
+// wide and none high. Shapes up to 4:1 play, with a picture of a real height.
+TEST_F(PlayRoad, AShapeWiderThanFourToOneIsRefused) {
+  ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--aspect", "100000:1", "--frames", "2"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("launcher: --aspect wants W:H no wider than 4:1: 100000:1\n"), std::string::npos) << r.err;
+  EXPECT_EQ(Log().find("game size: "), std::string::npos) << Log();
+  std::filesystem::remove(user_ / "logs" / "launcher.log");
+  r = Run({"--game", game_.string(), "--user", user_.string(), "--aspect", "4:1", "--frames", "2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(Log().find("game size: 3840x960 (preset 10), aspect 4:1, "), std::string::npos) << Log();
+}
+
 TEST_F(PlayRoad, LargestSizeStepsDownAndAnUnknownLanguageGivesOne) {
   ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--aspect", "16:9", "--frames", "2"},
                       {{"KVL_LARGEST_GAME_SIZE", "2048"}});
