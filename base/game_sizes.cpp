@@ -87,7 +87,7 @@ int NearestShape(double ratio) {
 }
 
 float ShapeRatio(int width, int height) {
-  if (height <= 0 || width * 3 == height * 4) return 0.0f;
+  if (height <= 0 || static_cast<int64_t>(width) * 3 == static_cast<int64_t>(height) * 4) return 0.0f;
   return static_cast<float>(width) / static_cast<float>(height);
 }
 

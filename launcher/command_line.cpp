@@ -62,8 +62,8 @@ const char kUsage[] =
     "                 1600x1200, 2048x1536, 2560x1920, 3200x2400, 4096x3072 or an exact size\n"
     "                 (default: the size last saved from the game's Options panel, else\n"
     "                 4096x3072)\n"
-    "  --aspect W:H   the screen's shape, no narrower than 4:3 (default: the nearest of 4:3,\n"
-    "                 16:10 and 16:9 to the screen's own)\n"
+    "  --aspect W:H   the screen's shape, no narrower than 4:3 and no wider than 4:1 (default:\n"
+    "                 the nearest of 4:3, 16:10 and 16:9 to the screen's own)\n"
     "  --no-intro     skip the logo films, the intro film and the lobby\n"
     "  --frames N     stop after N passes of the game's main loop\n"
     "  --click X,Y@N  click at game pixel X,Y on pass N (from 1)\n"
@@ -325,6 +325,8 @@ bool ReadPositive(std::string_view text, int& out) {
   return value > 0;
 }
 
+constexpr int kWidestShape = 4;  // width over height
+
 int Aspect(ParseState& s, const char* v) {
   const std::string_view text = v;
   const size_t colon = text.find(':');
@@ -332,6 +334,10 @@ int Aspect(ParseState& s, const char* v) {
   if (colon == std::string_view::npos || !ReadPositive(text.substr(0, colon), w) ||
       !ReadPositive(text.substr(colon + 1), h) || static_cast<long long>(w) * 3 < static_cast<long long>(h) * 4)
     return Refuse("launcher: --aspect wants W:H, no narrower than 4:3 (16:9, 16:10, 4:3): %s\n", v);
+  // Wider shapes leave the largest game sizes only a few rows high (3840 x 0 at 100000:1), and widen
+  // the smaller ones to pictures no machine can hold.
+  if (static_cast<long long>(w) > static_cast<long long>(h) * kWidestShape)
+    return Refuse("launcher: --aspect wants W:H no wider than 4:1: %s\n", v);
   s.options.shapeWidth = w;
   s.options.shapeHeight = h;
   s.options.shapeGiven = true;

@@ -72,10 +72,18 @@ const char* EnvText(const char* name) {
 void SetGroundPad() {
   const char* env = EnvText("KVL_GROUND_PAD_NEARER");
   const std::string text = env ? env : gGroundPadIni;
-  int steps = 0;
-  bool digits = !text.empty() && text.size() <= 3;
-  for (char c : text) digits = digits && c >= '0' && c <= '9';
-  if (digits && std::stoi(text) <= kMaxGroundPadSteps) steps = std::stoi(text);
+  // The value counts, not how it is written: "0012" is 12 steps. Digits beyond the limit stop the
+  // count early, so no length of text can overflow it.
+  int value = 0;
+  bool valid = !text.empty();
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      valid = false;
+      break;
+    }
+    if (value <= kMaxGroundPadSteps) value = value * 10 + (c - '0');
+  }
+  const int steps = valid && value <= kMaxGroundPadSteps ? value : 0;
   kvl::groundpad::nearerSteps = steps;
   if (steps > 0)
     Log("ground_pad_nearer: the bases of rides and shops are drawn %d depth steps nearer than the ground (%s)", steps,

@@ -1,14 +1,16 @@
 #include "launcher/old_saves.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "base/errno_text.h"
 #include "base/log.h"
+#include "base/new_file.h"
 
 namespace kvl::launcher {
 
@@ -41,6 +43,35 @@ void MergeInto(const fs::path& from, const fs::path& into, std::error_code& ec) 
     fs::create_directories(target.parent_path(), ec);
     if (!ec) fs::rename(it->path(), target, ec);
   }
+}
+
+// Leaves the mark that the old saves are still owed. The mark is made new, so a link planted at its
+// name is taken away rather than written through to another file; false with the cause when the
+// mark could not be written whole.
+bool MarkOwed(const fs::path& owed, const fs::path& source, std::string& error) {
+  const std::string text = "the old saves of " + source.string() + " are still to be copied here\n";
+  const int fd = OpenNewFile(owed.string(), O_WRONLY);
+  if (fd < 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  size_t done = 0;
+  int failure = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0) return true;
+  error = ErrnoText(failure);
+  std::error_code ignored;
+  fs::remove(owed, ignored);
+  return false;
 }
 
 }  // namespace
@@ -88,8 +119,11 @@ void AdoptOldSaves(const fs::path& launchFolder, const fs::path& savesFolder, bo
     fs::remove_all(staging, ignored);
   }
   if (ec) {
-    std::ofstream(owed) << "the old saves of " << source.string() << " are still to be copied here\n";
     Log("saves: could not copy \"%s\" to \"%s\": %s", source.c_str(), savesFolder.c_str(), ec.message().c_str());
+    std::string markError;
+    if (!MarkOwed(owed, source, markError))
+      Log("saves: could not write \"%s\" (%s): the old saves are not copied again at a later start", owed.c_str(),
+          markError.c_str());
     return;
   }
   std::error_code ignored;

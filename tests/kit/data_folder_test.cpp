@@ -1,6 +1,7 @@
 // A launcher data folder written by the kit: the edition is ready, and the program built over the
 // kit's manifest plays it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -89,6 +90,39 @@ TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
   EXPECT_NE(log.find("\ndebug: "), std::string::npos);
   EXPECT_NE(log.find("\nplatform: edition: Korvoland (kvl)\n"), std::string::npos);
   EXPECT_EQ(log.find("ALSA lib "), std::string::npos);
+}
+
+// Old saves whose copy fails leave a mark that they are still owed. The mark is made new: a link
+// planted at its name is taken away, and the file it pointed to is left as it was.
+TEST(KitDataFolder, TheMarkOfOwedSavesIsNeverWrittenThroughALink) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  const fs::path old = dir / "kvl-forge" / "Korvoland UK";
+  fs::create_directories(old);
+  std::ofstream(old / "a.sav") << "a";
+  ASSERT_EQ(mkfifo((old / "pipe").c_str(), 0600), 0);  // cannot be copied
+  const fs::path other = dir / "other.txt";
+  std::ofstream(other) << "another file's text\n";
+  const fs::path mark = data / "saves" / "eur.adoption-failed";
+  fs::create_directories(mark.parent_path());
+  fs::create_symlink(other, mark);
+
+  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
+                                                  {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                  {"TMPDIR", dir.path().string()},
+                                                  {"KVL_GAME_DIR", ""},
+                                                  {"SDL_VIDEO_DRIVER", "offscreen"}};
+  fs::create_directories(dir / "home");
+  const kvl::test::ChildResult run =
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
+                          {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"}, env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  EXPECT_NE(log.find("saves: could not copy \"" + old.string() + "\""), std::string::npos) << log;
+  EXPECT_EQ(kvl::test::ReadFile(other), "another file's text\n");
+  EXPECT_FALSE(fs::is_symlink(mark));
+  EXPECT_NE(kvl::test::ReadFile(mark).find("the old saves of " + old.string()), std::string::npos);
 }
 
 TEST(KitDataFolder, WritingAgainKeepsTheEditionReady) {

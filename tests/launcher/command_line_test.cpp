@@ -70,14 +70,18 @@ TEST(CommandLine, ValueFormsAndRefusals) {
   unsetenv("KVL_TEST_UNSET");
   const Case cases[] = {
       // keys and holds
-      {{"--key", "esc@5"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--key", "esc@5"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.keys.size(), 1u);
          EXPECT_EQ(c.keys[0].scancode, 41);
          EXPECT_EQ(c.keys[0].downPass, 5);
          EXPECT_EQ(c.keys[0].upPass, 6);
        }},
       {{"--key", "esc@5-9"}, 2, NoCheck},
-      {{"--hold", "esc@5-9"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--hold", "esc@5-9"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.keys.size(), 1u);
          EXPECT_EQ(c.keys[0].downPass, 5);
          EXPECT_EQ(c.keys[0].upPass, 9);
@@ -87,20 +91,25 @@ TEST(CommandLine, ValueFormsAndRefusals) {
       {{"--key", "nosuchkey@3"}, 2, NoCheck},
       {{"--key", "esc@0"}, 2, NoCheck},
       {{"--key", "esc"}, 2, NoCheck},
-      {{"--key", "Left Shift@2", "--key", "a@2"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--key", "Left Shift@2", "--key", "a@2"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.keys.size(), 2u);
          EXPECT_EQ(c.keys[0].scancode, 225);
          EXPECT_EQ(c.keys[1].scancode, 4);
        }},
       // gamepad actions
-      {{"--pad", "lt=32767@3"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--pad", "lt=32767@3"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.pads.size(), 1u);
          EXPECT_EQ(c.pads[0].kind, 2);
          EXPECT_EQ(c.pads[0].index, 4);
          EXPECT_EQ(c.pads[0].value, 32767);
          EXPECT_EQ(c.pads[0].pass, 3);
        }},
-      {{"--pad", "leftx=-32768@1", "--pad", "start=1@2", "--pad", "detach@4"}, kGoOn,
+      {{"--pad", "leftx=-32768@1", "--pad", "start=1@2", "--pad", "detach@4"},
+       kGoOn,
        [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.pads.size(), 3u);
          EXPECT_EQ(c.pads[0].value, -32768);
@@ -114,37 +123,46 @@ TEST(CommandLine, ValueFormsAndRefusals) {
       {{"--pad", "attach"}, 2, NoCheck},
       {{"--pad", "wobble=1@3"}, 2, NoCheck},
       // typed text
-      {{"--type", "ab\\rc@2"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--type", "ab\\rc@2"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.typing.size(), 1u);
          EXPECT_EQ(c.typing[0].text, "ab\rc");
          EXPECT_EQ(c.typing[0].pass, 2);
          EXPECT_EQ(c.typing[0].secret, 0);
        }},
-      {{"--type", "me@home@7"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--type", "me@home@7"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.typing.size(), 1u);
          EXPECT_EQ(c.typing[0].text, "me@home");
          EXPECT_EQ(c.typing[0].pass, 7);
        }},
       {{"--type", "no pass"}, 2, NoCheck},
-      {{"--type-env", "KVL_TEST_TYPED@3"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--type-env", "KVL_TEST_TYPED@3"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.typing.size(), 1u);
          EXPECT_EQ(c.typing[0].text, "s3cret");
          EXPECT_EQ(c.typing[0].secret, 1);
        }},
       {{"--type-env", "KVL_TEST_UNSET@3"}, 2, NoCheck},
       // drags
-      {{"--drag", "1,2-3,4@5"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--drag", "1,2-3,4@5"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.drags.size(), 1u);
          EXPECT_EQ(c.drags[0].x1, 3);
          EXPECT_EQ(c.drags[0].y1, 4);
          EXPECT_EQ(c.drags[0].pass, 5);
          EXPECT_EQ(c.drags[0].steps, 8);
        }},
-      {{"--drag", "1,2-3,4@5/3"}, kGoOn,
-       [](const Parsed&, const Config& c) { EXPECT_EQ(c.drags.at(0).steps, 3); }},
+      {{"--drag", "1,2-3,4@5/3"}, kGoOn, [](const Parsed&, const Config& c) { EXPECT_EQ(c.drags.at(0).steps, 3); }},
       {{"--drag", "1,2-3,4@5/0"}, 2, NoCheck},
       {{"--drag", "1,2-3@5"}, 2, NoCheck},
-      {{"--cam-drag", "1:2.5,-3@4"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--cam-drag", "1:2.5,-3@4"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.camDrags.size(), 1u);
          EXPECT_EQ(c.camDrags[0].button, 1);
          EXPECT_FLOAT_EQ(c.camDrags[0].dx, 2.5f);
@@ -154,7 +172,8 @@ TEST(CommandLine, ValueFormsAndRefusals) {
       {{"--cam-drag", "3:1,1@1"}, 2, NoCheck},
       {{"--cam-drag", "0:1,1@1/0"}, 2, NoCheck},
       // pointer input
-      {{"--click", "10,20@1", "--rclick", "5,6@2", "--move", "7,8@3"}, kGoOn,
+      {{"--click", "10,20@1", "--rclick", "5,6@2", "--move", "7,8@3"},
+       kGoOn,
        [](const Parsed&, const Config& c) {
          ASSERT_EQ(c.clicks.size(), 1u);
          EXPECT_EQ(c.clicks[0].y, 20);
@@ -164,11 +183,13 @@ TEST(CommandLine, ValueFormsAndRefusals) {
        }},
       {{"--click", "10,20@0"}, 2, NoCheck},
       {{"--move", "10@1"}, 2, NoCheck},
-      {{"--wheel", "0,-1.5@2"}, kGoOn,
+      {{"--wheel", "0,-1.5@2"},
+       kGoOn,
        [](const Parsed&, const Config& c) { EXPECT_FLOAT_EQ(c.wheels.at(0).dy, -1.5f); }},
       {{"--wheel", "0,-1.5"}, 2, NoCheck},
       // the launcher window's scripted input and size
-      {{"--window-click", "1.5,2@1", "--window-wheel", "1,2,-3@4", "--window-drop", "/a/b@c@2"}, kGoOn,
+      {{"--window-click", "1.5,2@1", "--window-wheel", "1,2,-3@4", "--window-drop", "/a/b@c@2"},
+       kGoOn,
        [](const Parsed&, const Config&) {
          ASSERT_EQ(kvl::launcher::gWindowClicks.size(), 1u);
          EXPECT_FLOAT_EQ(kvl::launcher::gWindowClicks[0].x, 1.5f);
@@ -180,24 +201,32 @@ TEST(CommandLine, ValueFormsAndRefusals) {
        }},
       {{"--window-click", "1,2@0"}, 2, NoCheck},
       {{"--window-drop", "@2"}, 2, NoCheck},
-      {{"--window-size", "880x520"}, kGoOn, [](const Parsed&, const Config&) {
+      {{"--window-size", "880x520"},
+       kGoOn,
+       [](const Parsed&, const Config&) {
          EXPECT_EQ(kvl::launcher::gWindowWidth, 880);
          EXPECT_EQ(kvl::launcher::gWindowHeight, 520);
        }},
       {{"--window-size", "0x5"}, 2, NoCheck},
       // resolutions and shapes
-      {{"--resolution", "1024x768"}, kGoOn, [](const Parsed& p, const Config&) {
+      {{"--resolution", "1024x768"},
+       kGoOn,
+       [](const Parsed& p, const Config&) {
          EXPECT_EQ(p.options.startPreset, 4);
          EXPECT_EQ(p.options.startSize.width, 0);
          EXPECT_TRUE(p.options.resolutionGiven);
        }},
-      {{"--resolution", "1920x1080"}, kGoOn, [](const Parsed& p, const Config&) {
+      {{"--resolution", "1920x1080"},
+       kGoOn,
+       [](const Parsed& p, const Config&) {
          EXPECT_EQ(p.options.startSize.width, 1920);
          EXPECT_EQ(p.options.startSize.height, 1080);
          EXPECT_EQ(p.options.startPreset, 6);
        }},
       {{"--resolution", "1000x1000"}, 2, NoCheck},
-      {{"--aspect", "4:3"}, kGoOn, [](const Parsed& p, const Config&) {
+      {{"--aspect", "4:3"},
+       kGoOn,
+       [](const Parsed& p, const Config&) {
          EXPECT_TRUE(p.options.shapeGiven);
          EXPECT_EQ(p.options.shapeWidth, 4);
        }},
@@ -205,22 +234,29 @@ TEST(CommandLine, ValueFormsAndRefusals) {
       {{"--aspect", "5:4"}, 2, NoCheck},
       {{"--aspect", "0:3"}, 2, NoCheck},
       {{"--aspect", "16:9x"}, 2, NoCheck},
+      {{"--aspect", "4:1"}, kGoOn, NoCheck},
+      {{"--aspect", "401:100"}, 2, NoCheck},
+      {{"--aspect", "999999999:749999999"}, kGoOn, NoCheck},
       // editions, languages, renderers
       {{"--play", "us-pc"}, kGoOn, [](const Parsed& p, const Config&) { EXPECT_EQ(p.options.playEdition, "us-pc"); }},
       {{"--play", "jp"}, 2, NoCheck},
       {{"--edition", "vla"}, kGoOn, [](const Parsed&, const Config& c) { EXPECT_EQ(c.edition, "vla"); }},
       {{"--edition", "xyz"}, 2, NoCheck},
       {{"--vla", "--eur"}, kGoOn, [](const Parsed&, const Config& c) { EXPECT_EQ(c.edition, "kvl"); }},
-      {{"--language", "traditionalCHINESE"}, kGoOn,
+      {{"--language", "traditionalCHINESE"},
+       kGoOn,
        [](const Parsed& p, const Config&) { EXPECT_EQ(p.options.languageName, "TraditionalChinese"); }},
       {{"--language", "Esperanto"}, 2, NoCheck},
-      {{"--renderer", "vulkan"}, kGoOn, [](const Parsed& p, const Config&) {
+      {{"--renderer", "vulkan"},
+       kGoOn,
+       [](const Parsed& p, const Config&) {
          EXPECT_TRUE(p.options.rendererGiven);
          EXPECT_EQ(kvl::gfx::Requested(), kvl::gfx::Api::Vulkan);
        }},
       {{"--renderer", "metal"}, 2, NoCheck},
       // switches and plain values
-      {{"--windowed", "--no-intro", "--no-movies", "--mute", "--no-fit", "--background", "--probe"}, kGoOn,
+      {{"--windowed", "--no-intro", "--no-movies", "--mute", "--no-fit", "--background", "--probe"},
+       kGoOn,
        [](const Parsed&, const Config& c) {
          EXPECT_EQ(c.debugOptions[0], 0xFF);
          EXPECT_EQ(c.debugOptions[1], 0);
@@ -233,25 +269,35 @@ TEST(CommandLine, ValueFormsAndRefusals) {
          EXPECT_EQ(c.probe, 1);
          EXPECT_NE(kvl_probe::gLog, nullptr);
        }},
-      {{"--user", "--mute"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--user", "--mute"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          EXPECT_EQ(c.userFolder, "--mute");
          EXPECT_EQ(c.mute, 0);
        }},
-      {{"--frames", "abc", "--dump-every", "3", "--dump-limit", "7"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--frames", "abc", "--dump-every", "3", "--dump-limit", "7"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          EXPECT_EQ(c.frames, 0);
          EXPECT_EQ(c.dumpEvery, 3);
          EXPECT_EQ(c.dumpLimit, 7);
        }},
-      {{"--frames", "99999999999", "--dump-limit", "-99999999999"}, kGoOn, [](const Parsed&, const Config& c) {
+      {{"--frames", "99999999999", "--dump-limit", "-99999999999"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
          EXPECT_EQ(c.frames, 2147483647);
          EXPECT_EQ(c.dumpLimit, -2147483647 - 1);
        }},
       {{"--frames", "10", "--frames", "120"}, kGoOn, [](const Parsed&, const Config& c) { EXPECT_EQ(c.frames, 120); }},
-      {{"--import", "a.iso", "b.zip", "--verify", "--import", "c"}, kGoOn, [](const Parsed& p, const Config&) {
+      {{"--import", "a.iso", "b.zip", "--verify", "--import", "c"},
+       kGoOn,
+       [](const Parsed& p, const Config&) {
          EXPECT_EQ(p.options.importPaths, (std::vector<std::string>{"a.iso", "b.zip", "c"}));
          EXPECT_TRUE(p.options.verify);
        }},
-      {{"--game", "/g", "--program", "x"}, kGoOn, [](const Parsed& p, const Config& c) {
+      {{"--game", "/g", "--program", "x"},
+       kGoOn,
+       [](const Parsed& p, const Config& c) {
          EXPECT_TRUE(p.options.gameGiven);
          EXPECT_EQ(c.gameFolder, "/g");
        }},

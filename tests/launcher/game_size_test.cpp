@@ -87,6 +87,7 @@ TEST(GameSize, LargestSizeStepsThePresetDown) {
   EXPECT_EQ(FitPreset(3, 0.0f, 100), 1);  // preset 1 is taken without a test
   EXPECT_EQ(kvl::launcher::NearestShape(1.4666), 0);  // halfway between 4:3 and 16:10 stays narrower
   EXPECT_EQ(kvl::launcher::NearestShape(1.7), 2);
+  EXPECT_FLOAT_EQ(kvl::launcher::ShapeRatio(1431655768, 2), 715827884.0f);  // not 4:3, however large
 }
 
 }  // namespace

@@ -480,6 +480,20 @@ TEST_F(PlayRoad, GroundPadAndDrainSettingsFromTheEnvironment) {
         "(KVL_GL_ERROR_DRAIN)"},
        {}},
       {"", "yes", {"gl_error_drain: KVL_GL_ERROR_DRAIN=yes is not 0 or 1; off"}, {"ground_pad_nearer:"}},
+      // The value counts, however many digits write it.
+      {"0012",
+       "",
+       {"ground_pad_nearer: the bases of rides and shops are drawn 12 depth steps nearer than the ground "
+        "(KVL_GROUND_PAD_NEARER)"},
+       {"is not 0 to 64"}},
+      {"00000000000000000000065",
+       "",
+       {"ground_pad_nearer: KVL_GROUND_PAD_NEARER=00000000000000000000065 is not 0 to 64; off"},
+       {}},
+      {"99999999999999999999",
+       "",
+       {"ground_pad_nearer: KVL_GROUND_PAD_NEARER=99999999999999999999 is not 0 to 64; off"},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pad);
@@ -508,6 +522,19 @@ TEST_F(PlayRoad, ChoosesTheOnlineServerAndLogsTheBundleNote) {
       << log;
   EXPECT_EQ(CountOf(log, "online: the online server is online.kvl-port.net, from the built-in address"), 1) << log;
   EXPECT_EQ(CountOf(log, "app bundle: started from a bundle in a test"), 1) << log;
+}
+
+// A screen shape far wider than any screen is refused: it would leave the game a picture 3840 pixels
+// wide and none high. Shapes up to 4:1 play, with a picture of a real height.
+TEST_F(PlayRoad, AShapeWiderThanFourToOneIsRefused) {
+  ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--aspect", "100000:1", "--frames", "2"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("launcher: --aspect wants W:H no wider than 4:1: 100000:1\n"), std::string::npos) << r.err;
+  EXPECT_EQ(Log().find("game size: "), std::string::npos) << Log();
+  std::filesystem::remove(user_ / "logs" / "launcher.log");
+  r = Run({"--game", game_.string(), "--user", user_.string(), "--aspect", "4:1", "--frames", "2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(Log().find("game size: 3840x960 (preset 10), aspect 4:1, "), std::string::npos) << Log();
 }
 
 TEST_F(PlayRoad, LargestSizeStepsDownAndAnUnknownLanguageGivesOne) {
