@@ -467,7 +467,8 @@ int LauncherMain(int argc, char** argv) {
   // The online replies reach the game once a pass of the main loop and whenever it yields; a sound
   // capture learns the pass its chunks are pulled in.
   kvl::host_hooks::gPassPump = [] {
-    kvl::SoundCaptureAtPass(kvl::host_hooks::CurrentPass());
+    kvl::SoundCaptureAtPass(kvl::host_hooks::CurrentPass(),
+                            kvl::FixedClock() ? KellsUtilities::UTimer::GetAbsolute() : 0);
     kvl::online::loom::Pump();
   };
   kvl::Config& settings = kvl::config();

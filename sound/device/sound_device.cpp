@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,8 +98,45 @@ bool CaptureWritten(FILE* file, const char* suffix, bool written) {
 
 }  // namespace
 
-void SoundCaptureAtPass(int pass) {
+// Pacing a captured run's sounds to the game's fixed clock (see SoundCaptureAtPass).
+constexpr uint64_t kPaceLeadUs = 100000;
+static std::atomic<uint64_t> gPaceClockUs{0};  // 0: no pacing
+static std::atomic<bool> gPaceStop{false};
+static std::mutex gPaceLock;
+static std::condition_variable gPaceWake;
+static std::atomic<uint64_t> gPaceWaits{0};  // slices the device waited for the game's clock
+
+// Called on the audio thread before a stream is asked for `additional` more bytes: waits while the
+// stream would play past the game's clock, at most two seconds (a game that stands still, as at its
+// end, never holds the device for longer).
+static void PaceToTheGame(SoundDevice::Stream& stream, int additional) {
+  if (gPaceClockUs.load() == 0 || additional <= 0) return;
+  uint64_t start, aheadUs;
+  {
+    std::lock_guard<std::mutex> lock(stream.mutex);
+    if (!stream.playing || stream.paused || stream.ended || stream.paceBytesPerSecond == 0) return;
+    stream.paceBytes += static_cast<uint64_t>(additional);
+    start = stream.paceStartUs;
+    aheadUs = stream.paceBytes * 1000000 / stream.paceBytesPerSecond;
+  }
+  std::unique_lock<std::mutex> lock(gPaceLock);
+  for (int slice = 0; slice < 100 && !gPaceStop.load(); ++slice) {
+    const uint64_t now = gPaceClockUs.load();
+    if (now == 0 || now < start || aheadUs <= now - start + kPaceLeadUs) return;
+    gPaceWaits.fetch_add(1);
+    gPaceWake.wait_for(lock, std::chrono::milliseconds(20));
+  }
+}
+
+void SoundCaptureAtPass(int pass, uint64_t fixedClockMicros) {
   std::lock_guard<std::mutex> lock(gCaptureLock);
+  if (fixedClockMicros != 0 && gCapture != nullptr) {
+    {
+      std::lock_guard<std::mutex> pace(gPaceLock);
+      gPaceClockUs.store(fixedClockMicros);
+    }
+    gPaceWake.notify_all();
+  }
   if (!gCaptureLog || pass == gCaptureMarkedPass) return;
   gCaptureMarkedPass = pass;
   CaptureWritten(gCaptureLog, ".log", std::fprintf(gCaptureLog, "pass %d\n", pass) > 0);
@@ -342,6 +380,7 @@ int SoundDevice::Stream::PullOnce(bool force, int* queuedOut) {
 
 void SDLCALL SoundDevice::Stream::OnGet(void* user, SDL_AudioStream*, int additional, int) {
   auto* stream = static_cast<Stream*>(user);
+  PaceToTheGame(*stream, additional);
   int total = 0;
   while (total < additional) {
     int queued = 0;
@@ -417,6 +456,14 @@ bool SoundDevice::Open(uint32_t rate, uint32_t count) {
 
 void SoundDevice::Close() {
   StopWatcher();
+  {
+    std::lock_guard<std::mutex> lock(gPaceLock);
+    gPaceStop.store(true);
+  }
+  gPaceWake.notify_all();
+  if (gPaceClockUs.load() != 0)
+    Log("sound: the capture was paced to the game's clock; the device waited %llu times for it",
+        static_cast<unsigned long long>(gPaceWaits.load()));
   for (auto& stream : streams_) {
     {
       std::lock_guard<std::mutex> lock(stream->mutex);
@@ -518,6 +565,10 @@ bool SoundDevice::Play(uint32_t index, PullCallback callback) {
     if (!s->hasSource) return false;
     s->pull = std::move(callback);
     s->ended = false;
+    s->paceStartUs = gPaceClockUs.load();
+    s->paceBytes = 0;
+    const uint32_t frame = s->stereoConversion ? 4 : SoundBytesPerSample(s->source.bits) * s->source.channels;
+    s->paceBytesPerSecond = s->source.rate * frame;
   }
   if (s->PullOnce(true, nullptr) != 0) return false;
   {
@@ -555,6 +606,7 @@ void SoundDevice::Pause(uint32_t index) {
   if (!s) return;
   {
     std::lock_guard<std::mutex> lock(s->mutex);
+    if (!s->paused) s->pacePausedUs = gPaceClockUs.load();
     s->paused = true;
   }
   s->Detach();
@@ -565,6 +617,8 @@ void SoundDevice::Restart(uint32_t index) {
   if (!s) return;
   {
     std::lock_guard<std::mutex> lock(s->mutex);
+    // The paced sound goes on from where it stood: the paused time is not played ahead.
+    if (s->paused && gPaceClockUs.load() >= s->pacePausedUs) s->paceStartUs += gPaceClockUs.load() - s->pacePausedUs;
     s->paused = false;
     if (!s->playing || s->bound) return;
     s->bound = true;

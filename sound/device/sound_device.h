@@ -46,7 +46,12 @@ struct SoundDrainClock {
 // Marks the capture's chunk log ("<capture>.log") with the main loop's pass, once a pass, so that a
 // scripted run can tell in which pass each chunk it lists was pulled: the chunks listed after
 // "pass N" and before the next mark were pulled in pass N. Nothing without a capture.
-void SoundCaptureAtPass(int pass);
+// `fixedClockMicros` is the game's fixed clock (0 when it runs on the real clock): while a capture
+// is taken under it, a sound is not played further ahead of the game's clock than a tenth of a
+// second past where it began. The device plays in real time, while a scripted run's passes stand for
+// a fixed time however long the machine takes; on a machine loaded past its cores it would be
+// through a sound before the passes that should hear it.
+void SoundCaptureAtPass(int pass, uint64_t fixedClockMicros = 0);
 
 // The steady clock the watcher and the films read, in nanoseconds; tests replace it.
 extern uint64_t (*gSoundClock)();
