@@ -1763,6 +1763,31 @@ TEST_F(FirstHour, ACoasterTrackThatCrossesItselfIsMarkedInvalid) {
   EXPECT_EQ(collisions, 2u) << track;  // the one crossing, counted on each side
 }
 
+// The coaster begun as the month begins it; after the loop's third pylon (43,34) the player clicks
+// (44,34), the next cell, nearer than a pylon may stand to the one before (two cells for this
+// coaster): the click is refused and no pylon stands there. The next click, at (51,34) eight cells
+// on, is a fair one and lays the fourth pylon, so the track has the station's braces and four of
+// the loop's.
+TEST_F(FirstHour, APylonTooNearTheLastIsRefused) {
+  constexpr int kTurn = 297;  // where the month's loop moves on to its fourth pylon
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, kTurn);
+  int pass = kTurn;
+  for (const char* at : {"222,56", "450,56"}) {  // (44,34) and (51,34) in the walked view
+    input.insert(input.end(), {"--move", At(at, pass), "--click", At(at, pass + 3)});
+    pass += 8;
+  }
+  input.insert(input.end(), {"--move", At("320,300", pass)});
+  ASSERT_EQ(Play(pass + 6, input, "", "opengl", "250000", 200).exitCode, 0) << log_;
+  const CoasterTrack coasterTrack = TrackOf(log_);
+  ASSERT_EQ(coasterTrack.read, 5) << log_;
+  EXPECT_EQ(coasterTrack.braces, 3u + 4u) << coasterTrack.line;
+  EXPECT_STREQ(coasterTrack.state, "open") << coasterTrack.line;
+}
+
 // The level's own balance file with a line its parser cannot read, after one it can: the log tells
 // whoever tunes the files which file, which group and row, and what went wrong; a level whose
 // balance does not load is not played.
