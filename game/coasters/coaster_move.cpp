@@ -158,7 +158,7 @@ void HandleMultiBracePreviewChange(tag_sCoasterInstance* c, tag_sRideAnimSet*, t
     if (!b || !b->psPylon || cellX < 0 || cellZ < 0) return;
     const uint32_t x = static_cast<uint32_t>(cellX), z = static_cast<uint32_t>(cellZ);
     if (x != b->psPylon->uiCellX || z != b->psPylon->uiCellY) {
-      sPylonRecord* target = GetPylonAtCell(x, z, nullptr);
+      sPylonRecord* target = GetPylonUnderCursor(nullptr, nullptr, nullptr);
       FlagGenerateTrack(c, 0);
       const sPylonRecord* own = b->psPylon;
       const bool may = !target || (target->psControl == own->psControl && target->psOwner == own->psOwner &&

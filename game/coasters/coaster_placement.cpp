@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/models/hfield_record.h"
+#include "engine/models/v3e2.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"
@@ -39,10 +41,15 @@ bool OnMap(uint32_t x, uint32_t y) {
          static_cast<int64_t>(y) >= y0 && static_cast<int64_t>(y) < y0 + gHeightfieldHeight;
 }
 
+// The ground as the level was loaded decides: the live cell words also carry the tiles laid since,
+// and the tile under a station or a pylon sets the same bit, which would shut the very cells a track
+// closes on.
 bool Unbuildable(uint32_t x, uint32_t y) {
-  if (!gHeightfieldQuads || gHeightfieldWidth <= 0) return false;
+  const sHField* f = gHeightfieldCopy;
+  if (!f || !f->cells) return false;
   const uint32_t lx = x - static_cast<uint32_t>(gHeightfieldXStart), ly = y - static_cast<uint32_t>(gHeightfieldYStart);
-  return gHeightfieldQuads[ly * static_cast<uint32_t>(gHeightfieldWidth) + lx] & HFQUAD_UNBUILDABLE;
+  if (lx >= f->across || ly >= f->down) return false;
+  return V3E2At<const uint32_t>(f->cells)[ly * f->across + lx] & HFQUAD_UNBUILDABLE;
 }
 
 bool Carries(const sPylonRecord* p, const tag_sTrackBrace* b) {

@@ -765,6 +765,27 @@ void LLCM_SetCurrentObject(bool record) {
   if (record && gLLCCDB68 != gTool.previousAnchorCell) TOOL_Record(ACTION_SET_SELECTED_OBJ, gLLCCDB68);
 }
 
+namespace {
+
+// The cells around the track's end where the next pylon may stand, each shown with its own mark; the
+// cells the map keeps for paths, rides and fences are left out.
+void MarkPylonArea() {
+  constexpr int32_t kPylonAreaMark = 31;  // the map answers it with its own face kind, never a refusal
+  uint32_t x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+  GetPotentialPylonPositionArea(&x0, &y0, &x1, &y1);
+  for (uint32_t y = y0; y <= y1; ++y)
+    for (uint32_t x = x0; x <= x1; ++x) {
+      const CMapCell* c = CellAt(static_cast<int>(x), static_cast<int>(y));
+      if (!c || c->IsFlag(MAPFLAG_OUTSIDE) || c->IsHoarding() || c->IsTrack() || c->IsEntrance() || c->IsExit() ||
+          c->IsQueue() || c->IsRide() || c->IsFreeform() || (c->IsPath() && c->IsFlag(MAPFLAG_NO_MODIFY)))
+        continue;
+      if (IsValidPylonPosition(x, y, nullptr, 0, 0, 0, 0))
+        Line(kPylonAreaMark | OP_PREVIEW, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y));
+    }
+}
+
+}  // namespace
+
 bool LLCM_MouseMoved(int x, int y, uint16_t) {
   gTool.hoverX = x;
   gTool.hoverY = y;
@@ -831,9 +852,16 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
       break;
     case EDIT_PYLON:
     case EDIT_PYLON_MOVE:
+    {
       gLLCCDE0B8 = 3;
+      const bool placing = mode == EDIT_PYLON || LLCC_PylonMoveInProgress();
+      if (placing) MarkPylonArea();
       Line(mode | OP_PREVIEW, x, y, x, y);
+      // Refused last: the previews above only ever clear the flag.
+      if (placing && !IsValidPylonPosition(static_cast<uint32_t>(x), static_cast<uint32_t>(y), nullptr, 0, 0, 0, 0))
+        LLCM_SetIllegalPlacement(1);
       break;
+    }
     case EDIT_CLEAR_LAND:
     case EDIT_PATROL:
       LLCC_SystemSetSessionCost(-9999);

@@ -1763,6 +1763,46 @@ TEST_F(FirstHour, ACoasterTrackThatCrossesItselfIsMarkedInvalid) {
   EXPECT_EQ(collisions, 2u) << track;  // the one crossing, counted on each side
 }
 
+// The coaster begun as the month begins it; after the loop's third pylon (43,34) the player clicks
+// (44,34), the next cell, nearer than a pylon may stand to the one before (two cells for this
+// coaster): the click is refused and no pylon stands there. The next click, at (51,34) eight cells
+// on, is a fair one and lays the fourth pylon, so the track has the station's braces and four of
+// the loop's. While the pylon tool is up, the cells around the track's end where the next pylon may
+// stand show the kit's mark for them ("orange.tga", of a colour of its own); before the coaster's
+// station is bought there is none.
+TEST_F(FirstHour, APylonTooNearTheLastIsRefused) {
+  constexpr int kTurn = 297;  // where the month's loop moves on to its fourth pylon
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, kTurn);
+  int pass = kTurn;
+  for (const char* at : {"222,56", "450,56"}) {  // (44,34) and (51,34) in the walked view
+    input.insert(input.end(), {"--move", At(at, pass), "--click", At(at, pass + 3)});
+    pass += 8;
+  }
+  input.insert(input.end(), {"--move", At("320,300", pass), "--dump-every", "4"});
+  ASSERT_EQ(Play(pass + 6, input, "area", "opengl", "250000", 200).exitCode, 0) << log_;
+  const kvl::kit::Rgba mark = kvl::kit::DynamicTextureColour("orange.tga");
+  const auto marked = [&](int from, int to) {
+    int most = 0;
+    const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "area", from, to);
+    EXPECT_FALSE(frames.empty()) << from << "-" << to << "\n" << log_;
+    for (const fs::path& frame : frames)
+      most = std::max(most, CountNear(kvl::test::LoadFrameShot(frame), 0, 0, 640, 480, mark));
+    return most;
+  };
+  const int before = marked(150, 195), building = marked(kTurn - 20, kTurn);
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(building, 25000);  // without the marks, other previews of the colour come to a few thousand
+  std::printf("pylon area: %d marked pixels before the station, %d while building\n", before, building);
+  const CoasterTrack coasterTrack = TrackOf(log_);
+  ASSERT_EQ(coasterTrack.read, 5) << log_;
+  EXPECT_EQ(coasterTrack.braces, 3u + 4u) << coasterTrack.line;
+  EXPECT_STREQ(coasterTrack.state, "open") << coasterTrack.line;
+}
+
 // The level's own balance file with a line its parser cannot read, after one it can: the log tells
 // whoever tunes the files which file, which group and row, and what went wrong; a level whose
 // balance does not load is not played.
@@ -2906,7 +2946,8 @@ TEST_F(FirstHour, TheCrowdHeardIsTheOneUnderThePointer) {
 // The coaster built as the month builds it up to its hill, then edited with the panel's move and
 // run-delete tools (the panel rests where the month's run logs it, so its buttons sit at fixed
 // places: move at (230,382), delete a run at (347,382)). The loop's second pylon (40,31), pressed at
-// its head and dragged down the screen, is put down where the button comes up (40,29); the loop's
+// its head and dragged down the screen, is put down where the button comes up (40,30), the nearest
+// cell the loop's first pylon (41,28) allows there (one a cell nearer is refused); the loop's
 // third (43,34), picked as both ends of a run, is deleted, which breaks the track open. The layout is
 // saved (Ctrl+F6) and a fresh start replays it (Ctrl+F9): the move and the deleted run come back with
 // it, and the same broken coaster stands there, as long and as high.
@@ -2926,7 +2967,7 @@ TEST_F(FirstHour, AMovedPylonAndADeletedRunReplayToTheSameCoaster) {
   BuildTheCoasterBefore(input, 346);  // the track closed and its hill lifted
   input.insert(input.end(),
                {"--move", At(moveButton.c_str(), kMove - 2), "--click", At(moveButton.c_str(), kMove), "--move",
-                At("60,116", kMove + 2), "--drag", "60,116-60,165@" + std::to_string(kMove + 4), "--move",
+                At("60,116", kMove + 2), "--drag", "60,116-60,140@" + std::to_string(kMove + 4), "--move",
                 At("300,300", kDelete - 4), "--move", At(deleteButton.c_str(), kDelete - 2), "--click",
                 At(deleteButton.c_str(), kDelete), "--move", At("187,45", kDelete + 4), "--click",
                 At("187,45", kDelete + 6), "--click", At("187,45", kDelete + 12), "--move", At("100,250", kDelete + 16),

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/models/hfield_record.h"
+#include "engine/models/v3e2.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/economy/object.h"
@@ -18,6 +20,7 @@
 #include "game/view/camera.h"
 #include "game/world/height_field.h"
 #include "game/world/world.h"
+#include "host/arena.h"
 #include "tests/game/coasters/coaster_support.h"
 
 namespace coaster_test {
@@ -46,6 +49,11 @@ class EditedCoaster : public ::testing::Test {
     gHeightfieldWidth = gHeightfieldHeight = 128;
     gHeightfieldXStart = gHeightfieldYStart = 0;
     gHeightfieldQuads = quads_.data();
+    // The ground as the level was loaded, which says where nothing may be built.
+    auto* copy = static_cast<sHField*>(kvl::ArenaAllocZeroed(sizeof(sHField) + 4 * 128 * 128));
+    copy->across = copy->down = 128;
+    copy->cells = kvl::ArenaOffset(reinterpret_cast<uint8_t*>(copy) + sizeof(sHField));
+    gHeightfieldCopy = copy;
     SetCoasterTypeDefaults(&type_);
     type_.uiFlags |= CTYPE_SPECIAL_PYLON | CTYPE_ALWAYS;
     for (sPylonControl* c : {&type_.sNormalControl, &type_.sSpecialControl}) {
@@ -81,6 +89,8 @@ class EditedCoaster : public ::testing::Test {
     gCoasterInstances = nullptr;
     gCoasterEditInstance = nullptr;
     gHeightfieldQuads = nullptr;
+    kvl::ArenaFree(gHeightfieldCopy);
+    gHeightfieldCopy = nullptr;
     gHeightfieldWidth = gHeightfieldHeight = 0;
     gActionRecorder.mReplaying = 0;
     ClearEditorState();
@@ -119,6 +129,7 @@ class EditedCoaster : public ::testing::Test {
 
   std::unique_ptr<CWorld> world_;
   std::vector<uint32_t> quads_;
+  uint32_t* LoadedGround() { return V3E2At<uint32_t>(gHeightfieldCopy->cells); }
   tag_sCoasterType type_{};
   tag_sCoasterInstance coaster_{};
   std::vector<tag_sTrackBrace*> station_;

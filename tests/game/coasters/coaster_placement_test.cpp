@@ -22,8 +22,11 @@ TEST_F(EditedCoaster, AfterTheStationTheEntranceLimitsApply) {
       {"on the station's own pylon", 22, 20, 0},
   };
   for (const PlacementCase& c : cases) EXPECT_EQ(Valid(c.x, c.y), c.valid) << c.what;
-  // Nothing may be built on a marked cell.
+  // The live ground's mark is also set by tiles laid since (a station's, a pylon's): it refuses
+  // nothing. The ground as loaded decides.
   quads_[20 * 128 + 25] |= HFQUAD_UNBUILDABLE;
+  EXPECT_EQ(Valid(25, 20), 1);
+  LoadedGround()[20 * 128 + 25] |= HFQUAD_UNBUILDABLE;
   EXPECT_EQ(Valid(25, 20), 0);
 }
 
