@@ -128,19 +128,41 @@ Placed PlacePicture(const std::string& from, const std::string& to) {
 
 // ---- Small text files ----
 
-std::vector<std::string> ReadOutboxLines(const std::string& hostPath, size_t longest) {
+std::vector<std::string> ReadOutboxLines(const std::string& hostPath, size_t longest, size_t most) {
   std::vector<std::string> lines;
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) return lines;
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t at = 0;
-  while (at < data.size()) {
-    size_t end = data.find('\n', at);
-    if (end == std::string::npos) end = data.size();
-    if (end - at > longest) break;
-    lines.push_back(data.substr(at, end - at));
-    at = end + 1;
+  std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+  if (!file) return lines;
+  // The file lies in the player's folder and may have been made or grown by hand: it is read a piece
+  // at a time, and no further than the lines that are kept.
+  std::string line;
+  bool tooLong = false, more = false;
+  char buffer[4096];
+  for (size_t n; !tooLong && !more && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    for (size_t i = 0; i < n; ++i) {
+      if (lines.size() == most) {
+        more = true;
+        break;
+      }
+      if (buffer[i] != '\n') {
+        line.push_back(buffer[i]);
+        if (line.size() > longest) {
+          tooLong = true;
+          break;
+        }
+        continue;
+      }
+      lines.push_back(line);
+      line.clear();
+    }
   }
+  if (!tooLong && !more && !line.empty()) {
+    if (lines.size() == most)
+      more = true;
+    else
+      lines.push_back(line);
+  }
+  std::fclose(file);
+  if (more) kvl::LogRawF("outbox: %s holds more than %zu lines; the rest are not read\n", hostPath.c_str(), most);
   return lines;
 }
 
@@ -207,13 +229,19 @@ bool Outbox::Load(const char16_t* slotFolder) {
   }
   std_list_uint::List* sections[3] = {mMessages, mToDelete, mToSend};
   int section = 0;
-  for (const std::string& line : ReadOutboxLines(index)) {
+  bool full = false;
+  for (const std::string& line : ReadOutboxLines(index, 127, 3 * kOutboxMostMails + 2)) {
     if (line.empty()) {
       if (++section == 3) break;
       continue;
     }
+    if (sections[section]->count == kOutboxMostMails) {
+      full = true;
+      continue;
+    }
     Append(sections[section], Number(line));
   }
+  if (full) kvl::LogRawF("outbox: the index names more than %zu mails in a list; the rest are left out\n", kOutboxMostMails);
   // A mail whose files are gone (an older build removed them before saving the index, and stopped in
   // between) would take a row that shows nothing and stop every send behind it: it is left out, and
   // the next index written no longer names it.
@@ -251,6 +279,11 @@ bool Outbox::Save() {
 bool Outbox::WriteMailData() {
   if (!MakeLists() || mFolder.empty()) return false;
   const std::vector<uint32_t> queue = Queue();
+  // No more mails are kept than the next login reads back.
+  if (queue.size() >= kOutboxMostMails) {
+    kvl::LogRawF("outbox: the outbox holds %zu mails; no more can be queued\n", queue.size());
+    return false;
+  }
   const uint32_t number = queue.empty() ? 0 : queue.back() + 1;
   const std::string data = HostForWriting(DataPath(number));
   const std::string picture = HostForWriting(PicturePath(number));
@@ -302,7 +335,7 @@ bool Outbox::ReadMailData(uint32_t number) {
   const std::string host = HostForReading(DataPath(number));
   std::error_code ec;
   if (!fs::is_regular_file(host, ec)) return false;
-  const std::vector<std::string> lines = ReadOutboxLines(host, 255);
+  const std::vector<std::string> lines = ReadOutboxLines(host, 255, 5 + kMailMostRecipients);
   const auto line = [&lines](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
   mDay = static_cast<int32_t>(Number(line(0)));
   mMonth = static_cast<int32_t>(Number(line(1)));
@@ -395,7 +428,7 @@ bool AddressBook::Load(const char16_t* slotFolder) {
   const std::string host = HostForReading(OutboxNarrow(slotFolder) + ":addrbook.dat");
   std::error_code ec;
   const bool opened = fs::is_regular_file(host, ec);
-  if (opened) mEntries = ReadOutboxLines(host);
+  if (opened) mEntries = ReadOutboxLines(host, 127, kAddressBookMost);
   mEntries.push_back(gOnlineConfig.complainEmail);
   Tidy();
   return opened;
@@ -413,6 +446,12 @@ void AddressBook::Tidy() {
 }
 
 int32_t AddressBook::Add(const std::string& address) {
+  // A full book takes no new address (the next login would not read it back); one it holds is found.
+  if (Count() >= static_cast<int32_t>(kAddressBookMost) &&
+      !std::binary_search(mEntries.begin(), mEntries.end(), address)) {
+    kvl::LogRawF("outbox: the address book holds %d addresses; no more are kept\n", Count());
+    return -1;
+  }
   mEntries.push_back(address);
   Tidy();
   return static_cast<int32_t>(std::lower_bound(mEntries.begin(), mEntries.end(), address) - mEntries.begin());

@@ -8,6 +8,7 @@
 // through the online client's mail record, which asks the outbox for the next mail after each one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -17,6 +18,12 @@
 #include "host/msl_list_vector.h"
 
 class Email;
+
+// The most that the player's files give: mails in each list of the outbox index, recipients in one
+// mail's data, addresses in the address book.
+inline constexpr size_t kOutboxMostMails = 1024;
+inline constexpr size_t kMailMostRecipients = 256;
+inline constexpr size_t kAddressBookMost = 1024;
 
 // How a send from the outbox ended: completion code and error code, as the mail dialogue reports.
 using OutboxCompletion = void (*)(int32_t completion, int32_t error);
@@ -112,7 +119,7 @@ class AddressBook {
  public:
   bool Load(const char16_t* slotFolder);
   bool Save(const char16_t* slotFolder) const;
-  // The index at which the address now stands.
+  // The index at which the address now stands; -1 when the book is full and did not hold it.
   int32_t Add(const std::string& address);
   bool Remove(int32_t index);
   // Restart the walk; each First or Next answers the next entry, an empty text after the last.
@@ -129,8 +136,9 @@ class AddressBook {
 };
 
 // Lines of a small text file of the outbox or address book: ended by "\n" or the end of the data,
-// "\r" kept; a line of 128 bytes or more ends the reading, that line and all after it dropped.
-std::vector<std::string> ReadOutboxLines(const std::string& hostPath, size_t longest = 127);
+// "\r" kept; a line longer than the longest ends the reading, that line and all after it dropped.
+// No more than the most lines are read (the file no further); more are logged as not read.
+std::vector<std::string> ReadOutboxLines(const std::string& hostPath, size_t longest, size_t most);
 // Writes the bytes under a temporary name beside the file, then renames it over the file; the old
 // file stays whole when anything fails.
 bool ReplaceOutboxFile(const std::string& hostPath, const std::string& bytes);

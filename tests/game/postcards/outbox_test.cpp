@@ -174,6 +174,49 @@ TEST_F(OutboxFiles, ReadingTheIndex) {
   }
 }
 
+// The player's files may have been made or grown by hand: an index, a mail and an address book
+// give no more than the outbox keeps, and a full outbox or book takes nothing the next login would
+// not read back.
+TEST_F(OutboxFiles, FilesGiveNoMoreThanTheOutboxKeeps) {
+  std::string index;
+  for (uint32_t n = 0; n < kOutboxMostMails + 10; ++n) {
+    Mail(n);
+    index += std::to_string(n) + "\n";
+  }
+  index += "\n\n" + index;  // every mail marked for sending too
+  std::ofstream(Box() / "outbox.dat", std::ios::binary) << index;
+  std::string many = "1\n2\n2026\nme@b.c\nmany\n";
+  for (int i = 0; i < 400; ++i) many += "r" + std::to_string(i) + "@b.c\n";
+  std::ofstream(Box() / "00000000.dat", std::ios::binary) << many;
+  Outbox box;
+  ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+  EXPECT_EQ(box.QueueCount(), kOutboxMostMails);
+  EXPECT_EQ(box.Queue().back(), kOutboxMostMails - 1);
+  EXPECT_EQ(box.SendList().size(), kOutboxMostMails);
+  ASSERT_TRUE(box.First());
+  ASSERT_EQ(box.recipients.size(), kMailMostRecipients);
+  EXPECT_EQ(box.recipients.back(), "r255@b.c");
+  const std::filesystem::path picture = top() / "card-more.jpg";
+  std::ofstream(picture, std::ios::binary) << "JPEG more";
+  box.picturePath = picture.string();
+  EXPECT_FALSE(box.WriteMailData());
+  EXPECT_EQ(Read(picture), "JPEG more");
+  EXPECT_FALSE(std::filesystem::exists(Box() / "00000400.dat.new"));
+
+  std::string book;
+  for (int i = 0; i < 3000; ++i) book += "a" + std::to_string(10000 + i) + "@b.c\n";
+  Put(Slot(), "addrbook.dat", book);
+  AddressBook addresses;
+  ASSERT_TRUE(addresses.Load(u"save:users:1Ann"));
+  EXPECT_EQ(addresses.Count(), static_cast<int32_t>(kAddressBookMost) + 1);  // and the complaint address
+  EXPECT_EQ(addresses.Add("new@b.c"), -1);
+  EXPECT_EQ(addresses.Add("a10000@b.c"), 0);
+  EXPECT_TRUE(addresses.Remove(0));
+  EXPECT_TRUE(addresses.Remove(0));
+  EXPECT_GE(addresses.Add("new@b.c"), 0);
+  EXPECT_EQ(addresses.Count(), static_cast<int32_t>(kAddressBookMost));
+}
+
 TEST_F(OutboxFiles, AFailedIndexWriteQueuesNothingAndKeepsTheOldIndex) {
   Outbox box;
   ASSERT_TRUE(box.Load(u"save:users:1Ann"));

@@ -5,6 +5,8 @@
 // send, and with no mail back end in the program the mail stays queued and the player is told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -330,6 +332,46 @@ TEST_F(PostcardRoad, ADeletionTheIndexCannotRecordKeepsTheCard) {
   log = Log();
   EXPECT_NE(log.find("interface: outbox panel up (1 mails)"), std::string::npos) << log;
   EXPECT_NE(log.find("outbox: sending could not start; 1 mails stay queued"), std::string::npos) << log;
+}
+
+// A player's folder whose outbox index names 1100 waiting cards and whose address book holds 3000
+// addresses, as a hand or another program may make them: the login reads back no more than the
+// outbox keeps (1024 cards, 1024 addresses), says so, and the logout at the quit writes what it
+// read. Both files used to be read whole, however large, and written back whole.
+TEST_F(PostcardRoad, TheLoginReadsNoMoreCardsOrAddressesThanTheOutboxKeeps) {
+  PutCard(Outbox(), "00000000", "Card");
+  std::string index = "0\n";
+  for (int n = 1; n < 1100; ++n) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", n);
+    fs::copy_file(Outbox() / "00000000.dat", Outbox() / (std::string(hex) + ".dat"));
+    fs::create_hard_link(Outbox() / "00000000.jpg", Outbox() / (std::string(hex) + ".jpg"));
+    index += std::to_string(n) + "\n";
+  }
+  std::ofstream(Outbox() / "outbox.dat", std::ios::binary) << index << "\n\n" << index;
+  std::string book;
+  for (int i = 0; i < 3000; ++i) book += "a" + std::to_string(10000 + i) + "@b.c\n";
+  std::ofstream(Player() / "addrbook.dat", std::ios::binary) << book;
+
+  // The offline login at 20; Cmd+Q in the lobby at 42 and its box's OK at 50 end the run, which
+  // logs the player out.
+  const kvl::test::ChildResult r = Play(
+      200, {"--click", "415,37@20", "--hold", "cmd@40-44", "--key", "q@42", "--click", "443,176@50"}, false);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  EXPECT_EQ(log.find("stopping after"), std::string::npos) << log;
+  EXPECT_NE(log.find("outbox: the index names more than 1024 mails in a list; the rest are left out"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("addrbook.dat holds more than 1024 lines; the rest are not read"), std::string::npos) << log;
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  const std::string written = kvl::test::ReadFile(Outbox() / "outbox.dat");
+  EXPECT_EQ(lines(written), 2 * 1024 + 2);
+  EXPECT_EQ(written.substr(0, written.find("\n\n") + 1), index.substr(0, index.find("\n1024\n") + 1));
+  // The book's first 1024 addresses and the complaint address.
+  const std::string saved = kvl::test::ReadFile(Player() / "addrbook.dat");
+  EXPECT_EQ(lines(saved), 1025);
+  EXPECT_NE(saved.find("a11023@b.c\n"), std::string::npos);
+  EXPECT_EQ(saved.find("a11024@b.c\n"), std::string::npos);
 }
 
 }  // namespace
