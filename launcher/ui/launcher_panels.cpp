@@ -108,7 +108,7 @@ void LauncherUi::DrawPlay(float w, float h) {
   ui.Segmented("play/edition", {kMargin, 76, w - 2 * kMargin, 50}, labels, {}, playEdition_);
   choice_.edition = editions[static_cast<size_t>(playEdition_)];
   const std::vector<LanguageChoice> languages =
-      LanguageChoices(choice_.edition, backend.Languages());
+      LanguageChoices(choice_.edition, KnownLanguages());
   const bool saffron = StatusOf(assets::Edition::Saffron).unlocked;
   if (before != playEdition_) {
     languageIndex_ = static_cast<int>(

@@ -201,11 +201,21 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
 
 void LauncherUi::Say(const std::string& message) { notice_ = message; }
 
+void LauncherUi::ForgetIfStale() const {
+  if (!statusStale_) return;
+  statuses_.clear();
+  languages_.reset();
+  statusStale_ = false;
+}
+
+const std::vector<LanguageStatus>& LauncherUi::KnownLanguages() const {
+  ForgetIfStale();
+  if (!languages_) languages_ = backend.Languages();
+  return *languages_;
+}
+
 const EditionStatus& LauncherUi::StatusOf(assets::Edition edition) const {
-  if (statusStale_) {
-    statuses_.clear();
-    statusStale_ = false;
-  }
+  ForgetIfStale();
   auto found = statuses_.find(edition);
   if (found == statuses_.end()) found = statuses_.emplace(edition, backend.Status(edition)).first;
   return found->second;
@@ -254,7 +264,7 @@ void LauncherUi::FinishImport() {
   }
   if (!toName_.empty()) {
     bool kept = false;
-    for (const LanguageStatus& language : backend.Languages()) kept = kept || (language.unofficial && language.name == toName_);
+    for (const LanguageStatus& language : KnownLanguages()) kept = kept || (language.unofficial && language.name == toName_);
     if (!kept) toName_.clear();
   }
   nameChoice_ = toName_.empty() ? -1 : assets::SuggestedTranslationLanguage(lastDrop_);
@@ -384,7 +394,7 @@ void LauncherUi::OpenPlay(assets::Edition edition) {
                          SwitchOn(saffronKey, backend.Setting(saffronKey));
   const char* key = us ? "language_us" : "language_eur";
   languageIndex_ = static_cast<int>(LanguageChoiceIndex(
-      LanguageChoices(choice_.edition, backend.Languages()), backend.Setting(key)));
+      LanguageChoices(choice_.edition, KnownLanguages()), backend.Setting(key)));
   screen = kPlay;
 }
 
@@ -636,7 +646,9 @@ void LauncherUi::DrawNaming(float w, float h) {
   if (ui.Button("result/name", name, "Name it", ButtonKind::Primary, chosen && !nameListOpen_, kButton)) {
     const std::string language = languages[nameChoice_].name;
     std::string renamed, error;
-    if (backend.NameLanguage(toName_, language, renamed, error)) {
+    const bool named = backend.NameLanguage(toName_, language, renamed, error);
+    StatusChanged();  // a naming that failed half-way may still have moved files
+    if (named) {
       resultLines.push_back("The translation is named " + language + " now; it is played as " + language +
                             " (unofficial translation)");
       toName_.clear();

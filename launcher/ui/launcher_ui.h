@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,10 +196,14 @@ class LauncherUi {
   // The editions' statuses as the screens last read them. Working one out walks the whole manifest
   // and lists every missing file, so each is read again only after something that can change it: an
   // import or a check (while it runs and when it ends), a removal, a restore, another data folder.
-  // A status handed out stays valid until the next StatusOf after a change.
+  // A status handed out stays valid until the next StatusOf after a change. The translations the
+  // importer holds change at the same moments (and when one is named), so they are kept alongside.
   const EditionStatus& StatusOf(assets::Edition edition) const;
+  const std::vector<LanguageStatus>& KnownLanguages() const;
   void StatusChanged() { statusStale_ = true; }
+  void ForgetIfStale() const;
   mutable std::map<assets::Edition, EditionStatus> statuses_;
+  mutable std::optional<std::vector<LanguageStatus>> languages_;
   mutable bool statusStale_ = false;
 };
 

@@ -269,8 +269,21 @@ std::vector<std::string> Text::Wrap(Style st, std::string_view s, float w) {
     // Cutting stops at an empty line, so even a negative width ends.
     while (!line.empty() && Width(st, line) > w) {
       std::vector<uint32_t> cps = Decode(line);
-      size_t k = cps.size();
-      while (k > 1 && Width(st, Encode(cps, 0, k)) > w) --k;
+      // The longest prefix that fits, never less than one code point. Every prefix's width comes
+      // from one pass, summed as Width sums it: measuring each prefix anew cost the cube of a word's
+      // length, seconds a frame for a pasted path of a few thousand characters.
+      size_t k = 1;
+      if (Atlas* a = Get(st)) {
+        float sum = 0;
+        int prev = -1;
+        for (size_t i = 0; i < cps.size(); ++i) {
+          const int slot = Slot(*a, cps[i]);
+          sum += Kern(*a, prev, slot);
+          sum += a->chars[static_cast<size_t>(slot)].xadvance;
+          prev = slot;
+          if (sum / a->density <= w) k = i + 1;
+        }
+      }
       lines.push_back(Encode(cps, 0, k));
       line = Encode(cps, k, cps.size());
     }

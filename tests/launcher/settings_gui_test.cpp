@@ -100,6 +100,35 @@ TEST_F(SettingsRoad, AnEditedFilesOriginalComesBackFromTheWindow) {
   EXPECT_EQ(kvl::test::ReadFile(installed), shipped) << r.err;
 }
 
+// A notice that quotes a long path (here the log's, under a data folder some two thousand characters
+// deep, which the launcher cannot show in a folder window on this system) is wrapped at every frame
+// it stays up: drawing it costs about what any other frame costs, not seconds of processor time.
+TEST_F(SettingsRoad, ANoticeQuotingALongPathIsDrawnWithoutStallingTheWindow) {
+  fs::path deep = dir_ / "deep";
+  for (int i = 0; deep.string().size() < 2400; ++i) deep /= "folder" + std::to_string(i);
+  data_ = deep / "data";
+  fs::create_directories(data_);
+  std::ofstream(data_ / "launcher.ini", std::ios::binary) << "check_updates=0\n";
+  const fs::path frames = dir_ / "frames";
+  // Settings, scrolled to its end, then "Show the log" under Log; the notice stays up to the last frame.
+  const kvl::test::ChildResult r =
+      Run({"--frames", "20", "--window-click", SettingsClick(2), "--window-wheel", "460,400,-100@5", "--window-click",
+           "186,603@8", "--dump-frames", frames.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<fs::path> shots;
+  for (const fs::directory_entry& e : fs::directory_iterator(frames))
+    if (e.path().filename().string().starts_with("launcher-frame-")) shots.push_back(e.path());
+  ASSERT_FALSE(shots.empty());
+  std::sort(shots.begin(), shots.end());
+  const kvl::test::FrameShot last = kvl::test::LoadFrameShot(shots.back());
+  ASSERT_GE(last.h, 660);
+  // The notice's three lines fill the window's width: its soft yellow reaches the left edge's margin.
+  const uint8_t* fill = last.At(24, 640);
+  EXPECT_TRUE(fill[0] == 255 && fill[1] == 236 && fill[2] == 160)
+      << "no notice of three lines: " << int(fill[0]) << "," << int(fill[1]) << "," << int(fill[2]);
+  EXPECT_LT(r.cpuSeconds, 12) << "processor time of a run of 20 frames";
+}
+
 // The online server's box, empty, names the server the game gets without it: the address kept from
 // the project's pointer file. Two kept addresses draw two different boxes.
 TEST_F(SettingsRoad, TheEmptyOnlineServerBoxNamesTheAutomaticServer) {

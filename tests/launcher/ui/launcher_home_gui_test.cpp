@@ -29,14 +29,20 @@ constexpr float kWidth = 925, kHeight = 685;
 std::vector<std::string> gDrawn;
 void Heard(std::string_view line) { gDrawn.emplace_back(line); }
 
-// The back end the window runs on, counting how often the screens ask for an edition's status.
+// The back end the window runs on, counting how often the screens ask for an edition's status and
+// for the translations it holds.
 struct CountingBackend : ImporterBackend {
   using ImporterBackend::ImporterBackend;
   EditionStatus Status(Edition edition) const override {
     ++asked;
     return ImporterBackend::Status(edition);
   }
+  std::vector<LanguageStatus> Languages() const override {
+    ++languagesAsked;
+    return ImporterBackend::Languages();
+  }
   mutable int asked = 0;
+  mutable int languagesAsked = 0;
 };
 
 // Runs the window for `frames` drawn frames with the clicks given, and hands back every line of
@@ -107,6 +113,29 @@ TEST(LauncherHome, TilesNameEachEditionsGameAndStatusesAreNotReadEveryFrame) {
   EXPECT_EQ(Count(drawn, "Velloria"), 2 * frames);
   EXPECT_EQ(Count(drawn, "Korvoland"), 2 * frames);
   EXPECT_LE(backend.asked, 6) << "statuses read over " << frames << " frames";
+}
+
+// The Play screen offers the languages of the translations held, and asks the importer for them when
+// it opens, not at every frame it draws: the importer walks its translation folders to answer.
+TEST(LauncherHome, PlayScreenDoesNotReadTheLanguagesEveryFrame) {
+  test::TempDir dir;
+  for (const char* path : {"data/a.txt", "data/b.txt"}) {
+    std::filesystem::create_directories((dir / "us-disc" / path).parent_path());
+    std::ofstream(dir / "us-disc" / path, std::ios::binary) << "content of " << path;
+  }
+  CountingBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  ASSERT_TRUE(backend.Start({(dir / "us-disc").string()}, error)) << error;
+  backend.Wait();
+  ASSERT_TRUE(backend.Status(Edition::Us).unlocked);
+  backend.languagesAsked = 0;
+
+  const Rect play = HomePlayRect(kWidth, kHeight);
+  const std::vector<std::string> drawn = Shown(backend, 60, {{2, play.x + play.w / 2, play.y + play.h / 2}});
+  const size_t frames = Count(drawn, "Skip the intro film");
+  ASSERT_GE(frames, 40u) << "the Play screen was not drawn";
+  EXPECT_LE(backend.languagesAsked, 2) << "languages read over " << frames << " frames of Play";
 }
 
 // Licences: the launcher's own row names its licence and, opened, its notice with where its source

@@ -1,6 +1,7 @@
 #include "launcher/ui/text.h"
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,46 @@ TEST(TextWrap, OverlongWordIsCutIntoPiecesThatFit) {
   EXPECT_EQ(narrow[0], "W");
   EXPECT_EQ(narrow[1], "W");
   EXPECT_GE(t.Wrap(kBody, "ab", -5).size(), 2u);  // a negative width still ends
+}
+
+// A cut piece is the longest prefix that measures within the width, as measuring each prefix from
+// the whole word down finds it (kerned pairs, malformed bytes and unshown letters included); and a
+// word of a few thousand characters, such as a pasted path, is cut in the time of a frame, not of
+// many seconds.
+TEST(TextWrap, CutPiecesAreTheLongestPrefixesThatFitEvenForVeryLongWords) {
+  Headless h;
+  Text& t = h.Txt();
+  const auto longestFitting = [&](const std::string& word, float w) {
+    std::vector<std::string> pieces;
+    std::string line = word;
+    while (!line.empty() && t.Width(kBody, line) > w) {
+      std::vector<uint32_t> cps = t.Decode(line);
+      size_t k = cps.size();
+      while (k > 1 && t.Width(kBody, Encode(cps, 0, k)) > w) --k;
+      pieces.push_back(Encode(cps, 0, k));
+      line = Encode(cps, k, cps.size());
+    }
+    pieces.push_back(line);  // what is left, empty when the last cut took it all
+    return pieces;
+  };
+  std::string kerned;
+  for (int i = 0; i < 12; ++i) kerned += "AVTaWo.\xC3\xA9\xE2\x82\xAC\xC3\x28";
+  for (const float w : {1.0f, 31.0f, 57.5f, 120.0f}) {
+    EXPECT_EQ(t.Wrap(kBody, kerned, w), longestFitting(kerned, w)) << w;
+  }
+
+  std::string path = "/";
+  for (int i = 0; path.size() < 4090; ++i) path += "folder" + std::to_string(i) + "/";
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<std::string> lines = t.Wrap(kBody, path, 600);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::string joined;
+  for (const std::string& line : lines) {
+    EXPECT_LE(t.Width(kBody, line), 600) << line;
+    joined += line;
+  }
+  EXPECT_EQ(joined, path);
+  EXPECT_LT(seconds, 1.0) << lines.size() << " lines";
 }
 
 TEST(TextFit, CutsAtTheEndOrInTheMiddle) {
