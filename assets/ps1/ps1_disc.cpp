@@ -13,6 +13,9 @@ namespace {
 
 constexpr uint32_t kBlock = 2048;
 constexpr uint64_t kDirectoryLimit = 16u << 20;
+// The whole tree is held to what one directory may hold: distinct directories may still overlap on the
+// image, and without this a small image names thousands of them, each read at full size.
+constexpr uint64_t kTreeLimit = 16u << 20;
 constexpr int kDepthLimit = 32;
 constexpr uint64_t kCnfLimit = 65536;
 constexpr uint64_t kExeLimit = 16u << 20;
@@ -280,6 +283,8 @@ std::vector<uint8_t> DiscReader::File(const std::string& name, uint64_t limit) {
 void DiscReader::Walk(uint32_t extent, uint32_t size, const std::string& prefix, int depth) {
   Require(size <= kDirectoryLimit && depth <= kDepthLimit, "ISO directory is too large or deeply nested");
   Require(visited_.insert(extent).second, "ISO directory contains a loop");
+  walked_ += size;
+  Require(walked_ <= kTreeLimit, "ISO directory tree is too large");
   const std::vector<uint8_t> data = Read(extent, size);
   size_t p = 0;
   while (p < data.size()) {

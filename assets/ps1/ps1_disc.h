@@ -116,6 +116,7 @@ class DiscReader {
   std::map<std::string, IsoFile> files_;
   std::shared_ptr<Blob> image_;
   std::set<uint32_t> visited_;
+  uint64_t walked_ = 0;  // directory bytes read by the walk so far
 };
 
 }  // namespace console

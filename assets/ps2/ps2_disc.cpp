@@ -137,6 +137,7 @@ bool ReadPs2Wad(const std::vector<uint8_t>& data, const std::string& prefix,
     // walk would never end or would read the same members twice.
     std::set<uint32_t> seen;
     uint64_t keptBytes = 0;
+    uint64_t entries = 0;
     while (!pending.empty()) {
       auto [record, path] = std::move(pending.back());
       pending.pop_back();
@@ -147,6 +148,9 @@ bool ReadPs2Wad(const std::vector<uint8_t>& data, const std::string& prefix,
       const uint32_t files = WadU32(data, uint64_t{record} + 8);
       const uint32_t folders = WadU32(data, uint64_t{record} + 12);
       if (files > 99999 || folders > 99999) throw std::runtime_error("DATA.WAD: a folder has too many entries");
+      entries += uint64_t{files} + folders;
+      if (entries > kPs2WadEntryLimit)
+        throw std::runtime_error("DATA.WAD: it lists more than " + std::to_string(kPs2WadEntryLimit) + " entries");
       for (uint32_t i = 0; i < files; ++i) {
         const uint64_t entry = uint64_t{fileTable} + 16ull * i;
         const std::string name = WadName(data, WadU32(data, entry));

@@ -52,5 +52,8 @@ const std::vector<uint8_t>* FindPs2File(const std::map<std::string, std::vector<
 // What one walk of a link file keeps at most: members and unpacked bytes.
 constexpr uint64_t kPs2WadMemberLimit = 100000;
 constexpr uint64_t kPs2WadByteLimit = 1ull << 30;
+// File and subfolder entries one walk reads in all: folders may share one table, so the size of the
+// file does not bound them.
+constexpr uint64_t kPs2WadEntryLimit = 1000000;
 
 }  // namespace kvl::assets

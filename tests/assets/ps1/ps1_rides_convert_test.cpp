@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -344,6 +345,52 @@ TEST(Ps1ConvertImport, TheLauncherConvertsADroppedDiscAndSaysSo) {
       << run.err;
   EXPECT_EQ(ReadPs1ConverterStamp(data.string()), 2);
   EXPECT_EQ(FindContentRides(data / "assets/ps1", {}, nullptr).size(), 8u);
+}
+
+// A crafted image whose root names twenty thousand directories, each a full 16 MiB of the same zeros
+// further on: every one alone is within bounds, but walking them all would read hundreds of GiB. The
+// program refuses it on one line instead of reading on.
+TEST(Ps1ConvertImport, AnImageOfOverlappingDirectoriesIsRefusedNotWalked) {
+  test::TempDir dir;
+  constexpr uint32_t kBlock = 2048, kChildren = 20000, kChildSize = 16u << 20, kRoot = 20;
+  constexpr uint32_t kRootSize = kChildren * 34;
+  constexpr uint32_t kZeros = kRoot + (kRootSize + kBlock - 1) / kBlock + 1;
+  constexpr uint32_t kBlocks = kZeros + kChildren + kChildSize / kBlock;
+  auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  std::vector<uint8_t> head(size_t{kZeros} * kBlock, 0);
+  uint8_t* pvd = head.data() + 16 * kBlock;
+  pvd[0] = 1;
+  std::memcpy(pvd + 1, "CD001", 5);
+  std::memset(pvd + 8, ' ', 32);
+  std::memcpy(pvd + 8, "PLAYSTATION", 11);
+  put32(head, 16 * kBlock + 80, kBlocks);
+  head[16 * kBlock + 128] = kBlock & 0xFF;
+  head[16 * kBlock + 129] = kBlock >> 8;
+  put32(head, 16 * kBlock + 156 + 2, kRoot);
+  put32(head, 16 * kBlock + 156 + 10, kRootSize);
+  for (uint32_t i = 0; i < kChildren; ++i) {
+    const size_t record = size_t{kRoot} * kBlock + 34u * i;
+    head[record] = 34;
+    put32(head, record + 2, kZeros + i);
+    put32(head, record + 10, kChildSize);
+    head[record + 25] = 0x02;
+    head[record + 32] = 1;
+    head[record + 33] = 'D';
+  }
+  const fs::path image = dir / "crafted.iso";
+  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+  fs::resize_file(image, uint64_t{kBlocks} * kBlock);  // the zeros stay a hole on the disk
+
+  fs::create_directories(dir / "home");
+  const test::ChildResult run = test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, {"--data", (dir / "data").string(), "--import", image.string()},
+      {{"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "xdg").string()}, {"KVL_GAME_DIR", ""}}, 120);
+  EXPECT_NE(run.err.find("crafted.iso: PlayStation disc refused: ISO directory tree is too large"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.exitCode, -1) << "the import did not end";
+  EXPECT_LT(run.cpuSeconds, 30) << run.err;
 }
 
 }  // namespace

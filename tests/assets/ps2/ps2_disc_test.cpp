@@ -285,6 +285,26 @@ TEST(Ps2LinkFile, OneWalkKeepsAtMostItsShareOfMembers) {
   EXPECT_TRUE(ReadPs2Wad(kit::Ps2Wad(members), "Chars/", files, error)) << error;
 }
 
+// Twenty folders that share one table of 99999 files: each folder is within its limit, but the walk
+// as a whole is held to its entry budget rather than reading two million entries (and, with shared
+// subfolder tables, stacking billions of pending folders).
+TEST(Ps2LinkFile, FoldersSharingOneTableAreHeldToTheWalksBudget) {
+  constexpr uint32_t kFolders = 20, kFiles = 99999;
+  const uint32_t subfolders = 40, records = subfolders + 8 * kFolders, table = records + 16 * kFolders,
+                 name = table + 16 * kFiles;
+  std::vector<uint32_t> words{0, subfolders, 0, kFolders};  // root at 24
+  for (uint32_t i = 0; i < kFolders; ++i) words.insert(words.end(), {name, records + 16 * i});
+  for (uint32_t i = 0; i < kFolders; ++i) words.insert(words.end(), {table, 0, kFiles, 0});
+  for (uint32_t i = 0; i < kFiles; ++i) words.insert(words.end(), {name, 0, 0, 0});
+  const std::vector<uint8_t> wad = RawWad(24, words, std::string("x\0", 2));
+  ASSERT_EQ(wad.size(), name + 2u);
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::string error;
+  EXPECT_FALSE(ReadPs2Wad(wad, "Chars/", files, error));
+  EXPECT_EQ(error, "DATA.WAD: it lists more than 1000000 entries");
+  EXPECT_TRUE(files.empty());
+}
+
 TEST(Ps2LinkFile, PrefixesAndLookUpsIgnoreLetterCaseButKeepTheSpelling) {
   const std::vector<uint8_t> wad = kit::Ps2Wad({{"CHARS/BOY1A/BOY1A.MPS", {1}, false},
                                                 {"Chars/Textures/Boy1a.tga", {2, 3, 4, 5, 6}, true},
