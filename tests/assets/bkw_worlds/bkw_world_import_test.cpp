@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -214,6 +215,45 @@ TEST_F(BkwWorldImportTest, ACancelDuringTheConversionLeavesNothingBehind) {
   // The next drop is not held up by the cancelled run's lock.
   ASSERT_EQ(Drop(dir / "copy").bkwLines,
             std::vector<std::string>{"Rollmark AKA Brackwell: 3 worlds converted from the Rollmark copy."});
+}
+
+// An obstacle wad of about a mebibyte whose 1100 entries all name the same mebibyte of data: the real
+// program's import refuses it as too much for a wad, before unpacking it, instead of holding more than
+// a gibibyte of copies; nothing is published.
+TEST_F(BkwWorldImportTest, AWadWhoseEntriesShareTheirDataIsRefusedBeforeItIsUnpacked) {
+  constexpr uint32_t kEntries = 1100;
+  constexpr uint32_t kData = 1u << 20;
+  const uint32_t namesAt = 88 + 40 * kEntries;
+  const uint32_t dataAt = namesAt + 8 * kEntries;
+  std::string wad(dataAt + kData, 'x');
+  auto put = [&wad](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) wad[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  wad.replace(0, 88, std::string(88, '\0'));
+  wad.replace(0, 4, "DWMW");
+  put(72, kEntries);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    const size_t entry = 88 + 40 * size_t{i};
+    wad.replace(entry, 40, std::string(40, '\0'));
+    char name[9];
+    std::snprintf(name, sizeof name, "m%04u.b", i);
+    wad.replace(namesAt + 8 * i, 8, std::string(name, 8));
+    put(entry + 4, namesAt + 8 * i);
+    put(entry + 8, 8);
+    put(entry + 12, dataAt);
+    put(entry + 16, kData);
+  }
+  kit::BkwCopy copy = kit::BkwConvertibleCopy();
+  copy.File("Data/levels/arabian/obstacles/heap.wad", wad);
+  copy.WriteFolder(dir / "copy");
+
+  const test::ChildResult run = Launcher({"--import", (dir / "copy").string()});
+  const std::string said = run.out + run.err;
+  EXPECT_NE(said.find("obstacles/heap.wad: wad: its members hold more than 1073741824 bytes"), std::string::npos)
+      << said;
+  EXPECT_LT(run.maxRssKiB, 512 * 1024) << said;
+  EXPECT_FALSE(fs::exists(bkw / "data"));
+  EXPECT_EQ(ReadBkwConverterStamp(data), 0);
 }
 
 TEST_F(BkwWorldImportTest, ACopyInsideContainersIsRememberedAndConvertedAgainThroughThem) {
