@@ -513,6 +513,7 @@ bool ReadNamesBank(const BkwDisc& disc, Log& log, BkwStrings& bank) {
     const Entry* names = nullptr;
     const Entry* map = nullptr;
     for (const Entry& entry : disc.source->Entries()) {
+      StopIfCancelled(log);
       if (!IsFileEntry(entry)) continue;
       const std::string low = Lower(entry.path);
       if (low == folder + "object_names.str") names = &entry;

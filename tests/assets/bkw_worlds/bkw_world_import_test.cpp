@@ -256,6 +256,66 @@ TEST_F(BkwWorldImportTest, AWadWhoseEntriesShareTheirDataIsRefusedBeforeItIsUnpa
   EXPECT_EQ(ReadBkwConverterStamp(data), 0);
 }
 
+// A cancel given while a world's item wads are being read stops the reading at the next wad: of a
+// world with 40 further rides, the cancel is given once the first ride wad was opened, and the
+// conversion opens no other. The opens are told by the kernel (inotify), looked at on the converting
+// thread's own cancel points.
+TEST_F(BkwWorldImportTest, ACancelWhileTheItemsAreReadStopsAtTheNextItem) {
+  kit::BkwConvertibleCopy({.extraRides = 40}).WriteFolder(dir / "copy");
+  const fs::path rides = dir / "copy" / "Data" / "levels" / "arabian" / "rides";
+  ASSERT_TRUE(fs::is_directory(rides));
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, rides.c_str(), IN_OPEN), 0);
+  // Ride wads opened: before the conversion made its workspace (the import's own walk), and after.
+  const fs::path staging = data / "assets" / ".staging";
+  bool converting = false, cancelled = false;
+  int openedWhileConverting = 0;
+  auto opens = [watch] {
+    int count = 0;
+    alignas(inotify_event) char events[8192];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && std::string(event->name).rfind("Ride", 0) == 0) ++count;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count;
+  };
+  test::AtCancelPoints hold([&] {
+    const int opened = opens();
+    if (cancelled) {
+      openedWhileConverting += opened;
+      return;
+    }
+    if (!converting) {
+      std::error_code ec;
+      for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+        converting = converting || it->path().filename().string().rfind("bkw-", 0) == 0;
+      return;  // what was opened so far is the walk's
+    }
+    if (opened > 0) {
+      openedWhileConverting += opened;
+      cancelled = true;
+      importer.Cancel();
+    }
+  });
+  ASSERT_TRUE(importer.Start({(dir / "copy").string()}, error)) << error;
+  const ImportReport report = importer.Wait();
+  openedWhileConverting += cancelled ? opens() : 0;
+  close(watch);
+  ASSERT_TRUE(cancelled) << "no ride wad was seen opened while converting";
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(openedWhileConverting, 1);
+  EXPECT_FALSE(fs::exists(bkw / "data"));
+}
+
 TEST_F(BkwWorldImportTest, ACopyInsideContainersIsRememberedAndConvertedAgainThroughThem) {
   const kit::BkwCopy copy = kit::BkwConvertibleCopy();
   kit::WriteFiles(dir.path(), {{"image.zip", kit::StoredZip({{"disc/copy.iso", copy.Iso()}})}});
