@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -314,6 +315,22 @@ TEST_F(BkwWorldImportTest, ACancelWhileTheItemsAreReadStopsAtTheNextItem) {
   EXPECT_TRUE(report.cancelled);
   EXPECT_EQ(openedWhileConverting, 1);
   EXPECT_FALSE(fs::exists(bkw / "data"));
+}
+
+// The player's game data holds a pipe where its lobby.wad goes: the real program's import does not wait
+// on it for ever, it converts the worlds and its report tells the lobby file could not be read.
+TEST_F(BkwWorldImportTest, APipeInPlaceOfTheLobbyFileIsNotWaitedFor) {
+  const fs::path lobby = data / "assets" / "eur" / "Korvo Data" / "data" / "lobby.wad";
+  fs::create_directories(lobby.parent_path());
+  ASSERT_EQ(mkfifo(lobby.c_str(), 0644), 0);
+  kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
+  const test::ChildResult run = Launcher({"--import", (dir / "copy").string()});
+  const std::string said = run.out + run.err;
+  EXPECT_NE(said.find("3 worlds converted"), std::string::npos) << said;
+  EXPECT_NE(ReadFile(bkw / "converted.txt")
+                .find("island screen: no Korvoland lobby.wad " + lobby.string() +
+                      " (cannot be read: not a file), no waves and the original sea\n"),
+            std::string::npos);
 }
 
 TEST_F(BkwWorldImportTest, ACopyInsideContainersIsRememberedAndConvertedAgainThroughThem) {
