@@ -70,21 +70,6 @@ bool MakeFolders(const fs::path& base, const std::string& relative) {
   return true;
 }
 
-// Reads a whole file; false with the reason otherwise.
-bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "read error";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- Conversion error, log and world table
@@ -193,11 +178,50 @@ void ClearTree(const fs::path& path) {
   fs::remove(path, ec);
 }
 
+bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes, std::string& error) {
+  bytes.clear();
+  // Opened without waiting, so a pipe or a device in a file's place is refused rather than waited
+  // for or read without end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "not a file";
+    ::close(fd);
+    return false;
+  }
+  if (uint64_t(st.st_size) > kLargestEntry) {
+    error = "larger than " + std::to_string(kLargestEntry) + " bytes";
+    ::close(fd);
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const int reason = errno;
+  ::close(fd);
+  if (done != bytes.size()) {
+    error = done < bytes.size() && reason != 0 ? ErrnoText(reason) : "read error";
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
 std::string ReadText(const fs::path& path) {
   if (path.empty()) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  std::string ignored;
+  if (!ReadWhole(path, bytes, ignored)) return {};
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::map<int32_t, std::map<std::string, int32_t>> SamIndexed(const std::string& text, const std::string& name) {
@@ -513,6 +537,7 @@ bool ReadNamesBank(const BkwDisc& disc, Log& log, BkwStrings& bank) {
     const Entry* names = nullptr;
     const Entry* map = nullptr;
     for (const Entry& entry : disc.source->Entries()) {
+      StopIfCancelled(log);
       if (!IsFileEntry(entry)) continue;
       const std::string low = Lower(entry.path);
       if (low == folder + "object_names.str") names = &entry;

@@ -107,6 +107,9 @@ struct Writer {
 std::filesystem::path FindNoCase(const std::filesystem::path& folder, const std::string& relative);
 // Deletes a file, a link (never what it points to) or a whole folder tree.
 void ClearTree(const std::filesystem::path& path);
+// A file of the player's own installed game, whole: a regular file of at most 256 MiB; false with the
+// reason otherwise.
+bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string& error);
 std::string ReadText(const std::filesystem::path& path);
 
 // Indexed statements "<name>[<index>].<field> <integer>": index to field to value.

@@ -24,16 +24,6 @@ fs::path LevelFolder(const fs::path& assets, const std::string& gameFolder, cons
   return FindNoCase(assets / gameFolder, "data/levels/" + world);
 }
 
-// A regular file's bytes; false when it cannot be opened or read.
-bool ReadBytes(const fs::path& path, std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 }  // namespace
 
 void CopyDonorItems(const fs::path& assets, const WorldSpec& world, const Writer& writer, Log& log) {
@@ -54,7 +44,8 @@ void CopyDonorItems(const fs::path& assets, const WorldSpec& world, const Writer
     const fs::path file = FindNoCase(source, item);
     if (file.empty()) Fail("the " + world.donorWorld + " world of the player's Korvoland data has no " + item);
     std::vector<uint8_t> bytes;
-    if (!ReadBytes(file, bytes)) Fail("cannot read " + file.string());
+    std::string ignored;
+    if (!ReadWhole(file, bytes, ignored)) Fail("cannot read " + file.string());
     if (!IsBkwWad(bytes)) Fail(file.string() + " is not a wad");
     writer.file(item, bytes);
     log.text << "    " << item << ": copied from the " << world.donorWorld << " world of " << file.string() << "\n";

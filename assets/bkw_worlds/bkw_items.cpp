@@ -144,6 +144,7 @@ void CollectItems(const Levels& levels, const std::string& world, std::vector<It
     bool haveCurrent = false, skipping = false;
     std::string currentSub;
     for (const auto& [rest, entry] : levels.under(world + "/" + folder + "/")) {
+      StopIfCancelled(log);
       const size_t slash = rest.find('/');
       if (slash == std::string::npos) {
         haveCurrent = skipping = false;
@@ -212,6 +213,7 @@ void CollectAddOnItems(const Levels& addOn, const std::string& world, std::vecto
   for (const auto& [copyFolder, gameFolder] : kItemFolders) {
     const std::string folder = copyFolder;
     for (const auto& [rest, entry] : addOn.under(world + "/" + folder + "/")) {
+      StopIfCancelled(log);
       if (rest.find('/') != std::string::npos || !EndsWith(rest, ".wad")) continue;
       const std::string fileName = Spelled(rest, *entry);
       Item item{folder, gameFolder, fileName.substr(0, fileName.size() - 4), {}, -1, -1, true};

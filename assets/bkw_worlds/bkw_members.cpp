@@ -162,6 +162,7 @@ std::vector<BkwWadMember> ConvertMembers(const std::vector<BkwWadMember>& member
   std::vector<BkwWadMember> result;
   std::vector<const BkwWadMember*> animated;
   for (const BkwWadMember& m : members) {
+    StopIfCancelled(log);
     const std::string ext = Extension(m.name);
     const std::string shown = label + "/" + m.name;
     if (ext == ".fsh") {

@@ -101,11 +101,9 @@ void FindPlayerArchive(const fs::path& assets, PlayerArchive& archive) {
     const fs::path found = FindNoCase(assets / folder, "data/esprites.wad");
     if (found.empty()) continue;
     archive.path = found;
-    std::ifstream in(found, std::ios::binary);
-    if (!in) Fail("cannot read " + found.string() + ": " + std::strerror(errno));
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) Fail("cannot read " + found.string() + ": read error");
+    std::vector<uint8_t> bytes;
     std::string error;
+    if (!ReadWhole(found, bytes, error)) Fail("cannot read " + found.string() + ": " + error);
     if (!ReadBkwWad(bytes, archive.members, error)) Fail("cannot read " + found.string() + ": " + error);
     return;
   }

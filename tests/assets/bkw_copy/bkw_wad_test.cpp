@@ -122,7 +122,7 @@ TEST(BkwWad, DamagedFiles) {
     const char* error;
     size_t kept;
   };
-  const Row rows[] = {
+  std::vector<Row> rows = {
       {"short", std::vector<uint8_t>(good.begin(), good.begin() + 87), "wad: not a DWMW wad", 0},
       {"magic", wrongMagic, "wad: not a DWMW wad", 0},
       {"count", with(72, 2), "wad: the entry table runs past the end", 0},
@@ -138,6 +138,11 @@ TEST(BkwWad, DamagedFiles) {
       {"broken", MakeWad({{"d\\bad.bin", Raw("\x10\xFB\x00\x00\x03\xE0"), 4, 0}}),
        "wad member d/bad.bin: the RefPack stream runs past its end or its size", 0},
   };
+  // Packed members whose streams each claim 16 MiB, 65 of them: more than a wad may hold, refused
+  // before any is unpacked.
+  std::vector<WadItem> heap;
+  for (int i = 0; i < 65; ++i) heap.push_back({"m" + std::to_string(i), Raw("\x10\xFB\xFF\xFF\xFF\xFC"), 4, 0});
+  rows.push_back({"too much", MakeWad(heap), "wad: its members hold more than 1073741824 bytes", 0});
   for (const Row& row : rows) {
     std::vector<BkwWadMember> out = {{"stale", {}}};
     std::string error;

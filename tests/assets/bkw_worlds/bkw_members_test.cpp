@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,16 @@ TEST(BkwMembers, TexturesBecomeTga) {
             "    texture left out: rides/Boat/textures/rock.tga (a .fsh of the same name wins)\n"
             "    texture not converted: rides/Boat/bad.fsh: SHPI texture with no entry\n"
             "    texture left out: rides/Boat/BAD.tga (a .fsh of the same name wins)\n");
+}
+
+// A wad's members are the copy's and may be many: a cancel is taken before the next member, so none is
+// converted once it was given.
+TEST(BkwMembers, ACancelStopsBeforeTheNextMember) {
+  const std::atomic<bool> cancel{true};
+  Log log;
+  log.cancel = &cancel;
+  EXPECT_THROW(Convert({{"textures/Rock.fsh", kit::BkwFshSolid(1, 1, 0xFF112233)}}, log), BkwCancelled);
+  EXPECT_EQ(log.texturesConverted, 0);
 }
 
 TEST(BkwMembers, OpaqueTgaLosesItsAlpha) {

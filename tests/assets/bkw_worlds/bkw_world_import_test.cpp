@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -214,6 +216,121 @@ TEST_F(BkwWorldImportTest, ACancelDuringTheConversionLeavesNothingBehind) {
   // The next drop is not held up by the cancelled run's lock.
   ASSERT_EQ(Drop(dir / "copy").bkwLines,
             std::vector<std::string>{"Rollmark AKA Brackwell: 3 worlds converted from the Rollmark copy."});
+}
+
+// An obstacle wad of about a mebibyte whose 1100 entries all name the same mebibyte of data: the real
+// program's import refuses it as too much for a wad, before unpacking it, instead of holding more than
+// a gibibyte of copies; nothing is published.
+TEST_F(BkwWorldImportTest, AWadWhoseEntriesShareTheirDataIsRefusedBeforeItIsUnpacked) {
+  constexpr uint32_t kEntries = 1100;
+  constexpr uint32_t kData = 1u << 20;
+  const uint32_t namesAt = 88 + 40 * kEntries;
+  const uint32_t dataAt = namesAt + 8 * kEntries;
+  std::string wad(dataAt + kData, 'x');
+  auto put = [&wad](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) wad[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  wad.replace(0, 88, std::string(88, '\0'));
+  wad.replace(0, 4, "DWMW");
+  put(72, kEntries);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    const size_t entry = 88 + 40 * size_t{i};
+    wad.replace(entry, 40, std::string(40, '\0'));
+    char name[9];
+    std::snprintf(name, sizeof name, "m%04u.b", i);
+    wad.replace(namesAt + 8 * i, 8, std::string(name, 8));
+    put(entry + 4, namesAt + 8 * i);
+    put(entry + 8, 8);
+    put(entry + 12, dataAt);
+    put(entry + 16, kData);
+  }
+  kit::BkwCopy copy = kit::BkwConvertibleCopy();
+  copy.File("Data/levels/arabian/obstacles/heap.wad", wad);
+  copy.WriteFolder(dir / "copy");
+
+  const test::ChildResult run = Launcher({"--import", (dir / "copy").string()});
+  const std::string said = run.out + run.err;
+  EXPECT_NE(said.find("obstacles/heap.wad: wad: its members hold more than 1073741824 bytes"), std::string::npos)
+      << said;
+  EXPECT_LT(run.maxRssKiB, 512 * 1024) << said;
+  EXPECT_FALSE(fs::exists(bkw / "data"));
+  EXPECT_EQ(ReadBkwConverterStamp(data), 0);
+}
+
+// A cancel given while a world's item wads are being read stops the reading at the next wad: of a
+// world with 40 further rides, the cancel is given once the first ride wad was opened, and the
+// conversion opens no other. The opens are told by the kernel (inotify), looked at on the converting
+// thread's own cancel points.
+TEST_F(BkwWorldImportTest, ACancelWhileTheItemsAreReadStopsAtTheNextItem) {
+  kit::BkwConvertibleCopy({.extraRides = 40}).WriteFolder(dir / "copy");
+  const fs::path rides = dir / "copy" / "Data" / "levels" / "arabian" / "rides";
+  ASSERT_TRUE(fs::is_directory(rides));
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, rides.c_str(), IN_OPEN), 0);
+  // Ride wads opened: before the conversion made its workspace (the import's own walk), and after.
+  const fs::path staging = data / "assets" / ".staging";
+  bool converting = false, cancelled = false;
+  int openedWhileConverting = 0;
+  auto opens = [watch] {
+    int count = 0;
+    alignas(inotify_event) char events[8192];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && std::string(event->name).rfind("Ride", 0) == 0) ++count;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count;
+  };
+  test::AtCancelPoints hold([&] {
+    const int opened = opens();
+    if (cancelled) {
+      openedWhileConverting += opened;
+      return;
+    }
+    if (!converting) {
+      std::error_code ec;
+      for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+        converting = converting || it->path().filename().string().rfind("bkw-", 0) == 0;
+      return;  // what was opened so far is the walk's
+    }
+    if (opened > 0) {
+      openedWhileConverting += opened;
+      cancelled = true;
+      importer.Cancel();
+    }
+  });
+  ASSERT_TRUE(importer.Start({(dir / "copy").string()}, error)) << error;
+  const ImportReport report = importer.Wait();
+  openedWhileConverting += cancelled ? opens() : 0;
+  close(watch);
+  ASSERT_TRUE(cancelled) << "no ride wad was seen opened while converting";
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(openedWhileConverting, 1);
+  EXPECT_FALSE(fs::exists(bkw / "data"));
+}
+
+// The player's game data holds a pipe where its lobby.wad goes: the real program's import does not wait
+// on it for ever, it converts the worlds and its report tells the lobby file could not be read.
+TEST_F(BkwWorldImportTest, APipeInPlaceOfTheLobbyFileIsNotWaitedFor) {
+  const fs::path lobby = data / "assets" / "eur" / "Korvo Data" / "data" / "lobby.wad";
+  fs::create_directories(lobby.parent_path());
+  ASSERT_EQ(mkfifo(lobby.c_str(), 0644), 0);
+  kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
+  const test::ChildResult run = Launcher({"--import", (dir / "copy").string()});
+  const std::string said = run.out + run.err;
+  EXPECT_NE(said.find("3 worlds converted"), std::string::npos) << said;
+  EXPECT_NE(ReadFile(bkw / "converted.txt")
+                .find("island screen: no Korvoland lobby.wad " + lobby.string() +
+                      " (cannot be read: not a file), no waves and the original sea\n"),
+            std::string::npos);
 }
 
 TEST_F(BkwWorldImportTest, ACopyInsideContainersIsRememberedAndConvertedAgainThroughThem) {
