@@ -24,6 +24,10 @@ namespace {
 
 constexpr uint64_t kWindow = 39200;
 constexpr int kMaxDepth = 5;
+// A MacBinary file only wraps one file's forks, so one is still opened a level past the limit for
+// other containers; not further, or files that each wrap the next would be opened without end, every
+// level's reads passing through all the levels around it.
+constexpr int kMaxMacBinaryDepth = kMaxDepth + 1;
 constexpr uint64_t kSpillSpare = 64ull << 20;
 constexpr size_t kCopyBuffer = 1 << 20;
 
@@ -278,6 +282,17 @@ bool SpillsMembers(const Source& source) {
   return strcmp(source.Kind(), "zip") == 0 || strcmp(source.Kind(), "cab") == 0;
 }
 
+// Only the MacBinary guess is left to try past the limit for other containers; a file it took for
+// MacBinary too deep is refused, one it did not take stays a plain file.
+std::shared_ptr<Source> Bounded(std::shared_ptr<Source> source, int depth, SniffStatus& status, std::string& error) {
+  if (source && depth > kMaxMacBinaryDepth) {
+    status = SniffStatus::Failed;
+    error = "containers are nested too deeply";
+    return {};
+  }
+  return source;
+}
+
 }  // namespace
 
 const char* ContainerName(Container container) {
@@ -331,7 +346,7 @@ std::shared_ptr<Source> OpenSniffed(std::shared_ptr<Blob> blob, const SniffOptio
       error = "containers are nested too deeply";
       return {};
     }
-    return OpenCandidates(blob, candidates, options, status, error);
+    return Bounded(OpenCandidates(blob, candidates, options, status, error), depth, status, error);
   } catch (const std::exception&) {
     status = SniffStatus::Failed;
     error = "out of memory";
@@ -437,7 +452,7 @@ std::shared_ptr<Source> OpenEntrySniffed(std::shared_ptr<Source> source, const E
       blob = Spill(*source, entry, options.spillFolder, error);
       if (!blob) return {};
     }
-    return OpenCandidates(blob, candidates, options, status, error);
+    return Bounded(OpenCandidates(blob, candidates, options, status, error), depth, status, error);
   } catch (const std::exception&) {
     status = SniffStatus::Failed;
     error = "out of memory";

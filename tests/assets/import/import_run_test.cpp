@@ -406,6 +406,38 @@ TEST_F(ImportRunTest, AChainOfCueSheetsEndsEightDeep) {
   EXPECT_NE(r.err.find("import: finished in "), std::string::npos) << r.err;
 }
 
+// `kvl_launcher --import` of a file of 400 MacBinary headers, each wrapping the next (51 KB): every
+// level was opened, each read passing through all the levels around it, so the run grew with the
+// square of the depth (a 388 KB file of 3,000 levels ran for over five minutes). A MacBinary file is
+// opened one level past the limit for other containers and refused beyond it.
+TEST_F(ImportRunTest, MacBinaryFilesWrappingOneAnotherEndOneLevelPastTheLimit) {
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  std::string bytes = test::Noise(4096, 3);
+  bytes[0] = 1;  // no MacBinary header of its own
+  for (int level = 0; level < 400; ++level) {
+    std::string header(128, '\0');
+    header[1] = 5;
+    header.replace(2, 5, "a.bin");
+    const auto length = static_cast<uint32_t>(bytes.size());
+    for (int i = 0; i < 4; ++i) header[83 + i] = static_cast<char>(length >> (24 - 8 * i));
+    bytes = header + bytes + std::string((128 - bytes.size() % 128) % 128, '\0');
+  }
+  Write(in / "chain.bin", bytes);
+  const kvl::test::ChildResult r =
+      kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (in / "chain.bin").string()},
+                          {{"HOME", (dir / "home").string()},
+                           {"XDG_DATA_HOME", (dir / "xdg").string()},
+                           {"TMPDIR", (dir / "tmp").string()},
+                           {"KVL_GAME_DIR", ""}});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  std::string chain = "chain.bin";
+  for (int level = 1; level <= 7; ++level) chain += "/a.bin";
+  EXPECT_NE(r.err.find("import: error: " + chain + ": containers are nested too deeply\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(" in 7 containers, "), std::string::npos) << r.err;
+}
+
 // A cancel while a cue sheet's files are walked is heeded before the next file it names, as before
 // each dropped path: nothing more is looked for.
 TEST_F(ImportRunTest, ACancelStopsTheWalkOfACueSheetsFiles) {
