@@ -170,7 +170,7 @@ std::shared_ptr<Source> OpenCandidates(const std::shared_ptr<Blob>& blob, const 
     std::unique_ptr<Source> source;
     switch (kind) {
       case Container::Zip: source = OpenZip(blob, local); break;
-      case Container::Iso9660: source = OpenIso9660(blob, local); break;
+      case Container::Iso9660: source = OpenIso9660(blob, options.cancel, local); break;
       case Container::Hfs: source = OpenHfs(blob, local); break;
       case Container::MacBinary: source = OpenMacBinary(blob, local); break;
       case Container::Cab: source = OpenCab(blob, candidates.cabOffset, local); break;

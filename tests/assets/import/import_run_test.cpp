@@ -356,6 +356,36 @@ TEST_F(ImportRunTest, CancelInsideALargeFileLeavesNoStagingFileAndStillWritesThe
   EXPECT_EQ(last.text, report.Summary());
 }
 
+// A disc image whose root lists 64 folders of 1 MiB each: a cancel while its folders are read is
+// heeded before the next folder, not once all 64 MiB of them have been read.
+TEST_F(ImportRunTest, ACancelStopsTheReadingOfADiscImagesFolders) {
+  constexpr uint32_t kFolders = 64;
+  constexpr uint32_t kFolderSectors = 512;
+  kvl::test::IsoImage disc(32 + kFolders * kFolderSectors);
+  disc.Primary(16, 20);
+  disc.Terminator(17);
+  std::vector<std::string> folders;
+  for (uint32_t i = 0; i < kFolders; ++i) {
+    folders.push_back(kvl::test::IsoImage::Record("F" + std::to_string(i), 32 + i * kFolderSectors,
+                                                  kFolderSectors * kvl::test::kIsoSector, 2));
+  }
+  disc.Folder(20, 20, folders);
+  Write(in / "disc.iso", std::string(disc.bytes().begin(), disc.bytes().end()));
+  auto importer = Opened();
+  int points = 0;
+  kvl::test::AtCancelPoints hold([&] {
+    if (++points == 2) importer->Cancel();
+  });
+  std::string error;
+  const uint64_t readBefore = BytesReadByProcess();
+  ASSERT_TRUE(importer->Start({(in / "disc.iso").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(points, 2);
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
+}
+
 TEST_F(ImportRunTest, AWriteFailureStopsTheRunAndKeepsWhatWasInstalled) {
   for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt", "data/e.txt"}) {
     Write(in / fs::path(destination).filename(), Content(destination));
