@@ -173,7 +173,7 @@ std::shared_ptr<Source> OpenCandidates(const std::shared_ptr<Blob>& blob, const 
       case Container::Iso9660: source = OpenIso9660(blob, options.cancel, local); break;
       case Container::Hfs: source = OpenHfs(blob, local); break;
       case Container::MacBinary: source = OpenMacBinary(blob, local); break;
-      case Container::Cab: source = OpenCab(blob, candidates.cabOffset, local); break;
+      case Container::Cab: source = OpenCab(blob, candidates.cabOffset, options.cancel, local); break;
       case Container::SevenZip:
       case Container::Rar: source = OpenArchive({blob}, ArchiveOptionsOf(options), local); break;
       case Container::None: break;

@@ -386,6 +386,31 @@ TEST_F(ImportRunTest, ACancelStopsTheReadingOfADiscImagesFolders) {
   EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
 }
 
+// A file of the game behind 48 MiB of other data in one cabinet folder: reaching it means reading
+// and decoding all of that first, in its first read. A cancel meanwhile is heeded within a MiB.
+TEST_F(ImportRunTest, ACancelStopsTheDecodingOfACabinetFolderBeforeAFile) {
+  test::WriteFile(in / "members" / "filler.dat", test::Noise(48u << 20, 9));
+  test::WriteFile(in / "members" / "a.txt", Content("data/a.txt"));
+  test::RunTool("/usr/bin/gcab", in / "members", {"-c", "../late.cab", "filler.dat", "a.txt"});
+  auto importer = Opened();
+  const uint64_t readBefore = BytesReadByProcess();
+  // Cancelled at the first look at the flag once a MiB has been read since the run began.
+  bool cancelled = false;
+  kvl::test::AtCancelPoints hold([&] {
+    if (!cancelled && BytesReadByProcess() - readBefore >= (1u << 20)) {
+      cancelled = true;
+      importer->Cancel();
+    }
+  });
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "late.cab").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.written, 0u);
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
+}
+
 TEST_F(ImportRunTest, AWriteFailureStopsTheRunAndKeepsWhatWasInstalled) {
   for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt", "data/e.txt"}) {
     Write(in / fs::path(destination).filename(), Content(destination));
