@@ -366,7 +366,7 @@ std::shared_ptr<Source> OpenPathSniffed(const std::string& path, const SniffOpti
   try {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
-      std::unique_ptr<Source> folder = OpenFolder(path, error);
+      std::unique_ptr<Source> folder = OpenFolder(path, options.cancel, error);
       if (!folder) return {};
       status = SniffStatus::Opened;
       return std::shared_ptr<Source>(std::move(folder));

@@ -411,6 +411,24 @@ TEST_F(ImportRunTest, ACancelStopsTheDecodingOfACabinetFolderBeforeAFile) {
   EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
 }
 
+// A dropped folder of 5,000 files: a cancel while it is listed is heeded within a thousand of them,
+// not once the whole tree has been listed and its files looked at.
+TEST_F(ImportRunTest, ACancelStopsTheListingOfADroppedFolder) {
+  for (int i = 0; i < 5000; ++i) Write(in / "tree" / std::to_string(i % 50) / (std::to_string(i) + ".txt"), "x");
+  auto importer = Opened();
+  int points = 0;
+  kvl::test::AtCancelPoints hold([&] {
+    if (++points == 2) importer->Cancel();
+  });
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "tree").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.filesLookedAt, 0u);
+  EXPECT_EQ(points, 2);
+}
+
 TEST_F(ImportRunTest, AWriteFailureStopsTheRunAndKeepsWhatWasInstalled) {
   for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt", "data/e.txt"}) {
     Write(in / fs::path(destination).filename(), Content(destination));
