@@ -11,6 +11,7 @@
 
 #include "assets/containers/apm_hfs.h"
 #include "assets/containers/cab.h"
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/folder_source.h"
 #include "assets/containers/iso9660.h"
 #include "assets/containers/macbinary.h"
@@ -211,7 +212,8 @@ class SpillBlob final : public Blob {
   std::string path_;
 };
 
-std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::string& folder, std::string& error) {
+std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::string& folder,
+                            const std::atomic<bool>* cancel, std::string& error) {
   std::error_code spaceError;
   const std::filesystem::space_info space = std::filesystem::space(folder, spaceError);
   if (spaceError) {
@@ -243,6 +245,12 @@ std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::strin
   try {
     std::vector<uint8_t> buffer(kCopyBuffer);
     for (;;) {
+      // A member worth spilling is a large one: the copy may take long.
+      if (CancelRequested(cancel)) {
+        discard();
+        error = "cancelled";
+        return {};
+      }
       const int64_t r = stream->Read(buffer.data(), buffer.size(), error);
       if (r < 0) {
         discard();
@@ -449,7 +457,7 @@ std::shared_ptr<Source> OpenEntrySniffed(std::shared_ptr<Source> source, const E
     if (depth <= kMaxDepth && worthSpilling && SpillsMembers(*source) && !options.spillFolder.empty() &&
         entry.size > options.spillAbove) {
       blob.reset();
-      blob = Spill(*source, entry, options.spillFolder, error);
+      blob = Spill(*source, entry, options.spillFolder, options.cancel, error);
       if (!blob) return {};
     }
     return Bounded(OpenCandidates(blob, candidates, options, status, error), depth, status, error);
@@ -480,7 +488,7 @@ std::shared_ptr<Blob> OpenEntryBlobSpilled(std::shared_ptr<Source> source, const
       return {};
     }
     if (SpillsMembers(*source) && !options.spillFolder.empty() && entry.size > options.spillAbove) {
-      return Spill(*source, entry, options.spillFolder, error);
+      return Spill(*source, entry, options.spillFolder, options.cancel, error);
     }
     return OpenEntryBlob(std::move(source), entry, error);
   } catch (const std::exception&) {

@@ -429,6 +429,36 @@ TEST_F(ImportRunTest, ACancelStopsTheListingOfADroppedFolder) {
   EXPECT_EQ(points, 2);
 }
 
+// A 48 MiB zip inside a zip is copied to the staging folder before it is opened: a cancel during the
+// copy is heeded within a MiB, and the copy is removed.
+TEST_F(ImportRunTest, ACancelStopsTheCopyOfALargeNestedArchive) {
+  test::WriteFile(in / "inner" / "filler.dat", test::Noise(48u << 20, 5));
+  fs::create_directories(in / "outer");
+  test::RunTool("/usr/bin/zip", in / "inner", {"-q", "-0", "../outer/inner.zip", "filler.dat"});
+  test::RunTool("/usr/bin/zip", in / "outer", {"-q", "-0", "../outer.zip", "inner.zip"});
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  config.spillAbove = 1u << 20;
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  const uint64_t readBefore = BytesReadByProcess();
+  bool cancelled = false;
+  kvl::test::AtCancelPoints hold([&] {
+    if (!cancelled && BytesReadByProcess() - readBefore >= (1u << 20)) {
+      cancelled = true;
+      importer.Cancel();
+    }
+  });
+  ASSERT_TRUE(importer.Start({(in / "outer.zip").string()}, error)) << error;
+  const ImportReport report = importer.Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.containersOpened, 1u);
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
+  EXPECT_TRUE(StagingEmpty());
+}
+
 TEST_F(ImportRunTest, AWriteFailureStopsTheRunAndKeepsWhatWasInstalled) {
   for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt", "data/e.txt"}) {
     Write(in / fs::path(destination).filename(), Content(destination));
