@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/member_path.h"
 #include "assets/containers/source.h"
 
@@ -19,6 +20,7 @@ constexpr uint32_t kMaxBlock = 32768;
 constexpr uint64_t kWindowStarts = 1ull << 20;
 constexpr uint64_t kWindowRead = kWindowStarts + 3;
 constexpr uint64_t kScratch = 65536;
+constexpr uint64_t kSkipsBetweenCancelLooks = 16;  // a look at the cancel flag each MiB skipped
 constexpr uint64_t kInputChunk = 256u << 10;
 constexpr size_t kParkedDecoders = 4;  // each holds about 360 KB
 
@@ -218,13 +220,15 @@ class DecoderPark {
 
 class CabStream final : public Stream {
  public:
-  CabStream(std::unique_ptr<FolderDecoder> decoder, std::shared_ptr<DecoderPark> park, const CabFile& file)
+  CabStream(std::unique_ptr<FolderDecoder> decoder, std::shared_ptr<DecoderPark> park, const CabFile& file,
+            const std::atomic<bool>* cancel)
       : decoder_(std::move(decoder)),
         park_(std::move(park)),
         folder_(file.folder),
         skip_(file.folderOffset - decoder_->Delivered()),
         size_(file.size),
-        left_(file.size) {}
+        left_(file.size),
+        cancel_(cancel) {}
   ~CabStream() override { Park(); }
   uint64_t Size() const override { return size_; }
   int64_t Read(void* dest, uint64_t n, std::string& error) override {
@@ -238,7 +242,12 @@ class CabStream final : public Stream {
  private:
   int64_t Next(uint8_t* dest, uint64_t n, std::string& error) {
     if (skip_ > 0 && scratch_.empty()) scratch_.resize(kScratch);
-    while (skip_ > 0) {
+    // A file late in a large folder is reached by decoding up to two gigabytes before it.
+    for (uint64_t chunk = 1; skip_ > 0; ++chunk) {
+      if (chunk % kSkipsBetweenCancelLooks == 0 && CancelRequested(cancel_)) {
+        error = "cancelled";
+        return -1;
+      }
       const int64_t r = decoder_->Read(scratch_.data(), std::min<uint64_t>(skip_, kScratch), error);
       if (r < 0) return -1;
       if (r == 0) {
@@ -269,6 +278,7 @@ class CabStream final : public Stream {
   uint32_t size_;
   uint32_t left_;
   bool failed_ = false;
+  const std::atomic<bool>* cancel_;
   std::vector<uint8_t> scratch_;
 };
 
@@ -289,7 +299,8 @@ std::string Latin1ToUtf8(const std::string& in) {
 
 class CabSource final : public Source {
  public:
-  CabSource(std::shared_ptr<Blob> blob, uint64_t base) : blob_(std::move(blob)), base_(base) {}
+  CabSource(std::shared_ptr<Blob> blob, uint64_t base, const std::atomic<bool>* cancel)
+      : blob_(std::move(blob)), base_(base), cancel_(cancel) {}
   const char* Kind() const override { return "cab"; }
   const std::vector<Entry>& Entries() const override { return entries_; }
   bool Load(std::string& error);
@@ -319,7 +330,7 @@ class CabSource final : public Source {
         decoder = std::make_unique<FolderDecoder>(blob_, base_ + folder.offset, folder.blocks,
                                                   (folder.compression & 0xF) == 1, blockReserve_);
       }
-      return std::make_unique<CabStream>(std::move(decoder), park_, file);
+      return std::make_unique<CabStream>(std::move(decoder), park_, file, cancel_);
     } catch (const std::exception& e) {
       error = FailureText(e, "cab: ");
       return {};
@@ -339,6 +350,7 @@ class CabSource final : public Source {
 
   std::shared_ptr<Blob> blob_;
   uint64_t base_;
+  const std::atomic<bool>* cancel_;
   std::shared_ptr<DecoderPark> park_ = std::make_shared<DecoderPark>();
   uint8_t blockReserve_ = 0;
   std::vector<CabFolder> folders_;
@@ -491,12 +503,17 @@ int64_t FindCabinet(Blob& blob, uint64_t limit, std::string& error) {
 }
 
 std::unique_ptr<Source> OpenCab(std::shared_ptr<Blob> blob, uint64_t base, std::string& error) {
+  return OpenCab(std::move(blob), base, nullptr, error);
+}
+
+std::unique_ptr<Source> OpenCab(std::shared_ptr<Blob> blob, uint64_t base, const std::atomic<bool>* cancel,
+                                std::string& error) {
   if (!blob) {
     error = "no blob";
     return {};
   }
   try {
-    auto source = std::make_unique<CabSource>(std::move(blob), base);
+    auto source = std::make_unique<CabSource>(std::move(blob), base, cancel);
     if (!source->Load(error)) return {};
     return source;
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // other folders are listed as unreadable.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,5 +16,9 @@ namespace kvl::assets {
 int64_t FindCabinet(Blob& blob, uint64_t limit, std::string& error);
 
 std::unique_ptr<Source> OpenCab(std::shared_ptr<Blob> blob, uint64_t base, std::string& error);
+// The same, whose streams give up with "cancelled" once the flag is set while they decode the part of
+// a folder in front of their file.
+std::unique_ptr<Source> OpenCab(std::shared_ptr<Blob> blob, uint64_t base, const std::atomic<bool>* cancel,
+                                std::string& error);
 
 }  // namespace kvl::assets

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "base/errno_text.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr const char kSideSuffix[] = ".rsrc";
 constexpr size_t kSideSuffixLength = sizeof(kSideSuffix) - 1;
+constexpr uint64_t kItemsBetweenCancelLooks = 1024;
 
 // O_NONBLOCK keeps the open from waiting on a pipe's writer; on a regular file it changes nothing,
 // so it stays set rather than costing two more system calls per file. A plain descriptor, not a stdio
@@ -103,7 +105,7 @@ class FolderSource final : public Source {
     return OpenFileBlob(hostPaths_[entry.index], error);
   }
 
-  bool Scan(const std::string& path, std::string& error);
+  bool Scan(const std::string& path, const std::atomic<bool>* cancel, std::string& error);
 
  private:
   struct Found {
@@ -125,7 +127,7 @@ class FolderSource final : public Source {
   std::vector<std::string> hostPaths_;
 };
 
-bool FolderSource::Scan(const std::string& path, std::string& error) {
+bool FolderSource::Scan(const std::string& path, const std::atomic<bool>* cancel, std::string& error) {
   std::error_code ec;
   if (!fs::is_directory(fs::status(path, ec))) {
     error = "not a folder: " + path;
@@ -142,8 +144,13 @@ bool FolderSource::Scan(const std::string& path, std::string& error) {
   std::map<std::string, Found> found;
   std::map<std::string, const char*> specials;  // named in path order, whatever order the folder lists
   std::set<std::string> links;
+  uint64_t items = 0;
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
+    if (++items % kItemsBetweenCancelLooks == 0 && CancelRequested(cancel)) {
+      error = "cancelled";
+      return false;
+    }
     const fs::directory_entry& item = *it;
     auto keyOf = [&] {
       const fs::path relative = item.path().lexically_relative(root);
@@ -201,9 +208,13 @@ bool FolderSource::Scan(const std::string& path, std::string& error) {
 }  // namespace
 
 std::unique_ptr<Source> OpenFolder(const std::string& path, std::string& error) {
+  return OpenFolder(path, nullptr, error);
+}
+
+std::unique_ptr<Source> OpenFolder(const std::string& path, const std::atomic<bool>* cancel, std::string& error) {
   try {
     auto source = std::make_unique<FolderSource>();
-    if (!source->Scan(path, error)) return {};
+    if (!source->Scan(path, cancel, error)) return {};
     return source;
   } catch (...) {
     error = "cannot read " + path;

@@ -2,6 +2,7 @@
 // named after a file plus ".rsrc" is offered as that file's resource fork.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 namespace kvl::assets {
 
 std::unique_ptr<Source> OpenFolder(const std::string& path, std::string& error);
+// The same, giving up with "cancelled" once the flag is set: a large tree takes long to list.
+std::unique_ptr<Source> OpenFolder(const std::string& path, const std::atomic<bool>* cancel, std::string& error);
 
 // What a named pipe, socket or device is called in messages; nullptr for anything else.
 const char* SpecialFileKind(const std::filesystem::file_status& status);

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/entry_name.h"
 #include "assets/containers/source.h"
 
@@ -300,7 +301,7 @@ class IsoSource final : public Source {
     }
   }
 
-  bool Load(std::shared_ptr<Blob> image, std::string& error);
+  bool Load(std::shared_ptr<Blob> image, const std::atomic<bool>* cancel, std::string& error);
 
  private:
   struct Pending {
@@ -317,6 +318,7 @@ class IsoSource final : public Source {
 
   std::shared_ptr<Sectors> sectors_;
   std::shared_ptr<std::mutex> lock_;
+  const std::atomic<bool>* cancel_ = nullptr;
   bool joliet_ = false;
   uint64_t folderSectors_ = 0;
   bool stopped_ = false;
@@ -324,7 +326,8 @@ class IsoSource final : public Source {
   std::vector<Entry> entries_;
 };
 
-bool IsoSource::Load(std::shared_ptr<Blob> image, std::string& error) {
+bool IsoSource::Load(std::shared_ptr<Blob> image, const std::atomic<bool>* cancel, std::string& error) {
+  cancel_ = cancel;
   sectors_ = std::make_shared<Sectors>();
   sectors_->blob = std::move(image);
   lock_ = std::make_shared<std::mutex>();
@@ -390,6 +393,10 @@ bool IsoSource::Walk(const Record& folder, const std::string& prefix, int depth,
     return false;
   }
   if (stopped_) return true;  // the files of folders already read are still listed
+  if (CancelRequested(cancel_)) {
+    error = "cancelled";
+    return false;
+  }
   // A folder's extent is listed once per image: records that all name one folder, or name an
   // ancestor, would otherwise list it again under every name, without end.
   if (!visited.insert(uint64_t(folder.extent) + folder.xattrLength).second) {
@@ -487,13 +494,17 @@ std::string Utf16BeToUtf8(const uint8_t* bytes, size_t count) {
 }
 
 std::unique_ptr<Source> OpenIso9660(std::shared_ptr<Blob> image, std::string& error) {
+  return OpenIso9660(std::move(image), nullptr, error);
+}
+
+std::unique_ptr<Source> OpenIso9660(std::shared_ptr<Blob> image, const std::atomic<bool>* cancel, std::string& error) {
   if (!image) {
     error = "iso: no input";
     return {};
   }
   try {
     auto source = std::make_unique<IsoSource>();
-    if (!source->Load(std::move(image), error)) return {};
+    if (!source->Load(std::move(image), cancel, error)) return {};
     return source;
   } catch (const std::exception& e) {
     error = FailureText(e, "iso: ");

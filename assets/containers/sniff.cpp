@@ -11,6 +11,7 @@
 
 #include "assets/containers/apm_hfs.h"
 #include "assets/containers/cab.h"
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/folder_source.h"
 #include "assets/containers/iso9660.h"
 #include "assets/containers/macbinary.h"
@@ -24,6 +25,10 @@ namespace {
 
 constexpr uint64_t kWindow = 39200;
 constexpr int kMaxDepth = 5;
+// A MacBinary file only wraps one file's forks, so one is still opened a level past the limit for
+// other containers; not further, or files that each wrap the next would be opened without end, every
+// level's reads passing through all the levels around it.
+constexpr int kMaxMacBinaryDepth = kMaxDepth + 1;
 constexpr uint64_t kSpillSpare = 64ull << 20;
 constexpr size_t kCopyBuffer = 1 << 20;
 
@@ -166,10 +171,10 @@ std::shared_ptr<Source> OpenCandidates(const std::shared_ptr<Blob>& blob, const 
     std::unique_ptr<Source> source;
     switch (kind) {
       case Container::Zip: source = OpenZip(blob, local); break;
-      case Container::Iso9660: source = OpenIso9660(blob, local); break;
+      case Container::Iso9660: source = OpenIso9660(blob, options.cancel, local); break;
       case Container::Hfs: source = OpenHfs(blob, local); break;
       case Container::MacBinary: source = OpenMacBinary(blob, local); break;
-      case Container::Cab: source = OpenCab(blob, candidates.cabOffset, local); break;
+      case Container::Cab: source = OpenCab(blob, candidates.cabOffset, options.cancel, local); break;
       case Container::SevenZip:
       case Container::Rar: source = OpenArchive({blob}, ArchiveOptionsOf(options), local); break;
       case Container::None: break;
@@ -207,7 +212,8 @@ class SpillBlob final : public Blob {
   std::string path_;
 };
 
-std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::string& folder, std::string& error) {
+std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::string& folder,
+                            const std::atomic<bool>* cancel, std::string& error) {
   std::error_code spaceError;
   const std::filesystem::space_info space = std::filesystem::space(folder, spaceError);
   if (spaceError) {
@@ -239,6 +245,12 @@ std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::strin
   try {
     std::vector<uint8_t> buffer(kCopyBuffer);
     for (;;) {
+      // A member worth spilling is a large one: the copy may take long.
+      if (CancelRequested(cancel)) {
+        discard();
+        error = "cancelled";
+        return {};
+      }
       const int64_t r = stream->Read(buffer.data(), buffer.size(), error);
       if (r < 0) {
         discard();
@@ -276,6 +288,17 @@ std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::strin
 
 bool SpillsMembers(const Source& source) {
   return strcmp(source.Kind(), "zip") == 0 || strcmp(source.Kind(), "cab") == 0;
+}
+
+// Only the MacBinary guess is left to try past the limit for other containers; a file it took for
+// MacBinary too deep is refused, one it did not take stays a plain file.
+std::shared_ptr<Source> Bounded(std::shared_ptr<Source> source, int depth, SniffStatus& status, std::string& error) {
+  if (source && depth > kMaxMacBinaryDepth) {
+    status = SniffStatus::Failed;
+    error = "containers are nested too deeply";
+    return {};
+  }
+  return source;
 }
 
 }  // namespace
@@ -331,7 +354,7 @@ std::shared_ptr<Source> OpenSniffed(std::shared_ptr<Blob> blob, const SniffOptio
       error = "containers are nested too deeply";
       return {};
     }
-    return OpenCandidates(blob, candidates, options, status, error);
+    return Bounded(OpenCandidates(blob, candidates, options, status, error), depth, status, error);
   } catch (const std::exception&) {
     status = SniffStatus::Failed;
     error = "out of memory";
@@ -351,7 +374,7 @@ std::shared_ptr<Source> OpenPathSniffed(const std::string& path, const SniffOpti
   try {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
-      std::unique_ptr<Source> folder = OpenFolder(path, error);
+      std::unique_ptr<Source> folder = OpenFolder(path, options.cancel, error);
       if (!folder) return {};
       status = SniffStatus::Opened;
       return std::shared_ptr<Source>(std::move(folder));
@@ -434,10 +457,10 @@ std::shared_ptr<Source> OpenEntrySniffed(std::shared_ptr<Source> source, const E
     if (depth <= kMaxDepth && worthSpilling && SpillsMembers(*source) && !options.spillFolder.empty() &&
         entry.size > options.spillAbove) {
       blob.reset();
-      blob = Spill(*source, entry, options.spillFolder, error);
+      blob = Spill(*source, entry, options.spillFolder, options.cancel, error);
       if (!blob) return {};
     }
-    return OpenCandidates(blob, candidates, options, status, error);
+    return Bounded(OpenCandidates(blob, candidates, options, status, error), depth, status, error);
   } catch (const std::exception&) {
     status = SniffStatus::Failed;
     error = "out of memory";
@@ -465,7 +488,7 @@ std::shared_ptr<Blob> OpenEntryBlobSpilled(std::shared_ptr<Source> source, const
       return {};
     }
     if (SpillsMembers(*source) && !options.spillFolder.empty() && entry.size > options.spillAbove) {
-      return Spill(*source, entry, options.spillFolder, error);
+      return Spill(*source, entry, options.spillFolder, options.cancel, error);
     }
     return OpenEntryBlob(std::move(source), entry, error);
   } catch (const std::exception&) {

@@ -426,8 +426,9 @@ void ReadAhead::Reached(Slot& slot, uint64_t count) {
 void ReadAhead::ReadSmall(Slot& slot) {
   ReadOutcome& out = slot.outcome;
   const Entry& entry = *slot.entry;
+  // A reader may give up because the run was cancelled: that is no failure of the file.
   auto fail = [&](ReadOutcome::Kind kind, std::string message) {
-    out.kind = kind;
+    out.kind = kind == ReadOutcome::Kind::Failed && Stopping() ? ReadOutcome::Kind::Cancelled : kind;
     out.message = std::move(message);
   };
   if (Stopping()) return fail(ReadOutcome::Kind::Cancelled, {});
@@ -485,8 +486,9 @@ void ReadAhead::StageSmall(Slot& slot) {
 void ReadAhead::ReadLarge(Slot& slot) {
   ReadOutcome& out = slot.outcome;
   const Entry& entry = *slot.entry;
+  // A reader may give up because the run was cancelled: that is no failure of the file.
   auto fail = [&](ReadOutcome::Kind kind, std::string message) {
-    out.kind = kind;
+    out.kind = kind == ReadOutcome::Kind::Failed && Stopping() ? ReadOutcome::Kind::Cancelled : kind;
     out.message = std::move(message);
   };
   if (Stopping()) return fail(ReadOutcome::Kind::Cancelled, {});

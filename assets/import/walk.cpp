@@ -179,9 +179,9 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
 
   std::string error;
   if (fs::is_directory(status)) {
-    std::unique_ptr<Source> folder = OpenFolder(c, error);
+    std::unique_ptr<Source> folder = OpenFolder(c, &cancel, error);
     if (!folder) {
-      refuse(error);
+      if (!cancel.load()) refuse(error);
       return;
     }
     Enumerate(run, std::shared_ptr<Source>(std::move(folder)), base, c, 0, {});

@@ -217,6 +217,21 @@ TEST(SniffTest, NestingDepthAndSpillFiles) {
   OpenSniffed(SniffBlobOf(std::string(200, '\0')), options, 6, status, error);
   EXPECT_EQ(error.substr(0, 11), "macbinary: ");
 
+  // A MacBinary file is still opened one level past the limit, and refused beyond it; a file the
+  // MacBinary guess does not take stays a plain file at any depth.
+  std::string macBinary(128, '\0');
+  macBinary[1] = 1;
+  macBinary[2] = 'f';
+  macBinary[86] = 4;  // a 4-byte data fork
+  macBinary += std::string("data", 4) + std::string(124, '\0');
+  EXPECT_TRUE(OpenSniffed(SniffBlobOf(macBinary), options, 6, status, error)) << error;
+  EXPECT_FALSE(OpenSniffed(SniffBlobOf(macBinary), options, 7, status, error));
+  EXPECT_EQ(status, SniffStatus::Failed);
+  EXPECT_EQ(error, "containers are nested too deeply");
+  OpenSniffed(SniffBlobOf(std::string(200, '\0')), options, 7, status, error);
+  EXPECT_EQ(status, SniffStatus::NotContainer);
+  EXPECT_EQ(error.substr(0, 11), "macbinary: ");
+
   auto outer = std::make_shared<FakeZip>(inner, inner.size());
   std::shared_ptr<Source> nested = OpenEntrySniffed(outer, outer->Entries()[0], options, 1, status, error);
   ASSERT_TRUE(nested) << error;

@@ -356,6 +356,109 @@ TEST_F(ImportRunTest, CancelInsideALargeFileLeavesNoStagingFileAndStillWritesThe
   EXPECT_EQ(last.text, report.Summary());
 }
 
+// A disc image whose root lists 64 folders of 1 MiB each: a cancel while its folders are read is
+// heeded before the next folder, not once all 64 MiB of them have been read.
+TEST_F(ImportRunTest, ACancelStopsTheReadingOfADiscImagesFolders) {
+  constexpr uint32_t kFolders = 64;
+  constexpr uint32_t kFolderSectors = 512;
+  kvl::test::IsoImage disc(32 + kFolders * kFolderSectors);
+  disc.Primary(16, 20);
+  disc.Terminator(17);
+  std::vector<std::string> folders;
+  for (uint32_t i = 0; i < kFolders; ++i) {
+    folders.push_back(kvl::test::IsoImage::Record("F" + std::to_string(i), 32 + i * kFolderSectors,
+                                                  kFolderSectors * kvl::test::kIsoSector, 2));
+  }
+  disc.Folder(20, 20, folders);
+  Write(in / "disc.iso", std::string(disc.bytes().begin(), disc.bytes().end()));
+  auto importer = Opened();
+  int points = 0;
+  kvl::test::AtCancelPoints hold([&] {
+    if (++points == 2) importer->Cancel();
+  });
+  std::string error;
+  const uint64_t readBefore = BytesReadByProcess();
+  ASSERT_TRUE(importer->Start({(in / "disc.iso").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(points, 2);
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
+}
+
+// A file of the game behind 48 MiB of other data in one cabinet folder: reaching it means reading
+// and decoding all of that first, in its first read. A cancel meanwhile is heeded within a MiB.
+TEST_F(ImportRunTest, ACancelStopsTheDecodingOfACabinetFolderBeforeAFile) {
+  test::WriteFile(in / "members" / "filler.dat", test::Noise(48u << 20, 9));
+  test::WriteFile(in / "members" / "a.txt", Content("data/a.txt"));
+  test::RunTool("/usr/bin/gcab", in / "members", {"-c", "../late.cab", "filler.dat", "a.txt"});
+  auto importer = Opened();
+  const uint64_t readBefore = BytesReadByProcess();
+  // Cancelled at the first look at the flag once a MiB has been read since the run began.
+  bool cancelled = false;
+  kvl::test::AtCancelPoints hold([&] {
+    if (!cancelled && BytesReadByProcess() - readBefore >= (1u << 20)) {
+      cancelled = true;
+      importer->Cancel();
+    }
+  });
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "late.cab").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.written, 0u);
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
+}
+
+// A dropped folder of 5,000 files: a cancel while it is listed is heeded within a thousand of them,
+// not once the whole tree has been listed and its files looked at.
+TEST_F(ImportRunTest, ACancelStopsTheListingOfADroppedFolder) {
+  for (int i = 0; i < 5000; ++i) Write(in / "tree" / std::to_string(i % 50) / (std::to_string(i) + ".txt"), "x");
+  auto importer = Opened();
+  int points = 0;
+  kvl::test::AtCancelPoints hold([&] {
+    if (++points == 2) importer->Cancel();
+  });
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "tree").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.filesLookedAt, 0u);
+  EXPECT_EQ(points, 2);
+}
+
+// A 48 MiB zip inside a zip is copied to the staging folder before it is opened: a cancel during the
+// copy is heeded within a MiB, and the copy is removed.
+TEST_F(ImportRunTest, ACancelStopsTheCopyOfALargeNestedArchive) {
+  test::WriteFile(in / "inner" / "filler.dat", test::Noise(48u << 20, 5));
+  fs::create_directories(in / "outer");
+  test::RunTool("/usr/bin/zip", in / "inner", {"-q", "-0", "../outer/inner.zip", "filler.dat"});
+  test::RunTool("/usr/bin/zip", in / "outer", {"-q", "-0", "../outer.zip", "inner.zip"});
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  config.spillAbove = 1u << 20;
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  const uint64_t readBefore = BytesReadByProcess();
+  bool cancelled = false;
+  kvl::test::AtCancelPoints hold([&] {
+    if (!cancelled && BytesReadByProcess() - readBefore >= (1u << 20)) {
+      cancelled = true;
+      importer.Cancel();
+    }
+  });
+  ASSERT_TRUE(importer.Start({(in / "outer.zip").string()}, error)) << error;
+  const ImportReport report = importer.Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.containersOpened, 1u);
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
+  EXPECT_TRUE(StagingEmpty());
+}
+
 TEST_F(ImportRunTest, AWriteFailureStopsTheRunAndKeepsWhatWasInstalled) {
   for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt", "data/e.txt"}) {
     Write(in / fs::path(destination).filename(), Content(destination));
@@ -404,6 +507,38 @@ TEST_F(ImportRunTest, AChainOfCueSheetsEndsEightDeep) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("import: finished in "), std::string::npos) << r.err;
+}
+
+// `kvl_launcher --import` of a file of 400 MacBinary headers, each wrapping the next (51 KB): every
+// level was opened, each read passing through all the levels around it, so the run grew with the
+// square of the depth (a 388 KB file of 3,000 levels ran for over five minutes). A MacBinary file is
+// opened one level past the limit for other containers and refused beyond it.
+TEST_F(ImportRunTest, MacBinaryFilesWrappingOneAnotherEndOneLevelPastTheLimit) {
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  std::string bytes = test::Noise(4096, 3);
+  bytes[0] = 1;  // no MacBinary header of its own
+  for (int level = 0; level < 400; ++level) {
+    std::string header(128, '\0');
+    header[1] = 5;
+    header.replace(2, 5, "a.bin");
+    const auto length = static_cast<uint32_t>(bytes.size());
+    for (int i = 0; i < 4; ++i) header[83 + i] = static_cast<char>(length >> (24 - 8 * i));
+    bytes = header + bytes + std::string((128 - bytes.size() % 128) % 128, '\0');
+  }
+  Write(in / "chain.bin", bytes);
+  const kvl::test::ChildResult r =
+      kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (in / "chain.bin").string()},
+                          {{"HOME", (dir / "home").string()},
+                           {"XDG_DATA_HOME", (dir / "xdg").string()},
+                           {"TMPDIR", (dir / "tmp").string()},
+                           {"KVL_GAME_DIR", ""}});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  std::string chain = "chain.bin";
+  for (int level = 1; level <= 7; ++level) chain += "/a.bin";
+  EXPECT_NE(r.err.find("import: error: " + chain + ": containers are nested too deeply\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(" in 7 containers, "), std::string::npos) << r.err;
 }
 
 // A cancel while a cue sheet's files are walked is heeded before the next file it names, as before
