@@ -170,6 +170,8 @@ int32_t UI_DefaultButtonCallback(InterfaceWindow* window, int32_t message, int32
       }
       if (button->mAttributes & UIATTR_TOGGLE) {
         if (button->mState & 2) button->SetState((button->mState & 1) ? 0 : 1, 1);
+        // A toggle's help can name what the next click does, so the help shown must follow the flip.
+        if (gUIHelpText) gUIHelpText->Update();
       } else if (button->mState != 0) {
         button->SetState(0, 1);
       }

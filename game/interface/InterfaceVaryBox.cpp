@@ -1,12 +1,25 @@
 #include "game/interface/InterfaceVaryBox.h"
 
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWidgets.h"
 
 // ---- Vary box
+
+namespace {
+// A held button's step grows tenfold every 20 ticks; sums are taken wide and kept to 32 bits so
+// that a long hold stays at the box's end instead of wrapping round to the other one.
+int32_t Sum(int32_t value, int64_t change) {
+  const int64_t sum = static_cast<int64_t>(value) + change;
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(sum);
+}
+}  // namespace
 
 InterfaceVaryBox::InterfaceVaryBox(InterfaceWindow* parent, uint32_t attributes, int32_t id, int16_t x1, int16_t y1,
                                    int16_t x2, int16_t y2)
@@ -39,8 +52,8 @@ void InterfaceVaryBox::SetMinMaxValues(const int32_t* minimum, const int32_t* ma
 
 void InterfaceVaryBox::DoVaryBoxButton(int32_t kind) {
   switch (kind) {
-    case 0: Apply(mValue - mStep); break;
-    case 1: Apply(mValue + mStep); break;
+    case 0: Apply(Sum(mValue, -int64_t{mStep})); break;
+    case 1: Apply(Sum(mValue, mStep)); break;
     case 2:
     case 3:
       if (mStep == 1) {
@@ -49,19 +62,20 @@ void InterfaceVaryBox::DoVaryBoxButton(int32_t kind) {
       } else {
         mCountdown = 5;
       }
-      if (kind == 3) Apply(mValue + mStep);
+      if (kind == 3) Apply(Sum(mValue, mStep));
       break;
     case 4:
     case 5: {
-      const int32_t sign = kind == 4 ? -1 : 1;
+      const int64_t sign = kind == 4 ? -1 : 1;
       if (mStep == 1) {
-        Apply(mValue + sign * mFastStep);
+        Apply(Sum(mValue, sign * mFastStep));
         if (--mCountdown <= 0) {
           mCountdown = 20;
-          mFastStep *= 10;
+          // Beyond this one step already spans any range a box can have.
+          if (mFastStep <= std::numeric_limits<int32_t>::max() / 10) mFastStep *= 10;
         }
       } else if (--mCountdown <= 0) {
-        Apply(mValue + sign * mStep);
+        Apply(Sum(mValue, sign * mStep));
         mCountdown = 5;
       }
       break;
@@ -95,7 +109,7 @@ int32_t UI_DefaultVaryBoxCallback(InterfaceWindow* window, int32_t message, int3
       if (minus || plus) box->DoVaryBoxButton(minus ? 4 : 5);
       break;
     case 65549:
-      box->SetValue(box->mValue + first);
+      box->SetValue(Sum(box->mValue, first));
       break;
     default: break;
   }

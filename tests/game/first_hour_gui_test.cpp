@@ -2411,6 +2411,68 @@ TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
   EXPECT_EQ(After(log_, toilet), "closed, service asked for") << log_;
 }
 
+// A toggle's help follows its flip. The ride's open button names what a click on it does: "Close the
+// ride" while the ride is open, "Open the ride" while it is closed. The pointer rests on the button
+// with the ride's panel up, then clicks it and stays there: the help strip, which named the closing,
+// names the opening once the click has closed the ride.
+TEST_F(FirstHour, AToggledButtonsHelpNamesWhatItDoesNow) {
+  constexpr int kPanel = 180, kRest = 186, kClick = 200, kEnd = 220;
+  WriteThePark(kvl::kit::PlayablePark());
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--move", At("80,140", kPanel - 4), "--click", At("80,140", kPanel), "--move",
+                             At("300,300", kPanel + 3), "--move", At("479,272", kRest), "--dump-every", "2", "--click",
+                             At("479,272", kClick)});
+  ASSERT_EQ(Play(kEnd, input, "help").exitCode, 0) << log_;
+  const auto last = [&](int from, int to) {
+    const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "help", from, to);
+    return frames.empty() ? kvl::test::FrameShot{} : kvl::test::LoadFrameShot(frames.back());
+  };
+  const kvl::test::FrameShot resting = last(kRest + 4, kClick), clicked = last(kClick + 8, kEnd + 1);
+  ASSERT_EQ(resting.w, 640) << log_;
+  ASSERT_EQ(clicked.w, 640) << log_;
+  const auto shows = [](const kvl::test::FrameShot& f, const std::u16string& text) {
+    return TextAt(f, text, 0, 400, 640, 480).size();
+  };
+  const std::string frames = kvl::test::DumpedFrames(dir_ / "help").back().string();
+  EXPECT_EQ(shows(resting, u"Close the ride"), 1u) << frames;
+  EXPECT_EQ(shows(resting, u"Open the ride"), 0u) << frames;
+  EXPECT_EQ(shows(clicked, u"Open the ride"), 1u) << frames;
+  EXPECT_EQ(shows(clicked, u"Close the ride"), 0u) << frames;
+  EXPECT_EQ(After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkFlatRide) + " is ").rfind("closed", 0), 0u)
+      << log_;
+}
+
+// A price held up stays up. The entry price panel (G) comes up and its plus button is held down
+// for 250 passes of a tenth of a second: the price climbs faster and faster to its top, $10000,
+// and stays there however long the button is held.
+TEST_F(FirstHour, AnEntryPriceHeldUpStaysAtItsTop) {
+  constexpr int kPanel = 100, kHold = 106, kHeldFor = 250, kUp = kHold + kHeldFor + 4, kEnd = kUp + 16;
+  WriteThePark(kvl::kit::PlayablePark());
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", At("320,300", kPanel - 4), "--key", At("g", kPanel), "--drag",
+                             "362,156-362,156@" + std::to_string(kHold) + "/" + std::to_string(kHeldFor),
+                             "--dump-every", "4"});
+  ASSERT_EQ(Play(kEnd, input, "price").exitCode, 0) << log_;
+  ASSERT_NE(log_.find("scripted drag: pointer at (362, 156), button up (pass " + std::to_string(kUp) + ")"),
+            std::string::npos)
+      << log_;
+  const auto last = [&](int from, int to) {
+    const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "price", from, to);
+    return frames.empty() ? kvl::test::FrameShot{} : kvl::test::LoadFrameShot(frames.back());
+  };
+  // Halfway through the hold the price has reached its top; at the release it is still there.
+  const kvl::test::FrameShot halfway = last(kHold + kHeldFor / 2 - 8, kHold + kHeldFor / 2),
+                             released = last(kUp + 2, kEnd + 1);
+  ASSERT_EQ(halfway.w, 640) << log_;
+  ASSERT_EQ(released.w, 640) << log_;
+  const std::string frames = kvl::test::DumpedFrames(dir_ / "price").back().string();
+  EXPECT_EQ(TextAt(halfway, u"$10000", 270, 140, 380, 170, Dark).size(), 1u) << frames;
+  EXPECT_EQ(TextAt(released, u"$10000", 270, 140, 380, 170, Dark).size(), 1u) << frames;
+}
+
 // The lab, the mechanic's two other jobs and the golden tickets, in a park of its own: the Twister's
 // first upgrade must be researched before it can be ordered, and the Zoomer costs golden tickets
 // (the ride list shows it first, so the Twister is its fourth row here). The park is laid out; with

@@ -85,16 +85,33 @@ TEST_F(Buttons, ASecondDeviceButtonIsHandledAsByAPlainWindow) {
   EXPECT_TRUE(To(panel, {256}).empty());
 }
 
-TEST_F(Buttons, AToggleReportsItsNewState) {
+// Counts how often the interface asks the help handler to show the pointed window's help again.
+class UpdateCountingHelp : public InterfaceHelpText {
+ public:
+  void Update() override { ++updates; }
+  int updates = 0;
+};
+
+TEST_F(Buttons, AToggleReportsItsNewStateAndHasItsHelpShownAgain) {
+  UpdateCountingHelp help;
+  UI_SetHelpTextHandler(&help);
   InterfaceWindow* panel = Make(nullptr, 1, 0, 0, 800, 600);
   InterfaceButton* b = MakeButton(panel, 5, UIATTR_TOGGLE);
+  InterfaceButton* plain = MakeButton(panel, 6, 0);
   Settle();
   Press(b);
   Release(b);
+  EXPECT_EQ(help.updates, 1);
   clock.now += 1000;  // no double click
   Press(b);
   Release(b);
+  EXPECT_EQ(help.updates, 2);
   EXPECT_EQ(To(panel, {256}), (std::vector<TracedMessage>{{panel, 256, 5, 1}, {panel, 256, 5, 0}}));
+  clock.now += 1000;
+  Press(plain);
+  Release(plain);
+  EXPECT_EQ(help.updates, 2);  // a plain button's help does not change with a click
+  UI_SetHelpTextHandler(nullptr);
 }
 
 TEST_F(Buttons, FramesHelpAndDisabledLook) {

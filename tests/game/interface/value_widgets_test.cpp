@@ -58,6 +58,25 @@ TEST_F(ValueWidgets, HoldingPlusWithStepOneSpeedsUp) {
   EXPECT_EQ(v[21], 31);
 }
 
+// The held step grows tenfold every 20 ticks without end; a long hold on either button keeps the
+// box at its end, however long it lasts.
+TEST_F(ValueWidgets, AVaryBoxHeldLongStaysAtItsEnd) {
+  for (const bool plus : {true, false}) {
+    SCOPED_TRACE(plus ? "plus" : "minus");
+    InterfaceVaryBox* box = MakeVary(10000);
+    box->SetValue(plus ? 0 : 10000);
+    const int32_t button = plus ? UIID_VARYBOXPLUSBUT : UIID_VARYBOXMINUSBUT;
+    Deliver(box, 65545, button, 0);
+    for (int i = 0; i < 1000; ++i) {
+      Deliver(box, 65544, button, 0);
+      // 1 + 20 + 200 + 2000 after 60 ticks, then 1000 a tick: the end is reached by tick 68.
+      if (i >= 68) {
+        ASSERT_EQ(box->GetValue(), plus ? 10000 : 0) << "tick " << i;
+      }
+    }
+  }
+}
+
 TEST_F(ValueWidgets, HoldingPlusWithALargerStepMovesEveryFifthTick) {
   InterfaceVaryBox* box = MakeVary(1000);
   const int32_t step = 5;
