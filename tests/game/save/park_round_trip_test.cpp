@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/config.h"
+#include "game/interface/Intrface.h"
 #include "game/save/save_load.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
@@ -80,7 +81,9 @@ TEST_F(ParkRoundTrip, Stage) {
     ASSERT_EQ(gSaveLoad.Save("save:s2.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
   }
   // The save-alike check stops at the second save; the go-on-alike check plays on from both,
-  // counting laps from here on each side.
+  // counting laps from here on each side. The pointer is the player's, not the park's (the crowd
+  // heard is the one under it): both sides go on with it off the park.
+  gIntrface.mPointedCell = 0;
   kit::RestartParkCounts(run);
   const uint32_t after = getenv("KVL_SAVE_ONLY") ? 0 : kTurnsAfter;
   for (uint32_t i = 0; i < after; ++i) kit::PlayParkTurn(run);
