@@ -221,12 +221,19 @@ bool STGAHeader::Parse(const uint8_t* b) {
   b_IdLength = b[0];
   b_ColourMapType = b[1];
   b_ImageCodeType = b[2];
+  w_ColourMapLength = static_cast<uint16_t>(b[5] | b[6] << 8);
+  b_ColourMapEntrySize = b[7];
   w_ImageWidth = static_cast<uint16_t>(b[12] | b[13] << 8);
   w_ImageHeight = static_cast<uint16_t>(b[14] | b[15] << 8);
   b_PixelSize = b[16];
   b_Descriptor = b[17];
   return b_ImageCodeType == 2 && (b_PixelSize == 16 || b_PixelSize == 24 || b_PixelSize == 32) && w_ImageWidth > 0 &&
          w_ImageHeight > 0;
+}
+
+uint32_t STGAHeader::BytesBeforePixels() const {
+  const uint32_t map = b_ColourMapType ? uint32_t{w_ColourMapLength} * ((b_ColourMapEntrySize + 7u) / 8u) : 0;
+  return 18u + b_IdLength + map;
 }
 
 uint8_t* STGAHeader::Load(const char* path, int32_t extraPlanes) {
@@ -244,8 +251,11 @@ uint8_t* STGAHeader::Load(const char* path, int32_t extraPlanes) {
     refusal = "not an uncompressed 16, 24 or 32-bit TGA picture";
   if (!refusal) {
     const uint64_t pixelBytes = uint64_t{w_ImageWidth} * w_ImageHeight * (b_PixelSize / 8);
-    if (pixelBytes + 18 > static_cast<uint64_t>(size)) {
+    const uint32_t start = BytesBeforePixels();
+    if (pixelBytes + start > static_cast<uint64_t>(size)) {
       refusal = "pixels beyond the end of the file";
+    } else if (start > 18 && gFileSeek(file, static_cast<long>(start - 18), 1) != 0) {
+      refusal = "cut short while read";
     } else {
       block = static_cast<uint8_t*>(std::calloc(1, pixelBytes * (1 + extraPlanes)));
       if (!block) {
@@ -272,8 +282,8 @@ uint8_t* STGAHeader::LoadBumpmap(const char* path) {
     const uint64_t area = uint64_t{w_ImageWidth} * w_ImageHeight;
     const uint64_t pixelBytes = area * (b_PixelSize / 8);
     // The bump plane lies after the colour pixels and must be inside the file.
-    if (18 + pixelBytes + area <= static_cast<uint64_t>(size) &&
-        gFileSeek(file, static_cast<long>(pixelBytes), 1) == 0) {
+    if (BytesBeforePixels() + pixelBytes + area <= static_cast<uint64_t>(size) &&
+        gFileSeek(file, static_cast<long>(BytesBeforePixels() - 18 + pixelBytes), 1) == 0) {
       block = static_cast<uint8_t*>(std::malloc(area));
       if (block && gFileRead(block, 1, area, file) != area) {
         std::free(block);

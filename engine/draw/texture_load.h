@@ -56,10 +56,15 @@ struct STGAHeader {
   // the picture is 32-bit and square and the draw primitive's bump kind is 1 or 3.
   bool ConvertToEmbossBumpmap(uint8_t* pixels) const;
   bool Parse(const uint8_t* bytes);
+  // The image ID and a colour map a true-colour picture may carry lie between the header and the
+  // pixels; they are passed over.
+  uint32_t BytesBeforePixels() const;
 
   uint8_t b_IdLength = 0;
   uint8_t b_ColourMapType = 0;
   uint8_t b_ImageCodeType = 0;
+  uint16_t w_ColourMapLength = 0;
+  uint8_t b_ColourMapEntrySize = 0;
   uint16_t w_ImageWidth = 0;
   uint16_t w_ImageHeight = 0;
   uint8_t b_PixelSize = 0;

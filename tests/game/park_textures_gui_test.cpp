@@ -239,6 +239,43 @@ TEST(ParkTextures, AWalkerIsDrawnFromWaveletSpriteFrames) {
 // sprite file cut short in its second frame. The park still comes up and the Twister is built (the
 // grass from its TGA picture, the top from the not-found picture), and the log names each file
 // that was passed over and why.
+// A TGA picture may carry an image ID and a colour map between its header and its pixels. The
+// Twister's top rewritten so (an eleven-letter ID and a map of one entry) in a colour no other
+// picture of the park wears: once the ride is built its top shows in that colour, as the bare
+// picture would; taking the ID and the map for pixels would scramble the channels.
+TEST(ParkTextures, APictureWithAnImageIdAndAColourMapIsDrawnInItsOwnColours) {
+  constexpr Rgba kTaggedTop{216, 40, 200, 255};
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  const fs::path game = Under(data / "assets" / "eur" / "Korvo Data", {"data"});
+  const fs::path top = Under(game, {"levels", "jungle", "Rides", "Twister", "textures", "top.tga"});
+  ASSERT_TRUE(fs::exists(top)) << top;
+  kvl::kit::TgaOptions tagged;
+  tagged.idLength = 11;
+  tagged.map = {Rgba{1, 2, 3, 255}};
+  Write(top, kvl::kit::TgaPicture(4, 4, tagged, std::vector<Rgba>(16, kTaggedTop)));
+
+  using namespace kvl::test::first_hour;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  const kvl::test::ChildResult r = PlayTheKitPark(data, dir.path(), kParkBuilt + 4, input);
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  const fs::path before = kvl::test::FrameBefore(log, dir / "frames", 110);
+  ASSERT_FALSE(before.empty()) << log;
+  const fs::path after = kvl::test::DumpedFrames(dir / "frames").back();
+  const kvl::test::FrameShot unbuilt = kvl::test::LoadFrameShot(before), built = kvl::test::LoadFrameShot(after);
+  ASSERT_EQ(built.w, 640) << after;
+  const int was = CountOfHue(unbuilt, 0, 0, 640, 480, kTaggedTop), is = CountOfHue(built, 0, 0, 640, 480, kTaggedTop);
+  std::printf("the tagged top's colour: %d pixels before the Twister is built, %d after\n", was, is);
+  EXPECT_EQ(was, 0) << before;
+  EXPECT_GT(is, 200) << after;
+  EXPECT_EQ(log.find("top.tga' refused"), std::string::npos) << log;
+}
+
 TEST(ParkTextures, DamagedPictureAndSpriteFilesAreNamedInTheLog) {
   kvl::test::TempDir dir;
   const fs::path data = dir / "data";

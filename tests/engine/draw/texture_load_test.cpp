@@ -320,6 +320,47 @@ TEST_F(TextureLoadTest, BrokenTgaFilesAreRefused) {
   std::free(plane);
 }
 
+// A picture whose header is followed by an image ID, a colour map or both reads the same pixels as
+// the bare picture: neither is taken for the first pixels.
+TEST_F(TextureLoadTest, AnImageIdAndAColourMapBeforeThePixelsArePassedOver) {
+  struct Case {
+    int bits, idLength, mapEntries;
+  } cases[] = {{24, 0, 0}, {24, 11, 0}, {24, 0, 1}, {24, 5, 2}, {32, 1, 0}, {32, 3, 3}, {16, 7, 0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    kvl::kit::TgaOptions bare;
+    bare.bits = c.bits;
+    kvl::kit::TgaOptions dressed = bare;
+    dressed.idLength = c.idLength;
+    dressed.map.assign(c.mapEntries, Rgba{1, 2, 3, 255});
+    const std::string a = "bare" + std::to_string(n) + ".tga", b = "dressed" + std::to_string(n) + ".tga";
+    ++n;
+    Write(a, kvl::kit::TgaPicture(6, 5, bare, Gradient(6, 5)));
+    Write(b, kvl::kit::TgaPicture(6, 5, dressed, Gradient(6, 5)));
+    int32_t w = 0, h = 0;
+    auto* expected = static_cast<uint8_t*>(TGALoadAndConvert(a.c_str(), &w, &h, 0, 0, 0));
+    ASSERT_NE(expected, nullptr) << a;
+    const size_t bytes = static_cast<size_t>(w) * h * kBytesPerPixel[gei_TextureSettings.mTexelFormat];
+    auto* got = static_cast<uint8_t*>(TGALoadAndConvert(b.c_str(), &w, &h, 0, 0, 0));
+    ASSERT_NE(got, nullptr) << b;
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 5);
+    EXPECT_EQ(std::memcmp(expected, got, bytes), 0) << c.bits << " bits, id " << c.idLength << ", map " << c.mapEntries;
+    std::free(expected);
+    std::free(got);
+  }
+  // The ID still counts against the file's length: a picture cut short by it is refused.
+  kvl::kit::TgaOptions cut;
+  cut.idLength = 4;
+  std::vector<uint8_t> bytes = kvl::kit::TgaPicture(4, 4, cut, Gradient(4, 4));
+  bytes.resize(bytes.size() - 1);
+  Write("cut.tga", bytes);
+  int32_t w = 0, h = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(TGALoadAndConvert("cut.tga", &w, &h, 0, 0, 0), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("pixels beyond the end of the file"), std::string::npos);
+}
+
 TEST(Wavelet, ChannelValuesBecomeFourBitFields) {
   struct Case {
     float v;
