@@ -218,6 +218,9 @@ std::vector<FileCall> FileCalls(const std::string& trace) {
 // are forced to the disk after its last writing and before the move, and the folder after the
 // move, so a machine that stops at any moment keeps the old park or the new one whole.
 TEST_F(ParkSaveLoad, ASaveReachesTheDiskBeforeItsNameDoes) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_FAIL() << "strace is missing: scripts/setup.sh installs it";
+  if (std::system("/usr/bin/strace -f -o /dev/null /bin/true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "this machine lets no process trace another";
   const fs::path trace = dir_ / "calls.txt";
   const std::vector<std::string> save(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);
   const kvl::test::ChildResult r =

@@ -390,6 +390,9 @@ TEST_F(LoginSlots, QuickloadIndexes) {
 // A park that needs a content mod's ride the game has not got: the player is told in English
 // which ride, from which mod, and what to turn on, for a chosen save and for the most recent park.
 TEST_F(LoginSlots, AParkNeedingAContentRideNamesItsMod) {
+  // The messages queued for the player by an earlier test are not this one's (the queue tells an
+  // error already waiting, and does not queue it again).
+  UI_ClearErrors();
   kit::WriteContentRide(user() / "extra", {.ride = "Wheel", .number = 201, .name = "Big Wheel"});
   kvl::KnowContentMods({{"Extra Rides", user() / "extra"}});
   CFSUserInfo* users = UserInfo();
@@ -419,6 +422,7 @@ TEST_F(LoginSlots, AParkNeedingAContentRideNamesItsMod) {
   EXPECT_EQ(lastLine(testing::internal::GetCapturedStderr()),
             "port: park held: This park needs rides this game hasn't got: Big Wheel (Extra Rides). It has been kept "
             "as it was. Turn those rides on in the launcher, then play it again.\n");
+  UI_ClearErrors();
   users->GameLogout();
   kvl::KnowContentMods({});
 }
