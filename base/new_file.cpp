@@ -36,6 +36,19 @@ int OpenReplacedFile(const std::string& path, int access, mode_t mode) {
   return OpenNewFile(path, access, mode);
 }
 
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 std::FILE* OpenNewStream(const std::string& path, const char* mode) {
   if (mode == nullptr || mode[0] != 'w') {
     errno = EINVAL;

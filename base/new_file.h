@@ -22,6 +22,10 @@ int OpenReplacedFile(const std::string& path, int access, mode_t mode = 0644);
 // The same as a stdio stream of the mode ("wb" or "w+b"); null with errno set.
 std::FILE* OpenNewStream(const std::string& path, const char* mode = "wb");
 
+// Writes every byte, again after an interruption or a short write. False with errno set when a write
+// fails (ENOSPC when the system takes none of the bytes and names no error: the disk took no more).
+bool WriteAll(int fd, const void* data, size_t size);
+
 // Asks the system to start writing these bytes of a file just written to its disk now, without
 // waiting for them: the disk works while the writer goes on, and a sync later waits for little. Only
 // a hint (count 0: to the end of the file); a write that fails shows in that sync.

@@ -122,16 +122,11 @@ bool CopyOut(assets::Source& source, const assets::Entry& entry, const fs::path&
       reason = kTooLarge;
       return false;
     }
-    for (int64_t done = 0; done < got;) {
-      const ssize_t n = ::write(fd, buffer.data() + done, static_cast<size_t>(got - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int failure = n < 0 ? errno : ENOSPC;  // a write of nothing: the disk took no more
-        ::close(fd);
-        reason = cannot + ": " + ErrnoText(failure);
-        return false;
-      }
-      done += n;
+    if (!WriteAll(fd, buffer.data(), static_cast<size_t>(got))) {
+      const int failure = errno;
+      ::close(fd);
+      reason = cannot + ": " + ErrnoText(failure);
+      return false;
     }
   }
 }

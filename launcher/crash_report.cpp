@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/new_file.h"
 #include "launcher/log_file.h"
 #include "launcher/program.h"
 #include "launcher/startup.h"
@@ -31,16 +32,6 @@ char gStubLine[512];
 char gFrameLine[512];
 void* gFrames[kMaxFrames];
 
-void WriteAll(int fd, const char* text, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, text, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 bool SameFile(int a, int b) {
   struct stat sa {}, sb {};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
@@ -50,7 +41,7 @@ bool SameFile(int a, int b) {
 // Standard error always gets the text, unless it is the log file itself; the log gets it scrubbed.
 void Report(int logFd, bool stderrIsLog, const char* text) {
   const size_t size = strlen(text);
-  if (logFd < 0 || !stderrIsLog) WriteAll(2, text, size);
+  if (logFd < 0 || !stderrIsLog) (void)WriteAll(2, text, size);  // nothing more can be done in a fault
   if (logFd >= 0) WriteScrubbed(logFd, text, size);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/new_file.h"
 #include "base/run_header.h"
 #include "launcher/log_file.h"
 
@@ -337,17 +338,7 @@ LogExportResult ExportLogs(const fs::path& logFile, const fs::path& folder, time
   }
   if (out < 0) return Failed("Could not save to the Downloads folder: every file name is taken.");
 
-  size_t written = 0;
-  int error = 0;
-  while (written < extract.size()) {
-    const ssize_t n = write(out, extract.data() + written, extract.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    written += static_cast<size_t>(n);
-  }
+  int error = WriteAll(out, extract.data(), extract.size()) ? 0 : errno;
   if (close(out) != 0 && error == 0) error = errno;
   if (error != 0) {
     unlink(file.c_str());

@@ -158,17 +158,6 @@ int LockLog(const fs::path& path, int fd, bool gameProcess, LockMode& mode, bool
   return -1;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Writes the kept text to a new file beside the log and renames it over the log, so that a process
 // killed half-way leaves the old log whole. Called under the exclusive lock, which proves nobody
 // else has the file open; the new file is locked before it takes the log's name.
@@ -177,7 +166,7 @@ bool Rewrite(const fs::path& path, int& fd, const std::string& kept) {
   const int fresh = OpenNewFile(part.string(), O_RDWR);  // over a leftover of a rewrite that was killed
   if (fresh < 0) return false;
   struct stat old {};
-  bool ok = FlockRetrying(fresh, LOCK_EX | LOCK_NB) == 0 && WriteAll(fresh, kept) && fsync(fresh) == 0;
+  bool ok = FlockRetrying(fresh, LOCK_EX | LOCK_NB) == 0 && WriteAll(fresh, kept.data(), kept.size()) && fsync(fresh) == 0;
   if (ok && fstat(fd, &old) == 0) fchmod(fresh, old.st_mode & 07777);
   ok = ok && rename(part.c_str(), path.c_str()) == 0;
   if (!ok) {
@@ -457,7 +446,7 @@ class RunningKeeper : public LogKeeper {
     const fs::path part = path_.string() + ".part-" + std::to_string(getpid());
     int fresh = -1;
     if (over && skipped + removed != 0) fresh = OpenNewFile(part.string(), O_RDWR);
-    bool ok = fresh >= 0 && WriteAll(fresh, kept) && fsync(fresh) == 0;
+    bool ok = fresh >= 0 && WriteAll(fresh, kept.data(), kept.size()) && fsync(fresh) == 0;
     if (ok) fchmod(fresh, st.st_mode & 07777);
     kept.clear();
     kept.shrink_to_fit();
@@ -504,12 +493,7 @@ class RunningKeeper : public LogKeeper {
       const ssize_t n = pread(source, buffer, sizeof buffer, static_cast<off_t>(at));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
-      for (ssize_t done = 0; done < n;) {
-        const ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += w;
-      }
+      if (!WriteAll(to, buffer, static_cast<size_t>(n))) return false;
       at += static_cast<uint64_t>(n);
     }
     return true;

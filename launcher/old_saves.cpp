@@ -55,17 +55,7 @@ bool MarkOwed(const fs::path& owed, const fs::path& source, std::string& error) 
     error = ErrnoText(errno);
     return false;
   }
-  size_t done = 0;
-  int failure = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  int failure = WriteAll(fd, text.data(), text.size()) ? 0 : errno;
   if (close(fd) != 0 && failure == 0) failure = errno;
   if (failure == 0) return true;
   error = ErrnoText(failure);

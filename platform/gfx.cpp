@@ -82,19 +82,10 @@ bool SaveBmp(SDL_Surface* surface, const std::string& path, std::string& error) 
       if (fd < 0) {
         error = strerror(errno);
       } else {
-        size_t done = 0;
-        const size_t total = static_cast<size_t>(size);
-        while (done < total) {
-          const ssize_t n = ::write(fd, bytes + done, total - done);
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) {
-            error = n < 0 ? strerror(errno) : "nothing was written";
-            break;
-          }
-          done += static_cast<size_t>(n);
-        }
-        if (::close(fd) != 0 && done == total) error = strerror(errno);
-        saved = done == total && error.empty();
+        const bool written = WriteAll(fd, bytes, static_cast<size_t>(size));
+        if (!written) error = strerror(errno);
+        if (::close(fd) != 0 && written) error = strerror(errno);
+        saved = written && error.empty();
         if (!saved) ::unlink(path.c_str());
       }
     }

@@ -221,15 +221,8 @@ bool BuildBkwIslands(const BkwDisc& disc, const std::string& root, std::string& 
     // A symbolic link where an island file goes is refused; a hard link there is replaced, so another
     // file is never written through it.
     const int fd = kvl::OpenReplacedFile(path.string(), O_WRONLY);
-    bool ok = fd >= 0;
+    bool ok = fd >= 0 && kvl::WriteAll(fd, bytes.data(), bytes.size());
     int reason = ok ? 0 : errno;
-    for (size_t done = 0; ok && done < bytes.size();) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<size_t>(n);
-      if (!ok) reason = n < 0 ? errno : ENOSPC;
-    }
     if (fd >= 0 && ::close(fd) != 0 && ok) {
       ok = false;
       reason = errno;

@@ -43,19 +43,7 @@ void FileLock::Release() {
 }
 
 bool WriteAndClose(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  const bool ok = WriteAll(fd, data, size);
   return ::close(fd) == 0 && ok;
 }
 

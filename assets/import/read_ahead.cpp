@@ -24,17 +24,6 @@ namespace {
 constexpr size_t kSlotsPerWorker = 32;
 constexpr uint64_t kWriteStep = 8u << 20;
 
-bool WriteAll(int fd, const uint8_t* bytes, uint64_t count) {
-  while (count > 0) {
-    const ssize_t wrote = write(fd, bytes, count);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes += wrote;
-    count -= static_cast<uint64_t>(wrote);
-  }
-  return true;
-}
-
 void RemoveQuietly(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);

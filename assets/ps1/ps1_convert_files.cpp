@@ -38,13 +38,7 @@ void clearStaging(const fs::path& path) {
 void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   const int fd = kvl::OpenReplacedFile(path.string(), O_WRONLY);
   need(fd >= 0, "cannot create converted file");
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
+  bool ok = kvl::WriteAll(fd, bytes.data(), bytes.size());
   ok = ::close(fd) == 0 && ok;
   need(ok, "cannot write converted file");
 }

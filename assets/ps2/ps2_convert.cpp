@@ -16,6 +16,7 @@
 #include "assets/containers/cancel_point.h"
 #include "assets/formats/tga_head.h"
 #include "base/errno_text.h"
+#include "base/new_file.h"
 
 namespace kvl::assets {
 
@@ -33,12 +34,9 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size);
-
 // Made new: a link or file already of the name is removed, never written through.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = OpenNewFile(path, O_WRONLY);
   bool ok = fd >= 0 && WriteAll(fd, bytes.data(), bytes.size());
   int reason = ok ? 0 : errno;
   if (fd >= 0 && ::close(fd) != 0 && ok) {
@@ -300,19 +298,6 @@ bool PlanPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Do
                     " frames come to " + std::to_string(fileSize >> 20) + " MiB, past the 4 GiB a pack can address");
   for (const UsedClip& u : used)
     if (u.clip.skeletal) plan.references.push_back(&u.clip);
-  return true;
-}
-
-// Writes everything to fd; false when a write fails.
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done == 0) errno = EIO;
-    if (done <= 0) return false;
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/new_file.h"
 #include "game/shell/korvoland.h"
 #include "host/arena.h"
 #include "host/file_handles.h"
@@ -23,6 +24,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using kvl::WriteAll;
 
 const std_list_uint::Node* NodeAt(uint32_t offset) {
   return reinterpret_cast<const std_list_uint::Node*>(kvl::ArenaBase() + offset);
@@ -78,17 +81,6 @@ bool WriteReplacing(const std::string& hostPath, const std::function<bool(int)>&
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const char* bytes, size_t size) {
-  size_t written = 0;
-  while (written < size) {
-    const ssize_t n = ::write(fd, bytes + written, size - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
   }
   return true;
 }

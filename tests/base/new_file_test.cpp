@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -77,6 +79,31 @@ TEST(NewFile, AFinalNameRefusesASymbolicLinkAndReplacesAHardOne) {
     }
     EXPECT_EQ(kvl::test::ReadFile(mine), "mine");
   }
+}
+
+// Every byte reaches the file, across writes the pipe takes in parts; a device that takes nothing
+// is a failure with the system's reason.
+TEST(NewFile, WriteAllWritesEveryByteOrSaysWhyNot) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string bytes(1 << 20, 'x');  // more than a pipe holds, so the reader drains it in parts
+  std::string got;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  });
+  EXPECT_TRUE(kvl::WriteAll(ends[1], bytes.data(), bytes.size()));
+  ::close(ends[1]);
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_EQ(got, bytes);
+
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  errno = 0;
+  EXPECT_FALSE(kvl::WriteAll(full, "x", 1));
+  EXPECT_EQ(errno, ENOSPC);
+  ::close(full);
 }
 
 }  // namespace
