@@ -153,8 +153,10 @@ std::string TerrainAndObstacles(std::vector<WorldWad>& wads, const std::vector<B
     if (!InNoFolder(member.name) || Lower(member.name) != "base.md2") continue;
     BkwTerrainReport report;
     std::string error;
-    if (!RepairBkwTerrain(member.bytes, byFileLookup, report, error))
+    if (!RepairBkwTerrain(member.bytes, byFileLookup, report, error, log.cancel)) {
+      StopIfCancelled(log);
       Fail(world.name + "/terrain.wad/" + member.name + ": " + error);
+    }
     log.text << "    terrain " << member.name << ": " << report.hiddenQuads << " quads with a clear texture hidden";
     for (const std::string& name : report.clearTextures) log.text << " (" << name << ")";
     log.text << "\n";
@@ -166,8 +168,10 @@ std::string TerrainAndObstacles(std::vector<WorldWad>& wads, const std::vector<B
   }
   BkwObstacleReport report;
   std::string error;
-  if (!MergeBkwObstacles(terrain->members, obstacles, sharedLookup, report, error))
+  if (!MergeBkwObstacles(terrain->members, obstacles, sharedLookup, report, error, log.cancel)) {
+    StopIfCancelled(log);
     Fail(world.name + "/obstacles: " + error);
+  }
   std::string lakeSam;
   if (lake != nullptr) lakeSam = BkwLakeSam(*lake, report, log);
   ReportObstacles(report, log);
