@@ -172,6 +172,30 @@ TEST_F(BkwWorldImportTest, ASeaThatCannotBeWidenedIsToldInTheLinesAndTheReport) 
   EXPECT_FALSE(fs::exists(bkw / "data" / "lobby" / "bkwsea"));
 }
 
+// The player's game holds a lobby.wad whose wave band is cut into quads far shorter than the usual
+// (a fiftieth of a unit; a hundred-thousandth): ringing an island with them would take more quads than
+// a mesh node holds, and the shortest would take gibibytes. The real program's import converts the
+// worlds all the same, with islands without waves, and its report says why.
+TEST_F(BkwWorldImportTest, AWaveBandOfTinyQuadsLeavesTheIslandsWithoutWaves) {
+  kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
+  for (const float length : {0.02f, 0.00001f}) {
+    kit::BkwLobbySpec lobby;
+    lobby.waveLength = length;
+    const std::vector<uint8_t> wad = kit::BkwLobbyWad(lobby);
+    kit::WriteFiles(data / "assets" / "eur" / "Korvo Data" / "data",
+                    {{"lobby.wad", std::string(wad.begin(), wad.end())}});
+    const test::ChildResult run = Launcher({"--import", (dir / "copy").string()});
+    const std::string said = run.out + run.err;
+    EXPECT_NE(said.find("3 worlds converted"), std::string::npos) << length << "\n" << said;
+    EXPECT_NE(ReadFile(bkw / "converted.txt")
+                  .find("\n    waves: the wave band's quads are too small to ring an island, the islands have none\n"),
+              std::string::npos)
+        << length;
+    EXPECT_FALSE(fs::exists(bkw / "data" / "lobby" / "arabian" / "ara_isleM1.md2")) << length;
+    EXPECT_LT(run.maxRssKiB, 512 * 1024) << length;
+  }
+}
+
 // A copy inside nested containers (an image in a zip, an image in a dropped folder) is remembered as
 // a copy on its own is: the file on the disk and the way to the copy inside it. The report names both,
 // a bonus disk dropped later converts the copy again through them, and so does a converter update.
