@@ -15,10 +15,6 @@ using wad_layout::Le32;
 
 constexpr uint32_t kVersion = 2;
 constexpr uint64_t kUnsizedRefPackLimit = 1ull << 30;
-// The bytes of one wad's members together. Entries may share their data, so a small file could
-// otherwise unpack to any size at all.
-constexpr uint64_t kMostWadBytes = 1ull << 30;
-
 void PutLe32(uint8_t* p, uint64_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -101,6 +97,28 @@ std::vector<uint8_t> BuildBkwWad(const std::vector<BkwWadMember>& members) {
   return out;
 }
 
+uint64_t BkwWadHeldBytes(const std::vector<uint8_t>& bytes) {
+  if (!IsBkwWad(bytes)) return 0;
+  const uint64_t size = bytes.size();
+  const uint64_t count = Le32(&bytes[72]);
+  if (kHeaderSize + kDirEntrySize * count > size) return 0;
+  // A stored member holds its stored bytes, a packed one the size its stream's header gives (the
+  // stream must unpack to exactly that); an entry past the end is told by the reader.
+  uint64_t total = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* e = &bytes[kHeaderSize + kDirEntrySize * i];
+    const uint64_t dataOffset = Le32(e + 12), storedSize = Le32(e + 16);
+    if (dataOffset + storedSize > size) break;
+    const uint8_t* data = bytes.data() + dataOffset;
+    if ((Le32(e + 20) & kRefPackFlag) && storedSize >= 2 && data[0] == 0x10 && data[1] == 0xFB) {
+      if (storedSize >= 5) total += (uint64_t{data[2]} << 16) | (uint64_t{data[3]} << 8) | data[4];
+    } else {
+      total += storedSize;
+    }
+  }
+  return total;
+}
+
 bool ReadBkwWad(const std::vector<uint8_t>& bytes, std::vector<BkwWadMember>& out, std::string& error) {
   out.clear();
   if (!IsBkwWad(bytes)) {
@@ -113,21 +131,7 @@ bool ReadBkwWad(const std::vector<uint8_t>& bytes, std::vector<BkwWadMember>& ou
     error = "wad: the entry table runs past the end";
     return false;
   }
-  // What the members will hold, added up before any is unpacked: a stored member its stored bytes,
-  // a packed one the size its stream's header gives (the stream must unpack to exactly that).
-  uint64_t total = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint8_t* e = &bytes[kHeaderSize + kDirEntrySize * i];
-    const uint64_t dataOffset = Le32(e + 12), storedSize = Le32(e + 16);
-    if (dataOffset + storedSize > size) break;  // told in order below
-    const uint8_t* data = bytes.data() + dataOffset;
-    if ((Le32(e + 20) & kRefPackFlag) && storedSize >= 2 && data[0] == 0x10 && data[1] == 0xFB) {
-      if (storedSize >= 5) total += (uint64_t{data[2]} << 16) | (uint64_t{data[3]} << 8) | data[4];
-    } else {
-      total += storedSize;
-    }
-  }
-  if (total > kMostWadBytes) {
+  if (BkwWadHeldBytes(bytes) > kMostWadBytes) {
     error = "wad: its members hold more than " + std::to_string(kMostWadBytes) + " bytes";
     return false;
   }

@@ -18,6 +18,12 @@ uint32_t BkwWadNameHash(const std::string& name);
 std::string FolderOf(const std::string& name);
 // Members in folder order, each folder's members in the caller's order, none compressed.
 std::vector<uint8_t> BuildBkwWad(const std::vector<BkwWadMember>& members);
+// The most the members of one wad may hold unpacked; a larger wad is refused before it is unpacked.
+// Entries may share their data, so a small file could otherwise unpack to any size at all.
+constexpr uint64_t kMostWadBytes = 1ull << 30;
+// What the members of a wad hold once unpacked, added up from its entry table without unpacking any
+// (0 when it is no wad or its table runs past the end).
+uint64_t BkwWadHeldBytes(const std::vector<uint8_t>& bytes);
 // Members in directory order; on failure out keeps those read before the failing entry.
 bool ReadBkwWad(const std::vector<uint8_t>& bytes, std::vector<BkwWadMember>& out, std::string& error);
 

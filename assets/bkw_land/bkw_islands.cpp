@@ -25,10 +25,18 @@ namespace {
 struct Waves {
   bool made = false;
   RippleStyle style;
+  std::vector<RippleQuad> quads;  // the band round every island: their outlines are all the same
   std::string stem;       // the band texture's, lower case, safe as a file name
   const std::vector<uint8_t>* picture = nullptr;  // terrain/textures/<stem>.wct
   const std::vector<uint8_t>* spicture = nullptr;  // terrain/stexture/<stem>.wct
 };
+
+// The wave band's outline: the slab's ring at scale 0.9 and height 2, t_0 to t_15.
+std::vector<Vec3> BandOutline() {
+  std::vector<Vec3> outline = SlabRing(0.9f, 2);
+  outline.pop_back();
+  return outline;
+}
 
 bool MeasureWaves(const std::vector<BkwWadMember>& lobby, Waves& waves, std::string& reason) {
   const BkwWadMember* isle = LobbyMember(lobby, "terrain/jun_isle.md2");
@@ -39,6 +47,12 @@ bool MeasureWaves(const std::vector<BkwWadMember>& lobby, Waves& waves, std::str
     return false;
   }
   if (!MeasureRipple(isle->bytes, anim1->bytes, anim2->bytes, waves.style, reason)) return false;
+  waves.quads = RippleRing(BandOutline(), waves.style.width, waves.style.length);
+  if (waves.quads.empty()) {
+    // Too many quads for one mesh node: the islands would not fit their files.
+    reason = "the wave band's quads are too small to ring an island";
+    return false;
+  }
   const std::string& name = waves.style.textureName;
   const size_t dot = name.rfind('.');
   const std::string stem = Lower(dot == std::string::npos ? name : name.substr(0, dot));
@@ -77,14 +91,11 @@ std::string Descriptor(const Recipe& recipe, int number) {
 // Adds the wave band to the island and stores the island mesh with its two slide animations.
 bool AddWaves(const Recipe& recipe, const Waves& waves, Md2Model& island, BkwIslandFiles& out,
               const std::string& folder, std::string& meshLines, std::string& error) {
-  std::vector<Vec3> outline = SlabRing(0.9f, 2);
-  outline.pop_back();  // t_0 to t_15
-  const std::vector<RippleQuad> quads = RippleRing(outline, waves.style.width, waves.style.length);
   Md2Texture band;
   band.word0 = 51;
   band.frames = {waves.stem + ".tga"};
   island.textures.push_back(band);
-  Md2Node node = RippleNode(quads, static_cast<uint16_t>(island.textures.size() - 1), "Ripple");
+  Md2Node node = RippleNode(waves.quads, static_cast<uint16_t>(island.textures.size() - 1), "Ripple");
   node.parent = 0;
   node.matrix = kIdentity;
   island.nodes.push_back(std::move(node));

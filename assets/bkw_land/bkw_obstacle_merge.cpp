@@ -14,6 +14,7 @@
 #include "assets/bkw_land/bkw_terrain_grid.h"
 #include "assets/bkw_land/bkw_terrain_repair.h"
 #include "assets/formats/bkw_md2.h"
+#include "assets/containers/cancel_point.h"
 #include "assets/formats/bkw_mesh_ops.h"
 
 namespace kvl::assets {
@@ -115,8 +116,9 @@ float GetF32(const std::vector<uint8_t>& b, uint64_t at) {
 
 class Merge {
  public:
-  Merge(const std::vector<BkwObstacle>& obstacles, const BkwSharedLookup& lookup, BkwObstacleReport& report)
-      : obstacles_(obstacles), lookup_(lookup), report_(report) {}
+  Merge(const std::vector<BkwObstacle>& obstacles, const BkwSharedLookup& lookup, BkwObstacleReport& report,
+        const std::atomic<bool>* cancel)
+      : obstacles_(obstacles), lookup_(lookup), report_(report), cancel_(cancel) {}
 
   // Throws MergeFailure; fills out with the new members when the terrain changed.
   bool Run(const std::vector<BkwWadMember>& terrain, std::vector<BkwWadMember>& out);
@@ -150,6 +152,11 @@ class Merge {
   const std::vector<BkwObstacle>& obstacles_;
   const BkwSharedLookup& lookup_;
   BkwObstacleReport& report_;
+  const std::atomic<bool>* cancel_;
+
+  void StopIfCancelled() const {
+    if (CancelRequested(cancel_)) throw MergeFailure{"cancelled"};
+  }
 
   std::vector<BkwWadMember> members_;
   size_t baseIndex_ = 0;
@@ -417,6 +424,7 @@ void Merge::Obstacle(size_t obstacleIndex) {
   const bool tunnelId = BkwSamInteger(text, "Info", "Id", id) && id == 3703;
 
   for (size_t i = 0; i < working.nodes.size(); ++i) {
+    StopIfCancelled();
     const Md2Node& node = working.nodes[i];
     if (node.mini || node.faces.empty()) continue;
     const bool rejected = !IsCrew(node.name) && !IsSiteProp(node.name) && !IsMarker(node.name);
@@ -831,7 +839,11 @@ bool Merge::Run(const std::vector<BkwWadMember>& terrain, std::vector<BkwWadMemb
   pit_.assign(quads, false);
   index_ = TextureFolders(members_);
 
-  for (size_t i = 0; i < obstacles_.size(); ++i) Obstacle(i);
+  for (size_t i = 0; i < obstacles_.size(); ++i) {
+    StopIfCancelled();
+    Obstacle(i);
+  }
+  StopIfCancelled();
   Skirt();
 
   if (!Changed()) {
@@ -889,10 +901,11 @@ bool Merge::Run(const std::vector<BkwWadMember>& terrain, std::vector<BkwWadMemb
 }  // namespace
 
 bool MergeBkwObstacles(std::vector<BkwWadMember>& terrain, const std::vector<BkwObstacle>& obstacles,
-                       const BkwSharedLookup& lookup, BkwObstacleReport& report, std::string& error) {
+                       const BkwSharedLookup& lookup, BkwObstacleReport& report, std::string& error,
+                       const std::atomic<bool>* cancel) {
   report = BkwObstacleReport();
   try {
-    Merge merge(obstacles, lookup, report);
+    Merge merge(obstacles, lookup, report, cancel);
     std::vector<BkwWadMember> rewritten;
     if (merge.Run(terrain, rewritten)) terrain = std::move(rewritten);
     return true;

@@ -4,6 +4,7 @@
 // game treats specially named for it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -51,8 +52,9 @@ struct BkwObstacleReport {
 using BkwSharedLookup = std::function<std::optional<std::vector<uint8_t>>(const std::string& path)>;
 
 // On failure terrain is unchanged and error says why; on success terrain holds the rewritten members
-// when an obstacle changed it.
+// when an obstacle changed it. A set cancel is a failure too, looked at before each obstacle and node.
 bool MergeBkwObstacles(std::vector<BkwWadMember>& terrain, const std::vector<BkwObstacle>& obstacles,
-                       const BkwSharedLookup& lookup, BkwObstacleReport& report, std::string& error);
+                       const BkwSharedLookup& lookup, BkwObstacleReport& report, std::string& error,
+                       const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kvl::assets

@@ -2,6 +2,7 @@
 
 #include "assets/bkw_copy/bkw_paths.h"
 #include "assets/bkw_land/bkw_terrain_grid.h"
+#include "assets/containers/cancel_point.h"
 #include "assets/formats/bkw_md2.h"
 
 namespace kvl::assets {
@@ -14,8 +15,13 @@ bool OnlyDashes(const std::string& s) { return !s.empty() && s.find_first_not_of
 }  // namespace
 
 bool RepairBkwTerrain(std::vector<uint8_t>& bytes, const BkwPictureLookup& lookup, BkwTerrainReport& report,
-                      std::string& error) {
+                      std::string& error, const std::atomic<bool>* cancel) {
   report = BkwTerrainReport();
+  auto cancelled = [&] {
+    if (!CancelRequested(cancel)) return false;
+    error = "cancelled";
+    return true;
+  };
   bkw_island::Md2Model model;
   if (!bkw_island::ReadMd2(bytes, model, error, false)) return false;
   if ((model.flags & 2) == 0) return true;
@@ -24,6 +30,7 @@ bool RepairBkwTerrain(std::vector<uint8_t>& bytes, const BkwPictureLookup& looku
 
   std::vector<uint8_t> clear(model.textures.size(), 0);
   for (size_t t = 0; t < model.textures.size(); ++t) {
+    if (cancelled()) return false;
     if (model.textures[t].frames.empty() || !lookup) continue;
     const std::optional<std::vector<uint8_t>> picture = lookup(model.textures[t].frames.front());
     clear[t] = picture && BkwTgaFullyTransparent(*picture) ? 1 : 0;
@@ -31,6 +38,8 @@ bool RepairBkwTerrain(std::vector<uint8_t>& bytes, const BkwPictureLookup& looku
   std::vector<uint8_t> listed(model.textures.size(), 0);
   const uint64_t quads = uint64_t{grid.quadsAcross} * grid.quadsDown;
   for (uint64_t q = 0; q < quads; ++q) {
+    // A height field can hold millions of quads: the flag is looked at once every 4096.
+    if (q % 4096 == 0 && cancelled()) return false;
     const uint64_t at = grid.quadsOffset + 4 * q;
     const uint32_t texture = bytes[at + 2] | (uint32_t{bytes[at + 3]} << 8);
     if (texture >= model.textures.size() || !clear[texture]) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,10 +23,11 @@ struct BkwTerrainReport {
   std::vector<std::string> clearTextures;  // first names, each once, in the order quads meet them
 };
 
-// Marks every quad whose texture is fully transparent hidden, in place. False only when the mesh or
-// its height field cannot be read; a mesh without a height field comes back unchanged.
+// Marks every quad whose texture is fully transparent hidden, in place. False when the mesh or its
+// height field cannot be read, or when cancel was set (the bytes may then be partly repaired); a mesh
+// without a height field comes back unchanged.
 bool RepairBkwTerrain(std::vector<uint8_t>& bytes, const BkwPictureLookup& lookup, BkwTerrainReport& report,
-                      std::string& error);
+                      std::string& error, const std::atomic<bool>* cancel = nullptr);
 // An uncompressed 32-bit TGA whose every pixel has alpha 0.
 bool BkwTgaFullyTransparent(const std::vector<uint8_t>& bytes);
 

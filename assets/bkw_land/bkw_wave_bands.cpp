@@ -143,13 +143,23 @@ std::vector<RippleQuad> RippleRing(const std::vector<Vec3>& outline, float width
     }
     offsets[i] = {direction[0] * width, direction[1] * width};
   }
+  // The quads of each edge, counted first: a length measured on a crafted mesh can be tiny.
+  std::vector<long> counts(n);
+  double total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec3& a = p[i];
+    const Vec3& b = p[(i + 1) % n];
+    const double quadsAlong = std::hypot(double(b.x) - a.x, double(b.z) - a.z) / length;
+    total += std::max(1.0, std::round(quadsAlong));
+    if (!(total <= double(kMostRippleQuads))) return quads;
+    counts[i] = std::max(1L, std::lround(quadsAlong));
+  }
   for (size_t i = 0; i < n; ++i) {
     const Vec3& a = p[i];
     const Vec3& b = p[(i + 1) % n];
     const auto& oa = offsets[i];
     const auto& ob = offsets[(i + 1) % n];
-    const double edge = std::hypot(double(b.x) - a.x, double(b.z) - a.z);
-    const long count = std::max(1L, std::lround(edge / length));
+    const long count = counts[i];
     auto inner = [&](double f) {
       return Vec3{static_cast<float>(a.x + (double(b.x) - a.x) * f), static_cast<float>(a.y + (double(b.y) - a.y) * f),
                   static_cast<float>(a.z + (double(b.z) - a.z) * f)};

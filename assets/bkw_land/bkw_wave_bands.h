@@ -31,7 +31,11 @@ struct RippleQuad {
 
 bool MeasureRipple(const std::vector<uint8_t>& island, const std::vector<uint8_t>& anim1,
                    const std::vector<uint8_t>& anim2, RippleStyle& style, std::string& error);
-// Empty for a degenerate outline.
+// The most quads a band may have: RippleNode gives each six UV-vertices and two faces, and a mesh
+// node holds 32768 of the two together.
+inline constexpr size_t kMostRippleQuads = 4096;
+// Empty for a degenerate outline, and for quads so short that the band would have more than
+// kMostRippleQuads (counted before any is made).
 std::vector<RippleQuad> RippleRing(const std::vector<Vec3>& outline, float width, float length);
 Md2Node RippleNode(const std::vector<RippleQuad>& quads, uint16_t texture, const std::string& name);
 

@@ -120,6 +120,25 @@ void Levels::sort() {
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
+void HoldWorldBytes(Log& log, const std::string& path, uint64_t bytes) {
+  if (bytes > kMostWorldBytes - log.worldBytes) {
+    Fail(path + ": the world's files would hold more than " + std::to_string(kMostWorldBytes) +
+         " bytes in memory");
+  }
+  log.worldBytes += bytes;
+}
+
+std::vector<BkwWadMember> ReadWorldWad(const Levels& levels, const Entry& entry, Log& log) {
+  const std::vector<uint8_t> bytes = levels.read(entry);
+  const uint64_t held = BkwWadHeldBytes(bytes);
+  // A wad too large on its own is refused as such by the reader, before it unpacks anything.
+  if (held <= kMostWadBytes) HoldWorldBytes(log, entry.path, held);
+  std::vector<BkwWadMember> members;
+  std::string error;
+  if (!ReadBkwWad(bytes, members, error)) Fail(entry.path + ": " + error);
+  return members;
+}
+
 void Writer::file(const std::string& name, const std::vector<uint8_t>& bytes) const {
   StopIfCancelled(log);
   if (!bkw::SafeRelativeName(name)) Fail(name + ": not a name the converter writes");

@@ -59,6 +59,7 @@ struct Log {
   std::vector<std::string> addOnLeftOut;  // "<item>: <reason>"
   int32_t readyMadeCoasters = 0;
   std::vector<std::filesystem::path> written;  // every file the writers made, checked before publishing
+  uint64_t worldBytes = 0;  // what the world being converted keeps read in memory (HoldWorldBytes)
   const std::atomic<bool>* cancel = nullptr;   // the import's cancel flag, or none
 };
 // Throws BkwCancelled once the log's cancel flag is set; the steps call it between the copy's files and
@@ -92,6 +93,17 @@ struct Levels {
   std::vector<uint8_t> read(const Entry& entry) const;
   void sort();
 };
+
+// The most that the files one world keeps read in memory at once (its items, wads and obstacles)
+// may hold: far above any world of the copy, and below what a crafted copy of small wads that unpack
+// large could make the machine hold.
+constexpr uint64_t kMostWorldBytes = 1ull << 30;
+// Counts bytes the world being converted keeps in memory; raises the conversion error, naming path,
+// when they would pass kMostWorldBytes.
+void HoldWorldBytes(Log& log, const std::string& path, uint64_t bytes);
+// A wad of the levels split into its members, counted against the world's bytes before it is unpacked;
+// raises the conversion error "<entry path>: <reason>".
+std::vector<BkwWadMember> ReadWorldWad(const Levels& levels, const Entry& entry, Log& log);
 
 struct Writer {
   std::filesystem::path root;

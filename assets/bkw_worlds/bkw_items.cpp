@@ -157,8 +157,7 @@ void CollectItems(const Levels& levels, const std::string& world, std::vector<It
             ++log.itemsLeftOut;
             continue;
           }
-          std::string error;
-          if (!ReadBkwWad(levels.read(*entry), item.members, error)) Fail(entry->path + ": " + error);
+          item.members = ReadWorldWad(levels, *entry, log);
           items.push_back(std::move(item));
         } else if (EndsWith(rest, ".sam")) {
           if (StartsWith(rest, "online_")) {
@@ -167,7 +166,9 @@ void CollectItems(const Levels& levels, const std::string& world, std::vector<It
             log.text << "    left out: facilities/" << BkwCommentSafe(fileName)
                      << " (the features' own Features.sam applies)\n";
           } else {
-            folders[std::string(gameFolder) + "/" + fileName] = levels.read(*entry);
+            std::vector<uint8_t> text = levels.read(*entry);
+            HoldWorldBytes(log, entry->path, text.size());
+            folders[std::string(gameFolder) + "/" + fileName] = std::move(text);
           }
         } else {
           log.text << "    left out: " << folder << "/" << BkwCommentSafe(fileName) << " (not an item)\n";
@@ -191,7 +192,9 @@ void CollectItems(const Levels& levels, const std::string& world, std::vector<It
       }
       if (skipping) continue;
       const std::string spelled = Spelled(rest, *entry);
-      items[current].members.push_back({spelled.substr(slash + 1), levels.read(*entry)});
+      std::vector<uint8_t> bytes = levels.read(*entry);
+      HoldWorldBytes(log, entry->path, bytes.size());
+      items[current].members.push_back({spelled.substr(slash + 1), std::move(bytes)});
     }
   }
 
@@ -227,8 +230,17 @@ void CollectAddOnItems(const Levels& addOn, const std::string& world, std::vecto
         reason = "already in the copy";
         counted = false;
       } else {
+        const std::vector<uint8_t> bytes = addOn.read(*entry);
+        // Counted before it is unpacked, unless the reader refuses it as too large on its own.
+        const uint64_t wadBytes = BkwWadHeldBytes(bytes);
+        const uint64_t held = wadBytes <= kMostWadBytes ? wadBytes : 0;
+        HoldWorldBytes(log, entry->path, held);
         std::string error;
-        if (!ReadBkwWad(addOn.read(*entry), item.members, error)) reason = "not a wad the converter reads: " + error;
+        if (!ReadBkwWad(bytes, item.members, error)) {
+          reason = "not a wad the converter reads: " + error;
+          item.members.clear();
+          log.worldBytes -= held;
+        }
       }
       if (reason.empty()) {
         items.push_back(std::move(item));

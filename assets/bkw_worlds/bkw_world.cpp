@@ -47,13 +47,6 @@ std::string Spelt(const Entry& entry, const std::string& rest) {
   return entry.path.size() >= rest.size() ? entry.path.substr(entry.path.size() - rest.size()) : rest;
 }
 
-std::vector<BkwWadMember> ReadWad(const Levels& copy, const Entry& entry) {
-  std::vector<BkwWadMember> members;
-  std::string error;
-  if (!ReadBkwWad(copy.read(entry), members, error)) Fail(entry.path + ": " + error);
-  return members;
-}
-
 std::vector<WorldWad> ConvertWorldWads(const Levels& copy, const WorldSpec& world, Log& log) {
   std::vector<WorldWad> wads;
   for (const char* name : kWorldWads) {
@@ -64,7 +57,7 @@ std::vector<WorldWad> ConvertWorldWads(const Levels& copy, const WorldSpec& worl
       continue;
     }
     std::vector<BkwWadMember> members =
-        ConvertMembers(ReadWad(copy, *entry), nullptr, nullptr, nullptr, name, log, false);
+        ConvertMembers(ReadWorldWad(copy, *entry, log), nullptr, nullptr, nullptr, name, log, false);
     if (std::string(name) == "terrain.wad") {
       // The game finds a world's terrain texture list by the world's name.
       for (BkwWadMember& member : members) {
@@ -92,7 +85,7 @@ std::vector<BkwObstacle> ConvertObstacles(const Levels& copy, const WorldSpec& w
     if (!InNoFolder(rest) || Extension(rest) != ".wad") continue;
     const std::string file = Spelt(*entry, rest);
     obstacles.push_back({file.substr(0, file.size() - 4),
-                         ConvertMembers(ReadWad(copy, *entry), nullptr, nullptr, nullptr, "obstacles/" + file, log,
+                         ConvertMembers(ReadWorldWad(copy, *entry, log), nullptr, nullptr, nullptr, "obstacles/" + file, log,
                                         false)});
   }
   return obstacles;
@@ -153,8 +146,10 @@ std::string TerrainAndObstacles(std::vector<WorldWad>& wads, const std::vector<B
     if (!InNoFolder(member.name) || Lower(member.name) != "base.md2") continue;
     BkwTerrainReport report;
     std::string error;
-    if (!RepairBkwTerrain(member.bytes, byFileLookup, report, error))
+    if (!RepairBkwTerrain(member.bytes, byFileLookup, report, error, log.cancel)) {
+      StopIfCancelled(log);
       Fail(world.name + "/terrain.wad/" + member.name + ": " + error);
+    }
     log.text << "    terrain " << member.name << ": " << report.hiddenQuads << " quads with a clear texture hidden";
     for (const std::string& name : report.clearTextures) log.text << " (" << name << ")";
     log.text << "\n";
@@ -166,8 +161,10 @@ std::string TerrainAndObstacles(std::vector<WorldWad>& wads, const std::vector<B
   }
   BkwObstacleReport report;
   std::string error;
-  if (!MergeBkwObstacles(terrain->members, obstacles, sharedLookup, report, error))
+  if (!MergeBkwObstacles(terrain->members, obstacles, sharedLookup, report, error, log.cancel)) {
+    StopIfCancelled(log);
     Fail(world.name + "/obstacles: " + error);
+  }
   std::string lakeSam;
   if (lake != nullptr) lakeSam = BkwLakeSam(*lake, report, log);
   ReportObstacles(report, log);
@@ -260,6 +257,7 @@ void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& worl
                   const BkwStrings* names, Log& log) {
   // A world without a file fails before its report line.
   if (copy.under(world.name + "/").empty()) Fail("the world " + world.name + " is missing from Data/levels");
+  log.worldBytes = 0;
   log.text << "world " << world.name << ":\n";
   const Writer out{staging / "data" / "levels" / world.name, log};
 

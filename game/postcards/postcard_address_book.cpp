@@ -1,7 +1,9 @@
 #include "game/postcards/postcard_address_book.h"
 
+#include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceEditBox.h"
@@ -74,11 +76,16 @@ const std::vector<int16_t>& AddressBookScript() {
   return words;
 }
 
-std::u16string Wide(const std::string& text, size_t most) {
+std::u16string Wide(const std::string& text) {
   std::u16string out;
-  for (size_t i = 0; i < text.size() && i < most; ++i) out.push_back(static_cast<unsigned char>(text[i]));
+  for (const char c : text) out.push_back(static_cast<unsigned char>(c));
   return out;
 }
+
+// A row, the name box and a recipient added from here hold an address of kRowUnits characters
+// at most. A longer one (the book file holds lines of up to 127 bytes) is not offered at all:
+// cut short it would be another address, and the card would go there.
+bool FitsARow(size_t length) { return length <= kRowUnits; }
 
 // The visited park's contact address: in an online park, its record's second owner text.
 std::u16string ParkContact() {
@@ -193,7 +200,8 @@ void FillAddressList(bool clearFirst) {
   AddressBook& book = UserInfo()->mAddressBook;
   int32_t index = 0;
   for (const std::string* entry = &book.First(); !entry->empty(); entry = &book.Next(), ++index) {
-    const std::u16string text = Wide(*entry, kRowUnits);
+    if (!FitsARow(entry->size())) continue;
+    const std::u16string text = Wide(*entry);
     LCWord cell;
     cell.whole = 0;
     cell.text = text.c_str();
@@ -210,16 +218,21 @@ void FillAddressList(bool clearFirst) {
 
 std::u16string AddressRowText(int32_t data) {
   if (data == kParkContact) return ParkContact();
-  return Wide(UserInfo()->mAddressBook.At(data), kRowUnits);
+  return Wide(UserInfo()->mAddressBook.At(data));
 }
 
 void AddToAddressField(const char16_t* address) {
   if (!address || !*address) return;
+  // An address is added whole or not at all: a cut one would be another address.
+  if (!FitsARow(std::char_traits<char16_t>::length(address))) return;
   const std::u16string current(gPostcardAddressText);
   if (current.find(address) != std::u16string::npos) return;
-  const std::u16string piece = (u";" + std::u16string(address)).substr(0, kRowUnits);
-  std::u16string text = current == PanelText(kPostcardAddressRow) ? piece : current + piece;
-  text = text.substr(0, kPostcardAddressUnits - 1);
+  const std::u16string piece = u";" + std::u16string(address);
+  const std::u16string text = current == PanelText(kPostcardAddressRow) ? piece : current + piece;
+  if (text.size() > kPostcardAddressUnits - 1) {
+    kvl::LogRawF("interface: the postcard's recipients hold no more; an address is not added\n");
+    return;
+  }
   InterfaceWindow* w = gPostcardPanel ? gPostcardPanel->GetWindow(kPostcardAddressId) : nullptr;
   if (w && w->WhatAmI() == 5) {
     static_cast<InterfaceEditBox*>(w)->SetText(text.c_str());
@@ -274,8 +287,13 @@ int32_t AddressBookMsg(InterfaceWindow* window, int32_t message, int32_t first, 
       if (second >= 0) AddToAddressField(AddressRowText(RowData(AddressBookList(), second)).c_str());
       break;
     case kMsgSelected:
-      if (InterfaceEditBox* box = NameBox())
-        box->SetText(second >= 0 ? AddressRowText(RowData(AddressBookList(), second)).c_str() : u"");
+      if (InterfaceEditBox* box = NameBox()) {
+        // The name box holds no more than a row; the visited park's contact may be longer, and
+        // Enter must not store it cut.
+        std::u16string text = second >= 0 ? AddressRowText(RowData(AddressBookList(), second)) : u"";
+        if (!FitsARow(text.size())) text.clear();
+        box->SetText(text.c_str());
+      }
       break;
     default:
       break;

@@ -4,6 +4,7 @@
 
 #include "assets/formats/bkw_mesh_ops.h"
 #include "tests/assets/bkw_land/bkw_obstacle_fixture.h"
+#include "tests/support/cancel_points.h"
 
 namespace kvl::assets {
 namespace {
@@ -121,6 +122,28 @@ TEST(MergeBkwObstacles, BakesARockIntoTheLandWithASkirt) {
   EXPECT_EQ(Member(terrain, "textures/rock.tga").bytes, Pixel(200, 255));
   const Bytes& list = Member(terrain, "textures/qickload.txt").bytes;
   EXPECT_EQ(std::string(list.begin(), list.end()), "grass.tga\nrock.tga\n");
+}
+
+// The conversion's cancel reaches the merge: given before the first of two obstacles, or at the first
+// node of that obstacle, the merge stops there, says "cancelled" and leaves the terrain as it was.
+TEST(MergeBkwObstacles, StopsAtACancelAndLeavesTheTerrain) {
+  for (int at : {1, 2}) {
+    std::vector<BkwWadMember> terrain = TerrainWad();
+    const std::vector<BkwWadMember> before = terrain;
+    std::atomic<bool> cancel{false};
+    int points = 0;
+    kvl::test::AtCancelPoints hold([&] {
+      if (++points == at) cancel = true;
+    });
+    BkwObstacleReport report;
+    std::string error;
+    EXPECT_FALSE(MergeBkwObstacles(terrain, {Obstacle(Rock()), Obstacle(Rock())}, nullptr, report, error, &cancel))
+        << at;
+    EXPECT_EQ(error, "cancelled") << at;
+    EXPECT_EQ(points, at) << at;
+    EXPECT_EQ(terrain.size(), before.size()) << at;
+    for (size_t i = 0; i < terrain.size() && i < before.size(); ++i) EXPECT_EQ(terrain[i].bytes, before[i].bytes) << at;
+  }
 }
 
 TEST(MergeBkwObstacles, SkirtSkipsPitsAndQuadsWithoutTexture) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "assets/bkw_land/bkw_terrain_grid.h"
+#include "tests/support/cancel_points.h"
 #include "tests/kit/models.h"
 #include "tests/kit/pictures.h"
 
@@ -123,6 +124,34 @@ TEST(RepairBkwTerrain, HidesQuadsWithClearTexturesOnly) {
   for (uint32_t q = 0; q < 4; ++q) EXPECT_EQ(word(bytes, q, 1), word(before, q, 1));
   bytes[grid.quadsOffset] = before[grid.quadsOffset];
   EXPECT_EQ(bytes, before);  // nothing else moved
+}
+
+// The conversion's cancel reaches the repair of a large land: set at the repair's first cancel point,
+// the repair stops there with "cancelled" and looks no further.
+TEST(RepairBkwTerrain, StopsAtACancel) {
+  kit::Mesh mesh("base");
+  mesh.Texture({"glass.tga"});
+  mesh.Node("Base");
+  kit::Terrain land;
+  land.across = 128;
+  land.down = 128;
+  land.quadTextures.assign(128 * 128, 0);
+  land.quadFlags.assign(128 * 128, 0);
+  mesh.Land(land, false).HeaderFlags(2);
+  Bytes bytes = mesh.Bytes();
+  std::atomic<bool> cancel{false};
+  int points = 0;
+  kvl::test::AtCancelPoints hold([&] {
+    ++points;
+    cancel = true;
+  });
+  BkwTerrainReport report;
+  std::string error;
+  EXPECT_FALSE(RepairBkwTerrain(bytes, [](const std::string&) { return std::optional<Bytes>(Tga32(0)); }, report,
+                                error, &cancel));
+  EXPECT_EQ(error, "cancelled");
+  EXPECT_EQ(points, 1);
+  EXPECT_EQ(report.hiddenQuads, 0);
 }
 
 TEST(RepairBkwTerrain, LeavesAMeshWithoutHeightFieldAndReportsReadErrors) {

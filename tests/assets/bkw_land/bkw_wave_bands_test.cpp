@@ -95,6 +95,16 @@ TEST(RippleRing, GivesNothingForADegenerateOutline) {
   EXPECT_TRUE(RippleRing(Square(10), 1, 0).empty());
 }
 
+// A side of 1024 at a quad length of 1 makes exactly the most quads a band may have, and a quad one
+// longer side than that none; a length of a millionth none at once.
+TEST(RippleRing, GivesNothingForMoreQuadsThanOneNodeHolds) {
+  EXPECT_EQ(RippleRing(Square(1024), 1, 1).size(), kMostRippleQuads);
+  EXPECT_TRUE(RippleRing(Square(1025), 1, 1).empty());
+  EXPECT_TRUE(RippleRing(Square(100), 1, 1e-6f).empty());
+  const Md2Node node = RippleNode(RippleRing(Square(1024), 1, 1), 0, "Ripple");
+  EXPECT_LE(node.uvVertex.size() + node.faces.size(), 0x8000u);
+}
+
 TEST(RippleNode, WindsEveryQuadTheSameWay) {
   const std::vector<RippleQuad> ccw = RippleRing(Square(100), 10, 30);
   const std::vector<RippleQuad> cw = RippleRing(Square(100, true), 10, 30);

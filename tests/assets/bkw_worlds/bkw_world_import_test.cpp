@@ -172,6 +172,30 @@ TEST_F(BkwWorldImportTest, ASeaThatCannotBeWidenedIsToldInTheLinesAndTheReport) 
   EXPECT_FALSE(fs::exists(bkw / "data" / "lobby" / "bkwsea"));
 }
 
+// The player's game holds a lobby.wad whose wave band is cut into quads far shorter than the usual
+// (a fiftieth of a unit; a hundred-thousandth): ringing an island with them would take more quads than
+// a mesh node holds, and the shortest would take gibibytes. The real program's import converts the
+// worlds all the same, with islands without waves, and its report says why.
+TEST_F(BkwWorldImportTest, AWaveBandOfTinyQuadsLeavesTheIslandsWithoutWaves) {
+  kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
+  for (const float length : {0.02f, 0.00001f}) {
+    kit::BkwLobbySpec lobby;
+    lobby.waveLength = length;
+    const std::vector<uint8_t> wad = kit::BkwLobbyWad(lobby);
+    kit::WriteFiles(data / "assets" / "eur" / "Korvo Data" / "data",
+                    {{"lobby.wad", std::string(wad.begin(), wad.end())}});
+    const test::ChildResult run = Launcher({"--import", (dir / "copy").string()});
+    const std::string said = run.out + run.err;
+    EXPECT_NE(said.find("3 worlds converted"), std::string::npos) << length << "\n" << said;
+    EXPECT_NE(ReadFile(bkw / "converted.txt")
+                  .find("\n    waves: the wave band's quads are too small to ring an island, the islands have none\n"),
+              std::string::npos)
+        << length;
+    EXPECT_FALSE(fs::exists(bkw / "data" / "lobby" / "arabian" / "ara_isleM1.md2")) << length;
+    EXPECT_LT(run.maxRssKiB, 512 * 1024) << length;
+  }
+}
+
 // A copy inside nested containers (an image in a zip, an image in a dropped folder) is remembered as
 // a copy on its own is: the file on the disk and the way to the copy inside it. The report names both,
 // a bonus disk dropped later converts the copy again through them, and so does a converter update.
@@ -218,34 +242,38 @@ TEST_F(BkwWorldImportTest, ACancelDuringTheConversionLeavesNothingBehind) {
             std::vector<std::string>{"Rollmark AKA Brackwell: 3 worlds converted from the Rollmark copy."});
 }
 
-// An obstacle wad of about a mebibyte whose 1100 entries all name the same mebibyte of data: the real
-// program's import refuses it as too much for a wad, before unpacking it, instead of holding more than
-// a gibibyte of copies; nothing is published.
-TEST_F(BkwWorldImportTest, AWadWhoseEntriesShareTheirDataIsRefusedBeforeItIsUnpacked) {
-  constexpr uint32_t kEntries = 1100;
-  constexpr uint32_t kData = 1u << 20;
-  const uint32_t namesAt = 88 + 40 * kEntries;
-  const uint32_t dataAt = namesAt + 8 * kEntries;
-  std::string wad(dataAt + kData, 'x');
+// A wad of entries that all name the same stretch of data: small on the disk, as large as the entries
+// times the data once unpacked.
+std::string SharedDataWad(uint32_t entries, uint32_t dataBytes) {
+  const uint32_t namesAt = 88 + 40 * entries;
+  const uint32_t dataAt = namesAt + 8 * entries;
+  std::string wad(dataAt + dataBytes, 'x');
   auto put = [&wad](size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) wad[at + i] = static_cast<char>(value >> (8 * i));
   };
   wad.replace(0, 88, std::string(88, '\0'));
   wad.replace(0, 4, "DWMW");
-  put(72, kEntries);
-  for (uint32_t i = 0; i < kEntries; ++i) {
+  put(72, entries);
+  for (uint32_t i = 0; i < entries; ++i) {
     const size_t entry = 88 + 40 * size_t{i};
     wad.replace(entry, 40, std::string(40, '\0'));
-    char name[9];
-    std::snprintf(name, sizeof name, "m%04u.b", i);
+    char name[16] = {};  // "m0000.b" and its zero fill the 8 bytes of a name
+    std::snprintf(name, sizeof name, "m%04u.b", i % 10000);
     wad.replace(namesAt + 8 * i, 8, std::string(name, 8));
     put(entry + 4, namesAt + 8 * i);
     put(entry + 8, 8);
     put(entry + 12, dataAt);
-    put(entry + 16, kData);
+    put(entry + 16, dataBytes);
   }
+  return wad;
+}
+
+// An obstacle wad of about a mebibyte whose 1100 entries all name the same mebibyte of data: the real
+// program's import refuses it as too much for a wad, before unpacking it, instead of holding more than
+// a gibibyte of copies; nothing is published.
+TEST_F(BkwWorldImportTest, AWadWhoseEntriesShareTheirDataIsRefusedBeforeItIsUnpacked) {
   kit::BkwCopy copy = kit::BkwConvertibleCopy();
-  copy.File("Data/levels/arabian/obstacles/heap.wad", wad);
+  copy.File("Data/levels/arabian/obstacles/heap.wad", SharedDataWad(1100, 1u << 20));
   copy.WriteFolder(dir / "copy");
 
   const test::ChildResult run = Launcher({"--import", (dir / "copy").string()});
@@ -253,6 +281,27 @@ TEST_F(BkwWorldImportTest, AWadWhoseEntriesShareTheirDataIsRefusedBeforeItIsUnpa
   EXPECT_NE(said.find("obstacles/heap.wad: wad: its members hold more than 1073741824 bytes"), std::string::npos)
       << said;
   EXPECT_LT(run.maxRssKiB, 512 * 1024) << said;
+  EXPECT_FALSE(fs::exists(bkw / "data"));
+  EXPECT_EQ(ReadBkwConverterStamp(data), 0);
+}
+
+// Two obstacle wads of about a mebibyte each, every one unpacking to 700 MiB, each within what one
+// wad may hold: the real program's import keeps the first and refuses the second before unpacking it,
+// as more than one world keeps in memory, rather than holding both; nothing is published.
+TEST_F(BkwWorldImportTest, AWorldWhoseWadsTogetherUnpackTooLargeIsRefused) {
+  kit::BkwCopy copy = kit::BkwConvertibleCopy();
+  const std::string wad = SharedDataWad(700, 1u << 20);
+  copy.File("Data/levels/arabian/obstacles/heap1.wad", wad);
+  copy.File("Data/levels/arabian/obstacles/heap2.wad", wad);
+  copy.WriteFolder(dir / "copy");
+
+  const test::ChildResult run = Launcher({"--import", (dir / "copy").string()});
+  const std::string said = run.out + run.err;
+  EXPECT_NE(said.find("obstacles/heap2.wad: the world's files would hold more than 1073741824 bytes in memory"),
+            std::string::npos)
+      << said;
+  // The first wad, and its converted copy while it is made, are all that is held.
+  EXPECT_LT(run.maxRssKiB, 1792 * 1024) << said;
   EXPECT_FALSE(fs::exists(bkw / "data"));
   EXPECT_EQ(ReadBkwConverterStamp(data), 0);
 }

@@ -375,6 +375,45 @@ TEST_F(Postcards, TheAddressBookPanel) {
   EXPECT_EQ(list->GetCount(), 0);
 }
 
+// An address goes to the recipients whole or not at all: one of 63 characters is added whole, a
+// longer book entry is not offered, and one that would not fit the recipients is not added.
+TEST_F(Postcards, TheAddressBookNeverCutsAnAddress) {
+  const std::string longest = std::string(57, 'a') + "@b.cde";   // 63 characters
+  const std::string longer = std::string(58, 'b') + "@b.cde";    // 64
+  UserInfo()->mAddressBook.Add(longest);
+  UserInfo()->mAddressBook.Add(longer);
+  CreatePostcardPanel();
+  CreateAddressBook();
+  ASSERT_NE(gAddressBookPanel, nullptr);
+  InterfaceListControl2* list = AddressBookList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 2);  // the 63 and the complaint address
+  std::vector<std::u16string> rows;
+  for (int32_t row = 0; row < list->GetCount(); ++row) {
+    int32_t data = 0;
+    list->GetData(row, &data);
+    rows.push_back(AddressRowText(data));
+  }
+  EXPECT_EQ(rows, (std::vector<std::u16string>{std::u16string(longest.begin(), longest.end()),
+                                                u"complaints@park.invalid"}));
+  UI_SendMessage(gAddressBookPanel, 1024, kAddressBookListId, 0);
+  const std::u16string whole = u";" + std::u16string(longest.begin(), longest.end());
+  EXPECT_EQ(std::u16string(gPostcardAddressText), whole);
+  // Too long to be offered, too long to be added.
+  AddToAddressField(std::u16string(longer.begin(), longer.end()).c_str());
+  EXPECT_EQ(std::u16string(gPostcardAddressText), whole);
+
+  // Recipients nearly full: an address that would not fit whole is left out.
+  std::u16string full(kPostcardAddressUnits - 8, u'x');
+  std::copy(full.begin(), full.end(), gPostcardAddressText);
+  gPostcardAddressText[full.size()] = 0;
+  AddToAddressField(u"a@b.cd");  // 7 with its ';': fits, to the last unit
+  full += u";a@b.cd";
+  EXPECT_EQ(std::u16string(gPostcardAddressText), full);
+  AddToAddressField(u"e@f.g");
+  EXPECT_EQ(std::u16string(gPostcardAddressText), full);
+}
+
 TEST_F(Postcards, AnEmptyOutboxOpensNoPanelAndHidesTheIcon) {
   LogIn();
   EXPECT_EQ(CreateOnlineOutboxPanel(), 0);

@@ -154,6 +154,32 @@ TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
     EXPECT_EQ(run.find("ran past its end"), std::string::npos) << run;
 }
 
+// The address book's panel (its button at 551,272 on the postcard panel) adds an address to the
+// recipients whole or not at all. The book file holds a 63-character address and a 70-character
+// one, longer than a row: that one is not offered, and a click on the first row (300,64) picks the
+// 63-character one, which goes whole to the card. The first row used to offer the longer address
+// cut short, and the recipients took it cut to 62 characters: still an address, but another one,
+// and the card went there.
+TEST_F(PostcardRoad, TheAddressBookSendsACardToTheWholeAddress) {
+  fs::create_directories(dir_ / "tmp");
+  const std::string longer = "ann@b.cd" + std::string(62, 'e');
+  const std::string longest = "bob@b.cd" + std::string(55, 'f');
+  std::ofstream(Player() / "addrbook.dat", std::ios::binary) << longest << "\n" << longer << "\n";
+  std::vector<std::string> input = LoggedOutPostcard();
+  input.resize(input.size() - 6);  // nothing typed into the postcard's address box, no send yet
+  input.insert(input.end(), {"--click", "551,272@99", "--click", "300,64@103", "--click", "600,241@108"});
+  const kvl::test::ChildResult r = Play(116, input, false);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat")) << Log();
+  const std::string data = kvl::test::ReadFile(Outbox() / "00000000.dat");
+  // After the date, the sender and the subject: the recipients, one a line.
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = data.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(data.substr(at, end - at));
+  ASSERT_GE(lines.size(), 5u) << data;
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()), std::vector<std::string>{longest}) << data;
+}
+
 // The login (slot 20, lobby menu 40 and 46, name, Tab, password and Return), the news panel's OK
 // (603, 269) at 80, Return picks the island at 90; the park runs by 140, and the postcard is asked
 // for and sent as above, 60 passes later.
