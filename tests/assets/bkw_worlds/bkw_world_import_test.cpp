@@ -285,14 +285,13 @@ TEST_F(BkwWorldImportTest, AWadWhoseEntriesShareTheirDataIsRefusedBeforeItIsUnpa
   EXPECT_EQ(ReadBkwConverterStamp(data), 0);
 }
 
-// Two obstacle wads of about a mebibyte each, every one unpacking to 700 MiB, each within what one
+// Two obstacle wads of about a mebibyte each, unpacking to 100 MiB and 950 MiB, each within what one
 // wad may hold: the real program's import keeps the first and refuses the second before unpacking it,
 // as more than one world keeps in memory, rather than holding both; nothing is published.
 TEST_F(BkwWorldImportTest, AWorldWhoseWadsTogetherUnpackTooLargeIsRefused) {
   kit::BkwCopy copy = kit::BkwConvertibleCopy();
-  const std::string wad = SharedDataWad(700, 1u << 20);
-  copy.File("Data/levels/arabian/obstacles/heap1.wad", wad);
-  copy.File("Data/levels/arabian/obstacles/heap2.wad", wad);
+  copy.File("Data/levels/arabian/obstacles/heap1.wad", SharedDataWad(100, 1u << 20));
+  copy.File("Data/levels/arabian/obstacles/heap2.wad", SharedDataWad(950, 1u << 20));
   copy.WriteFolder(dir / "copy");
 
   const test::ChildResult run = Launcher({"--import", (dir / "copy").string()});
@@ -300,8 +299,8 @@ TEST_F(BkwWorldImportTest, AWorldWhoseWadsTogetherUnpackTooLargeIsRefused) {
   EXPECT_NE(said.find("obstacles/heap2.wad: the world's files would hold more than 1073741824 bytes in memory"),
             std::string::npos)
       << said;
-  // The first wad, and its converted copy while it is made, are all that is held.
-  EXPECT_LT(run.maxRssKiB, 1792 * 1024) << said;
+  // The first wad, and its converted copy while it is made, are all that is held: never the second.
+  EXPECT_LT(run.maxRssKiB, 640 * 1024) << said;
   EXPECT_FALSE(fs::exists(bkw / "data"));
   EXPECT_EQ(ReadBkwConverterStamp(data), 0);
 }
