@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "assets/import/importer.h"
@@ -107,6 +108,45 @@ TEST_F(Ps2Import, ARefusedDiscIsReportedOnOneLine) {
       << report.errors[0];
   EXPECT_TRUE(report.ps2Lines.empty());
   EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
+}
+
+// Bytes this process has read so far, all threads together.
+uint64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Recognising a disc reads its link file whole (up to 256 MiB), and the link file's walk may list a
+// million entries: a cancel meanwhile is heeded within a MiB, with no refusal reported.
+TEST_F(Ps2Import, ACancelStopsTheReadingOfTheDiscsLinkFile) {
+  const fs::path disc = dir / "PS2DISC";
+  std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
+  files["DATA/DATA.WAD"].assign(48u << 20, 0);
+  kit::WritePs2KitDisc(disc, files);
+  ImporterConfig config;
+  config.dataFolder = (dir / "data").string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  const uint64_t readBefore = BytesReadByProcess();
+  bool cancelled = false;
+  test::AtCancelPoints hold([&] {
+    if (!cancelled && BytesReadByProcess() - readBefore >= (1u << 20)) {
+      cancelled = true;
+      importer.Cancel();
+    }
+  });
+  ASSERT_TRUE(importer.Start({disc.string()}, error)) << error;
+  const ImportReport report = importer.Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_TRUE(report.ps2Lines.empty());
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
 }
 
 // The importer's cancel (the window's Cancel, or SIGINT or SIGTERM to --import) reaches the conversion:
