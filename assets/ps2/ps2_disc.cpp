@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -63,7 +64,12 @@ std::vector<uint8_t> ReadEntry(Source& source, const Entry& entry, uint64_t limi
   if (!stream) throw std::runtime_error(entry.path + ": " + error);
   const uint64_t size = stream->Size();
   if (size > limit) throw std::runtime_error(entry.path + ": the entry is larger than the limit");
-  std::vector<uint8_t> bytes(size);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(size);
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(entry.path + ": out of memory");
+  }
   uint64_t done = 0;
   while (done < size) {
     StopIfCancelled(cancel);
