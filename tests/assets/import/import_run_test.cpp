@@ -446,6 +446,29 @@ TEST_F(ImportRunTest, ACancelStopsTheDecodingOfACabinetFolderBeforeAFile) {
   EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
 }
 
+// A dropped program of 32 MiB is searched for a cabinet inside it, a MiB at a time: a cancel during the
+// search is heeded within a MiB, not once the whole program has been read.
+TEST_F(ImportRunTest, ACancelStopsTheSearchOfAProgramForACabinet) {
+  std::string program = test::Noise(32u << 20, 7);
+  program.replace(0, 2, "MZ");
+  Write(in / "setup.exe", program);
+  auto importer = Opened();
+  const uint64_t readBefore = BytesReadByProcess();
+  bool cancelled = false;
+  kvl::test::AtCancelPoints hold([&] {
+    if (!cancelled && BytesReadByProcess() - readBefore >= (1u << 20)) {
+      cancelled = true;
+      importer->Cancel();
+    }
+  });
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "setup.exe").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
+}
+
 // A dropped folder of 5,000 files: a cancel while it is listed is heeded within a thousand of them,
 // not once the whole tree has been listed and its files looked at.
 TEST_F(ImportRunTest, ACancelStopsTheListingOfADroppedFolder) {
