@@ -157,8 +157,11 @@ std::string TextureName(std::string name) {
   return name;
 }
 
+// The strips of a model are 16-byte records of its file, so a sound file holds no more of them than its
+// size allows; tables that name one another's records over and over would otherwise make a small file
+// list billions of them.
 void ReadMesh(const std::vector<uint8_t>& data, uint64_t node, const std::map<uint32_t, std::string>& names,
-              Ps2Mps& model) {
+              Ps2Mps& model, uint64_t& stripsRead) {
   std::vector<Part> parts;
   const uint32_t groups = U16(data, node + 100);
   const uint32_t groupTable = U32(data, node + 104);
@@ -169,6 +172,8 @@ void ReadMesh(const std::vector<uint8_t>& data, uint64_t node, const std::map<ui
     Need(data, g + 8, 2);
     const uint32_t strips = data[g + 8];
     const auto named = names.find(key);
+    stripsRead += strips;
+    Require(stripsRead <= data.size() / 16, "the model lists more strips than its file holds");
     for (uint32_t si = 0; si < strips; ++si) {
       const uint64_t s = uint64_t{stripTable} + 16ull * si;
       Part part;
@@ -214,6 +219,7 @@ void ReadMesh(const std::vector<uint8_t>& data, uint64_t node, const std::map<ui
 
   uint64_t total = 0;
   for (const Part& part : parts) total += part.count;
+  if (total != 0) Need(data, deform, 2 * total);  // before the list is held in memory
   std::vector<uint16_t> values(total);
   for (uint64_t r = 0; r < total; ++r) values[r] = U16(data, uint64_t{deform} + 2 * r);
   std::vector<uint16_t> keys(total);
@@ -308,7 +314,8 @@ bool ParsePs2Mps(const std::vector<uint8_t>& data, Ps2Mps& model, std::string& e
                                   ? -1
                                   : static_cast<int32_t>(parent->second - meshes));
     }
-    for (uint32_t m = 0; m < meshes; ++m) ReadMesh(data, nodeAt[m], names, model);
+    uint64_t stripsRead = 0;
+    for (uint32_t m = 0; m < meshes; ++m) ReadMesh(data, nodeAt[m], names, model, stripsRead);
     return true;
   } catch (const std::exception& e) {
     model = Ps2Mps{};

@@ -110,6 +110,44 @@ TEST_F(Ps2Import, ARefusedDiscIsReportedOnOneLine) {
   EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
 }
 
+// A model whose first mesh lists 8,192 strip groups of 255 strips each, all naming one table of 255
+// empty strips: a 300 KB file listing two million strips (the parse held each of them, and the counts
+// allowed billions in one file). Strips are records of the file, so no more are read than it
+// holds, and the disc is refused on its line.
+TEST_F(Ps2Import, AModelListingMoreStripsThanItsFileHoldsIsRefused) {
+  std::vector<kit::Ps2WadMember> members = kit::Ps2KitWadMembers();
+  std::vector<uint8_t>& model = members.front().bytes;  // the first character's model
+  ASSERT_TRUE(members.front().path.ends_with(".mps")) << members.front().path;
+  auto put = [&](uint64_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) model[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  const uint32_t node = model[72] | model[73] << 8 | model[74] << 16 | uint32_t{model[75]} << 24;
+  model.resize((model.size() + 3) / 4 * 4, 0);
+  const auto strips = static_cast<uint32_t>(model.size());
+  model.resize(model.size() + 255 * 16, 0);  // empty strips at offset 0
+  constexpr uint32_t kGroups = 8192;
+  const auto groups = static_cast<uint32_t>(model.size());
+  model.resize(model.size() + kGroups * 32, 0);
+  for (uint32_t g = 0; g < kGroups; ++g) {
+    put(groups + 32 * g + 4, strips, 4);
+    model[groups + 32 * g + 8] = 255;
+  }
+  put(node + 100, kGroups, 2);
+  put(node + 104, groups, 4);
+  const fs::path disc = dir / "PS2DISC";
+  std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
+  files["DATA/DATA.WAD"] = kit::Ps2Wad(members);
+  kit::WritePs2KitDisc(disc, files);
+  const ImportReport report = Import((dir / "data").string(), disc.string());
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_NE(report.errors[0].find("PlayStation 2 disc refused: Chars/" + std::string(Ps2Characters()[0].name) +
+                                  "/: model: the model lists more strips than its file holds"),
+            std::string::npos)
+      << report.errors[0];
+  EXPECT_TRUE(report.ps2Lines.empty());
+  EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
+}
+
 // Bytes this process has read so far, all threads together.
 uint64_t BytesReadByProcess() {
   std::ifstream io("/proc/self/io");
