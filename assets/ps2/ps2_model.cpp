@@ -327,6 +327,15 @@ bool ParsePs2Mps(const std::vector<uint8_t>& data, Ps2Mps& model, std::string& e
 bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& error) {
   set.clips.clear();
   error.clear();
+  // Clips, tracks and keys are records of the file, and tables may name the same records again: a few
+  // kilobytes could list billions of keys. Records may be shared, so the bytes of all the records read
+  // may be many times the file's size, but not without end.
+  const uint64_t budget = kPs2ApsRecordsPerByte * data.size();
+  uint64_t read = 0;
+  auto take = [&](uint64_t bytes) {
+    read += bytes;
+    Require(read <= budget, "the animation set lists more than its file holds");
+  };
   try {
     Need(data, 28);
     const uint32_t groups = data[28];
@@ -353,6 +362,7 @@ bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& err
         } else if (clip.skeletal) {
           for (uint32_t t = 0; t < tracks; ++t) {
             const uint64_t r = uint64_t{trackTable} + 20ull * t;
+            take(20);
             Ps2BoneTrack track;
             track.bone = U16(data, r);
             Need(data, r + 8, 2);
@@ -360,6 +370,8 @@ bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& err
             const uint32_t positions = data[r + 9];
             const uint32_t rotationAt = U32(data, r + 12);
             const uint32_t positionAt = U32(data, r + 16);
+            if (rotationAt != 0) take(10ull * rotations);
+            if (positionAt != 0) take(8ull * positions);
             if (rotationAt != 0 && rotations != 0)
               for (uint32_t k = 0; k < rotations; ++k) {
                 const uint64_t key = uint64_t{rotationAt} + 10ull * k;
@@ -383,6 +395,7 @@ bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& err
         } else if (trackTable != 0 && tracks != 0) {
           for (uint32_t t = 0; t < tracks; ++t) {
             const uint64_t r = uint64_t{trackTable} + 48ull * t;
+            take(48);
             Ps2NodeTrack track;
             track.mesh = U32(data, r);
             const uint32_t header = U32(data, r + 32);
@@ -392,6 +405,7 @@ bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& err
             Require(track.vertexCount != 0 && count % track.vertexCount == 0,
                     "a vertex animation's sizes do not agree");
             Need(data, samples, 6ull * count);
+            take(6ull * count);
             track.values.resize(3ull * count);
             for (uint64_t i = 0; i < 3ull * count; ++i) track.values[i] = I16(data, uint64_t{samples} + 2 * i);
             clip.vertexTracks.push_back(std::move(track));

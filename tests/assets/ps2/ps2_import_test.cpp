@@ -148,6 +148,50 @@ TEST_F(Ps2Import, AModelListingMoreStripsThanItsFileHoldsIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
 }
 
+// An animation set of 7 KB whose 16 clips all name one table of 100 bone tracks, each naming the same
+// 255 rotation and 255 position keys: 7 MB of records, held as 15 MB of keys (and the counts allowed
+// billions). Shared records are allowed up to 16 bytes listed per byte of the file; this set is
+// refused when the characters are converted.
+TEST_F(Ps2Import, AnAnimationSetListingFarMoreThanItsFileHoldsIsRefused) {
+  constexpr uint32_t kClips = 16;
+  constexpr uint32_t kTracks = 100;
+  std::vector<uint8_t> set(36, 0);
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) set.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  set[28] = 1;
+  set[32] = 36;
+  const uint32_t clipTable = 44;
+  const uint32_t trackTable = clipTable + 28 * kClips;
+  const uint32_t rotations = trackTable + 20 * kTracks;
+  const uint32_t positions = rotations + 255 * 10;
+  put(kClips, 4);
+  put(clipTable, 4);
+  for (uint32_t c = 0; c < kClips; ++c) {
+    put(0x20, 4), put(10, 4), put(kTracks, 2), put(0, 6), put(trackTable, 4), put(0, 8);
+  }
+  for (uint32_t t = 0; t < kTracks; ++t) {
+    put(0, 8), put(255, 1), put(255, 1), put(0, 2), put(rotations, 4), put(positions, 4);
+  }
+  for (int k = 0; k < 255; ++k) put(0, 2), put(0, 6), put(32767, 2);
+  for (int k = 0; k < 255; ++k) put(0, 8);
+  std::vector<kit::Ps2WadMember> members = kit::Ps2KitWadMembers();
+  ASSERT_TRUE(members[1].path.ends_with(".aps")) << members[1].path;
+  members[1].bytes = set;  // the first character's animation set
+  const fs::path disc = dir / "PS2DISC";
+  std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
+  files["DATA/DATA.WAD"] = kit::Ps2Wad(members);
+  kit::WritePs2KitDisc(disc, files);
+  const ImportReport report = Import((dir / "data").string(), disc.string());
+  ASSERT_EQ(report.ps2Lines.size(), 1u);
+  EXPECT_NE(report.ps2Lines[0].find(std::string(Ps2Characters()[0].name) +
+                                    ": animation set: the animation set lists more than its file holds"),
+            std::string::npos)
+      << report.ps2Lines[0];
+  EXPECT_FALSE(report.ps2Converted);
+  EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
+}
+
 // Bytes this process has read so far, all threads together.
 uint64_t BytesReadByProcess() {
   std::ifstream io("/proc/self/io");
