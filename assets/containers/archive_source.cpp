@@ -310,7 +310,9 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
     if (options.note) options.note("unpacking " + path);
     uint64_t unpacked = 0;
     uint64_t lastNote = 0;
-    uint64_t spaceChecked = stated;  // unpacked bytes the free space is known to hold
+    // Unpacked bytes the free space is known to hold: the stated size, or for a member that states none
+    // its first 8 MiB, as the reserve checked above allows.
+    uint64_t spaceChecked = sized ? stated : kNoteEvery + 1;
     for (;;) {
       if (cancelled()) {
         fclose(file);
@@ -329,7 +331,10 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
       // space, looked at again every 8 MiB, so that the disc is never filled.
       if (sized && unpacked + static_cast<uint64_t>(n) > stated) {
         fclose(file);
-        error = Explain(path + " unpacks to more than the " + std::to_string(stated) + " bytes it states", false);
+        // Worded as Explain words a damaged archive, without its sorting by words a member's name may hold.
+        error = "this archive is damaged or incomplete (" + path + " unpacks to more than the " +
+                std::to_string(stated) + " bytes it states). Download it again, or unpack it and drop the files "
+                "instead.";
         return {};
       }
       if (!sized && unpacked + static_cast<uint64_t>(n) > spaceChecked) {
