@@ -13,6 +13,7 @@
 #include <new>
 #include <system_error>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/member_path.h"
 #include "assets/containers/source.h"
 #include "base/errno_text.h"
@@ -235,7 +236,7 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
   std::vector<char> buffer(kBuffer);
   std::unique_ptr<ArchiveSource> source;
   std::map<std::string, size_t> paths;
-  auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+  auto cancelled = [&] { return CancelRequested(options.cancel); };
   for (;;) {
     if (cancelled()) {
       error = "cancelled";
@@ -286,8 +287,8 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
       error = Explain("", true);
       return {};
     }
-    const uint64_t stated =
-        archive_entry_size_is_set(member) && archive_entry_size(member) > 0 ? archive_entry_size(member) : 0;
+    const bool sized = archive_entry_size_is_set(member) && archive_entry_size(member) >= 0;
+    const uint64_t stated = sized ? static_cast<uint64_t>(archive_entry_size(member)) : 0;
     std::error_code spaceError;
     const std::filesystem::space_info space = std::filesystem::space(dir->path(), spaceError);
     if (spaceError) {
@@ -309,6 +310,9 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
     if (options.note) options.note("unpacking " + path);
     uint64_t unpacked = 0;
     uint64_t lastNote = 0;
+    // Unpacked bytes the free space is known to hold: the stated size, or for a member that states none
+    // its first 8 MiB, as the reserve checked above allows.
+    uint64_t spaceChecked = sized ? stated : kNoteEvery + 1;
     for (;;) {
       if (cancelled()) {
         fclose(file);
@@ -321,6 +325,29 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
         fclose(file);
         error = Explain(LibError(a), archive_entry_is_encrypted(member));
         return {};
+      }
+      // A member never grows past the size it states: the library would otherwise go on for as long
+      // as a damaged or crafted member gives data. One whose size is not stated is held to the free
+      // space, looked at again every 8 MiB, so that the disc is never filled.
+      if (sized && unpacked + static_cast<uint64_t>(n) > stated) {
+        fclose(file);
+        // Worded as Explain words a damaged archive, without its sorting by words a member's name may hold.
+        error = "this archive is damaged or incomplete (" + path + " unpacks to more than the " +
+                std::to_string(stated) + " bytes it states). Download it again, or unpack it and drop the files "
+                "instead.";
+        return {};
+      }
+      if (!sized && unpacked + static_cast<uint64_t>(n) > spaceChecked) {
+        const std::filesystem::space_info room = std::filesystem::space(dir->path(), spaceError);
+        if (spaceError || room.available < kNoteEvery + 1 + kSpareSpace) {
+          fclose(file);
+          error = spaceError ? "cannot check the free space in " + options.folder
+                             : "not enough free space in " + options.folder + ": more than " +
+                                   Megabytes(unpacked + kNoteEvery + 1 + kSpareSpace) + " MB are needed to unpack " +
+                                   path;
+          return {};
+        }
+        spaceChecked = unpacked + kNoteEvery + 1;
       }
       if (fwrite(buffer.data(), 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) {
         const int reason = errno;

@@ -466,13 +466,18 @@ bool CabSource::Load(std::string& error) {
 
 }  // namespace
 
-int64_t FindCabinet(Blob& blob, uint64_t limit, std::string& error) {
+int64_t FindCabinet(Blob& blob, uint64_t limit, std::string& error, const std::atomic<bool>* cancel) {
   try {
     const uint64_t size = blob.Size();
     limit = std::min(size, limit);
     if (limit == 0 || size <= kHeaderSize) return -1;
     std::vector<uint8_t> window;
     for (uint64_t start = 0;;) {
+      // The search reads a MiB a window, as far as the caller lets it into a program of any size.
+      if (CancelRequested(cancel)) {
+        error = "cancelled";
+        return -1;
+      }
       const uint64_t want = std::min(kWindowRead, size - start);
       window.resize(want);
       const int64_t got = blob.ReadAt(start, window.data(), want, error);

@@ -133,7 +133,7 @@ Candidates Classify(Blob& blob, const SniffOptions& options, std::string& error)
   if (at(0, "Rar!\x1A\x07\x00", 7) || at(0, "Rar!\x1A\x07\x01\x00", 8)) kinds.push_back(Container::Rar);
   if (at(0, "PK\x03\x04", 4) || at(0, "PK\x05\x06", 4)) kinds.push_back(Container::Zip);
   if (at(0, "MZ", 2)) {
-    const int64_t offset = FindCabinet(blob, options.cabinetScanLimit, error);
+    const int64_t offset = FindCabinet(blob, options.cabinetScanLimit, error, options.cancel);
     if (offset >= 0) {
       out.cabOffset = static_cast<uint64_t>(offset);
       kinds.push_back(Container::Cab);

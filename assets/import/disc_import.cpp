@@ -22,8 +22,9 @@ bool Importer::PlayStationImage(Run& run, const std::shared_ptr<Blob>& blob, con
                                 const std::string& path) {
   Ps1Disc disc;
   std::string error;
-  const int result = RecognisePs1(blob, disc, error);
+  const int result = RecognisePs1(blob, disc, error, &cancel);
   if (result == 0) return false;
+  if (result == 1 && cancel.load()) return true;  // stopped while it was read: no refusal to report
   ++run.report.containersOpened;
   if (result == 2) {
     // Recognition reads only the sectors of the files it proves; the whole image is hashed to

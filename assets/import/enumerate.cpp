@@ -124,7 +124,8 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
 
   Ps2Disc ps2;
   error.clear();
-  const int ps2Result = RecognisePs2(*source, ps2, error);
+  const int ps2Result = RecognisePs2(*source, ps2, error, &cancel);
+  if (ps2Result != 2 && !error.empty() && cancel.load()) return;  // stopped while it was read
   if (ps2Result == 2) {
     ++report.containersOpened;
     ps2.path = !folder.empty() ? folder : imagePath;

@@ -5,6 +5,8 @@
 #include <regex>
 #include <tuple>
 
+#include "assets/containers/cancel_point.h"
+
 namespace kvl::assets {
 
 using namespace console;
@@ -22,6 +24,9 @@ constexpr uint64_t kExeLimit = 16u << 20;
 constexpr uint64_t kFolioLimit = 256u << 20;
 constexpr uint64_t kCodeLimit = 16u << 20;
 constexpr uint64_t kRideRecordLimit = 4u << 20;
+// Large files are read, and their sectors checked, a MiB at a time, with a look at the cancel flag
+// before each: a file may be up to 256 MiB.
+constexpr uint64_t kBlocksBetweenCancelLooks = 512;
 
 // Sector size and the offset of the 2048 user-data bytes inside it, in the order they are tried.
 constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kLayouts{{{2048, 0}, {2352, 24}, {2352, 16}, {2448, 24}, {2448, 16}}};
@@ -259,16 +264,18 @@ void DiscReader::ReadExactly(uint64_t offset, uint8_t* dest, uint64_t count) {
   if (!ReadFull(*image_, offset, dest, count, error)) Fail(error.empty() ? "image is truncated" : error);
 }
 
+void DiscReader::StopIfCancelled() const {
+  if (CancelRequested(cancel_)) Fail("cancelled");
+}
+
 std::vector<uint8_t> DiscReader::Read(uint32_t extent, uint32_t size) {
   Require(ImageBlocks() >= uint64_t{extent} + Blocks(size), "file runs past the end of the image");
   std::vector<uint8_t> data(size);
-  if (sectorSize_ == kBlock) {
-    if (size > 0) ReadExactly(uint64_t{extent} * kBlock, data.data(), size);
-    return data;
-  }
-  for (uint64_t k = 0; k * kBlock < size; ++k) {
-    const uint64_t count = std::min<uint64_t>(kBlock, size - k * kBlock);
-    ReadExactly((extent + k) * sectorSize_ + dataOffset_, data.data() + k * kBlock, count);
+  const uint64_t step = sectorSize_ == kBlock ? kBlocksBetweenCancelLooks : 1;
+  for (uint64_t k = 0; k * kBlock < size; k += step) {
+    if (k % kBlocksBetweenCancelLooks == 0) StopIfCancelled();
+    const uint64_t count = std::min<uint64_t>(step * kBlock, size - k * kBlock);
+    ReadExactly((extent + k) * sectorSize_ + (sectorSize_ == kBlock ? 0 : dataOffset_), data.data() + k * kBlock, count);
   }
   return data;
 }
@@ -283,6 +290,7 @@ std::vector<uint8_t> DiscReader::File(const std::string& name, uint64_t limit) {
 void DiscReader::Walk(uint32_t extent, uint32_t size, const std::string& prefix, int depth) {
   Require(size <= kDirectoryLimit && depth <= kDepthLimit, "ISO directory is too large or deeply nested");
   Require(visited_.insert(extent).second, "ISO directory contains a loop");
+  StopIfCancelled();
   walked_ += size;
   Require(walked_ <= kTreeLimit, "ISO directory tree is too large");
   const std::vector<uint8_t> data = Read(extent, size);
@@ -322,6 +330,7 @@ void DiscReader::CheckSectors(const std::string& name) {
   const IsoFile file = files_.at(name);
   std::vector<uint8_t> sector(sectorSize_);
   for (uint64_t i = file.extent; (i - file.extent) * kBlock < file.size; ++i) {
+    if ((i - file.extent) % kBlocksBetweenCancelLooks == 0) StopIfCancelled();
     const std::string prefix = name + " has a damaged sector " + std::to_string(i) + ": ";
     std::string error;
     Require(ReadFull(*image_, i * sectorSize_, sector.data(), sectorSize_, error), prefix + "truncated");
@@ -566,11 +575,12 @@ void FindTables(Ps1Disc& disc, const std::vector<uint8_t>& code) {
 
 // ---- Recognition
 
-int RecognisePs1(const std::shared_ptr<Blob>& image, Ps1Disc& disc, std::string& error) {
+int RecognisePs1(const std::shared_ptr<Blob>& image, Ps1Disc& disc, std::string& error,
+                 const std::atomic<bool>* cancel) {
   disc = Ps1Disc{};
   error.clear();
   if (!image) return 0;
-  DiscReader reader(image);
+  DiscReader reader(image, cancel);
   bool found = false;
   for (const auto& [sectorSize, dataOffset] : kLayouts) {
     reader.SetLayout(sectorSize, dataOffset);

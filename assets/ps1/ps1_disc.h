@@ -2,6 +2,7 @@
 // the theme tables of the game's code, read and proved sound before any ride is converted from it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -44,7 +45,9 @@ std::vector<Ps1ProductCode>& Ps1ProductCodes();
 extern const char kPs1LicencePrefix[];
 
 // 0 no PlayStation disc of the game, 1 refused (reason in error, one line), 2 recognised (disc filled).
-int RecognisePs1(const std::shared_ptr<Blob>& image, Ps1Disc& disc, std::string& error);
+// A cancel seen while the image is read ends it as refused, with "cancelled".
+int RecognisePs1(const std::shared_ptr<Blob>& image, Ps1Disc& disc, std::string& error,
+                 const std::atomic<bool>* cancel = nullptr);
 
 // Splits FOLIO.GAZ into its entries, in directory order.
 bool ReadPs1Folio(const std::vector<uint8_t>& bytes, std::vector<std::vector<uint8_t>>& entries, std::string& error);
@@ -86,7 +89,8 @@ class DiscReader {
     uint32_t size = 0;
   };
 
-  explicit DiscReader(std::shared_ptr<Blob> image) : image_(std::move(image)) {}
+  explicit DiscReader(std::shared_ptr<Blob> image, const std::atomic<bool>* cancel = nullptr)
+      : image_(std::move(image)), cancel_(cancel) {}
 
   void SetLayout(uint32_t sectorSize, uint32_t dataOffset) {
     sectorSize_ = sectorSize;
@@ -109,12 +113,14 @@ class DiscReader {
 
  private:
   void ReadExactly(uint64_t offset, uint8_t* dest, uint64_t count);
+  void StopIfCancelled() const;
 
   uint32_t sectorSize_ = 2048;
   uint32_t dataOffset_ = 0;
   std::vector<uint8_t> descriptor_;
   std::map<std::string, IsoFile> files_;
   std::shared_ptr<Blob> image_;
+  const std::atomic<bool>* cancel_ = nullptr;
   std::set<uint32_t> visited_;
   uint64_t walked_ = 0;  // directory bytes read by the walk so far
 };

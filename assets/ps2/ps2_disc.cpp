@@ -6,9 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/folder_source.h"
 #include "assets/containers/iso9660.h"
 #include "assets/containers/source.h"
@@ -46,12 +48,36 @@ const Entry* FindEntry(const Source& source, const std::string& name) {
   return nullptr;
 }
 
-std::vector<uint8_t> ReadEntry(Source& source, const Entry& entry, uint64_t limit) {
+// A file of the disc may be up to 256 MiB: it is read a MiB at a time, with a look at the cancel flag
+// before each.
+constexpr uint64_t kReadPiece = 1u << 20;
+// Link-file entries walked between looks at the cancel flag.
+constexpr uint64_t kEntriesBetweenCancelLooks = 1024;
+
+void StopIfCancelled(const std::atomic<bool>* cancel) {
+  if (CancelRequested(cancel)) throw std::runtime_error("cancelled");
+}
+
+std::vector<uint8_t> ReadEntry(Source& source, const Entry& entry, uint64_t limit, const std::atomic<bool>* cancel) {
   std::string error;
   std::unique_ptr<Stream> stream = source.Open(entry, error);
   if (!stream) throw std::runtime_error(entry.path + ": " + error);
+  const uint64_t size = stream->Size();
+  if (size > limit) throw std::runtime_error(entry.path + ": the entry is larger than the limit");
   std::vector<uint8_t> bytes;
-  if (!ReadAll(*stream, limit, bytes, error)) throw std::runtime_error(entry.path + ": " + error);
+  try {
+    bytes.resize(size);
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(entry.path + ": out of memory");
+  }
+  uint64_t done = 0;
+  while (done < size) {
+    StopIfCancelled(cancel);
+    const int64_t got = stream->Read(bytes.data() + done, std::min(kReadPiece, size - done), error);
+    if (got < 0) throw std::runtime_error(entry.path + ": " + error);
+    if (got == 0) throw std::runtime_error(entry.path + ": the entry ended early");
+    done += static_cast<uint64_t>(got);
+  }
   return bytes;
 }
 
@@ -125,7 +151,8 @@ std::string Ps2Supported() {
 }
 
 bool ReadPs2Wad(const std::vector<uint8_t>& data, const std::string& prefix,
-                std::map<std::string, std::vector<uint8_t>>& out, std::string& error) {
+                std::map<std::string, std::vector<uint8_t>>& out, std::string& error,
+                const std::atomic<bool>* cancel) {
   out.clear();
   error.clear();
   try {
@@ -151,7 +178,9 @@ bool ReadPs2Wad(const std::vector<uint8_t>& data, const std::string& prefix,
       entries += uint64_t{files} + folders;
       if (entries > kPs2WadEntryLimit)
         throw std::runtime_error("DATA.WAD: it lists more than " + std::to_string(kPs2WadEntryLimit) + " entries");
+      StopIfCancelled(cancel);
       for (uint32_t i = 0; i < files; ++i) {
+        if (i % kEntriesBetweenCancelLooks == kEntriesBetweenCancelLooks - 1) StopIfCancelled(cancel);
         const uint64_t entry = uint64_t{fileTable} + 16ull * i;
         const std::string name = WadName(data, WadU32(data, entry));
         const std::string filePath = path + name;
@@ -167,6 +196,7 @@ bool ReadPs2Wad(const std::vector<uint8_t>& data, const std::string& prefix,
                                    " MiB under " + prefix);
         std::vector<uint8_t> bytes;
         if (stored != unpacked) {
+          StopIfCancelled(cancel);
           std::string why;
           if (!RefPackDecode(data.data() + at, stored, unpacked, bytes, why))
             throw std::runtime_error("DATA.WAD: " + filePath + ": " + why);
@@ -200,14 +230,14 @@ const std::vector<uint8_t>* FindPs2File(const std::map<std::string, std::vector<
   return nullptr;
 }
 
-int RecognisePs2(Source& source, Ps2Disc& disc, std::string& error) {
+int RecognisePs2(Source& source, Ps2Disc& disc, std::string& error, const std::atomic<bool>* cancel) {
   disc = Ps2Disc{};
   error.clear();
   const Entry* cnf = FindEntry(source, "SYSTEM.CNF");
   if (!cnf) return 0;
   bool refusing = false;
   try {
-    const std::vector<uint8_t> cnfBytes = ReadEntry(source, *cnf, 65536);
+    const std::vector<uint8_t> cnfBytes = ReadEntry(source, *cnf, 65536, cancel);
     const std::string text(cnfBytes.begin(), cnfBytes.end());
     std::string boot;
     size_t start = 0;
@@ -243,17 +273,17 @@ int RecognisePs2(Source& source, Ps2Disc& disc, std::string& error) {
     const Entry* exe = FindEntry(source, boot);
     Require(exe != nullptr, boot + " is missing");
     {
-      const std::vector<uint8_t> elf = ReadEntry(source, *exe, 64ull << 20);
+      const std::vector<uint8_t> elf = ReadEntry(source, *exe, 64ull << 20, cancel);
       Require(elf.size() > 3 && elf[0] == 0x7F && elf[1] == 'E' && elf[2] == 'L' && elf[3] == 'F',
               boot + " is not a PS2 executable");
     }
     Require(wad != nullptr, "DATA/DATA.WAD is missing");
-    const std::vector<uint8_t> wadBytes = ReadEntry(source, *wad, 256ull << 20);
+    const std::vector<uint8_t> wadBytes = ReadEntry(source, *wad, 256ull << 20, cancel);
     Ps2Disc found;
     found.region = region;
     found.boot = boot;
     std::string why;
-    const bool walked = ReadPs2Wad(wadBytes, "Chars/", found.files, why);
+    const bool walked = ReadPs2Wad(wadBytes, "Chars/", found.files, why, cancel);
     Require(walked, why);
     for (const Ps2Character& character : Ps2Characters()) {
       const std::string prefix = std::string("Chars/") + character.name + "/";

@@ -2,6 +2,7 @@
 // inside it, read and proved sound before any character is converted from it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -36,14 +37,16 @@ std::string Ps2Supported();
 
 // 0 not this game's disc (an error text only when it is another PlayStation 2 game or SYSTEM.CNF is
 // unreadable), 1 this game's disc refused (reason in error, one line), 2 recognised (disc filled).
-int RecognisePs2(Source& source, Ps2Disc& disc, std::string& error);
+// A cancel seen while the disc is read ends it as refused, with "cancelled".
+int RecognisePs2(Source& source, Ps2Disc& disc, std::string& error, const std::atomic<bool>* cancel = nullptr);
 // The same for a folder, a disc image or a ".cue" sheet naming one.
 int RecognisePs2Path(const std::string& path, Ps2Disc& disc, std::string& error);
 
 // Extracts every member of a DATA.WAD link file whose path begins with the prefix (letter case
 // ignored), packed members unpacked. On failure out is empty and error says why.
 bool ReadPs2Wad(const std::vector<uint8_t>& data, const std::string& prefix,
-                std::map<std::string, std::vector<uint8_t>>& out, std::string& error);
+                std::map<std::string, std::vector<uint8_t>>& out, std::string& error,
+                const std::atomic<bool>* cancel = nullptr);
 
 // The member whose whole path equals name, letter case ignored; null when there is none.
 const std::vector<uint8_t>* FindPs2File(const std::map<std::string, std::vector<uint8_t>>& files,

@@ -157,8 +157,11 @@ std::string TextureName(std::string name) {
   return name;
 }
 
+// The strips of a model are 16-byte records of its file, so a sound file holds no more of them than its
+// size allows; tables that name one another's records over and over would otherwise make a small file
+// list billions of them.
 void ReadMesh(const std::vector<uint8_t>& data, uint64_t node, const std::map<uint32_t, std::string>& names,
-              Ps2Mps& model) {
+              Ps2Mps& model, uint64_t& stripsRead) {
   std::vector<Part> parts;
   const uint32_t groups = U16(data, node + 100);
   const uint32_t groupTable = U32(data, node + 104);
@@ -169,6 +172,8 @@ void ReadMesh(const std::vector<uint8_t>& data, uint64_t node, const std::map<ui
     Need(data, g + 8, 2);
     const uint32_t strips = data[g + 8];
     const auto named = names.find(key);
+    stripsRead += strips;
+    Require(stripsRead <= data.size() / 16, "the model lists more strips than its file holds");
     for (uint32_t si = 0; si < strips; ++si) {
       const uint64_t s = uint64_t{stripTable} + 16ull * si;
       Part part;
@@ -214,6 +219,7 @@ void ReadMesh(const std::vector<uint8_t>& data, uint64_t node, const std::map<ui
 
   uint64_t total = 0;
   for (const Part& part : parts) total += part.count;
+  if (total != 0) Need(data, deform, 2 * total);  // before the list is held in memory
   std::vector<uint16_t> values(total);
   for (uint64_t r = 0; r < total; ++r) values[r] = U16(data, uint64_t{deform} + 2 * r);
   std::vector<uint16_t> keys(total);
@@ -308,7 +314,8 @@ bool ParsePs2Mps(const std::vector<uint8_t>& data, Ps2Mps& model, std::string& e
                                   ? -1
                                   : static_cast<int32_t>(parent->second - meshes));
     }
-    for (uint32_t m = 0; m < meshes; ++m) ReadMesh(data, nodeAt[m], names, model);
+    uint64_t stripsRead = 0;
+    for (uint32_t m = 0; m < meshes; ++m) ReadMesh(data, nodeAt[m], names, model, stripsRead);
     return true;
   } catch (const std::exception& e) {
     model = Ps2Mps{};
@@ -320,6 +327,15 @@ bool ParsePs2Mps(const std::vector<uint8_t>& data, Ps2Mps& model, std::string& e
 bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& error) {
   set.clips.clear();
   error.clear();
+  // Clips, tracks and keys are records of the file, and tables may name the same records again: a few
+  // kilobytes could list billions of keys. Records may be shared, so the bytes of all the records read
+  // may be many times the file's size, but not without end.
+  const uint64_t budget = kPs2ApsRecordsPerByte * data.size();
+  uint64_t read = 0;
+  auto take = [&](uint64_t bytes) {
+    read += bytes;
+    Require(read <= budget, "the animation set lists more than its file holds");
+  };
   try {
     Need(data, 28);
     const uint32_t groups = data[28];
@@ -346,6 +362,7 @@ bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& err
         } else if (clip.skeletal) {
           for (uint32_t t = 0; t < tracks; ++t) {
             const uint64_t r = uint64_t{trackTable} + 20ull * t;
+            take(20);
             Ps2BoneTrack track;
             track.bone = U16(data, r);
             Need(data, r + 8, 2);
@@ -353,6 +370,8 @@ bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& err
             const uint32_t positions = data[r + 9];
             const uint32_t rotationAt = U32(data, r + 12);
             const uint32_t positionAt = U32(data, r + 16);
+            if (rotationAt != 0) take(10ull * rotations);
+            if (positionAt != 0) take(8ull * positions);
             if (rotationAt != 0 && rotations != 0)
               for (uint32_t k = 0; k < rotations; ++k) {
                 const uint64_t key = uint64_t{rotationAt} + 10ull * k;
@@ -376,6 +395,7 @@ bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& err
         } else if (trackTable != 0 && tracks != 0) {
           for (uint32_t t = 0; t < tracks; ++t) {
             const uint64_t r = uint64_t{trackTable} + 48ull * t;
+            take(48);
             Ps2NodeTrack track;
             track.mesh = U32(data, r);
             const uint32_t header = U32(data, r + 32);
@@ -385,6 +405,7 @@ bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& err
             Require(track.vertexCount != 0 && count % track.vertexCount == 0,
                     "a vertex animation's sizes do not agree");
             Need(data, samples, 6ull * count);
+            take(6ull * count);
             track.values.resize(3ull * count);
             for (uint64_t i = 0; i < 3ull * count; ++i) track.values[i] = I16(data, uint64_t{samples} + 2 * i);
             clip.vertexTracks.push_back(std::move(track));

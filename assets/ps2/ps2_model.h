@@ -80,6 +80,9 @@ struct Ps2Aps {
   std::vector<Ps2Clip> clips;
 };
 
+// The bytes of the track, key and sample records an animation set may list, per byte of its file:
+// records may be shared between clips, but a set listing more is refused.
+constexpr uint64_t kPs2ApsRecordsPerByte = 16;
 bool ParsePs2Aps(const std::vector<uint8_t>& data, Ps2Aps& set, std::string& error);
 
 // The rest position of every skin vertex: x, y, z each.

@@ -464,7 +464,9 @@ int CameraKeyState(int id) { return gKeyTableCamera ? gKeyTableCamera->GetState(
 
 void CameraListener(float position[3], float front[3], float up[3]) {
   const s3DPoint& eye = gCameraViewPoint;
-  if (gFirstPersonFlags & FP_ANY) {
+  // The free camera's flying eye is heard where it is, as a first-person view is: halfway to the
+  // ground it looks at would put the ear far from what the player sees beside it.
+  if ((gFirstPersonFlags & FP_ANY) || (gPortFreeCamera && gPortFree.eyeMode)) {
     position[0] = eye.x, position[1] = eye.y, position[2] = eye.z;
   } else {
     position[0] = (eye.x + gCameraPosition.x) * 0.5f;

@@ -939,6 +939,25 @@ void AddParkMpegMusic(GameData& data) {
   PutLoopCategory(data, "data:levels:jungle:music:", "cat_music", "music\\park", "parkHD.sdt", ParkMpegMusicSample(), 2);
 }
 
+BankSample SceneryLoopSample() {
+  // A saw tooth of 58 samples rising from -12,000 in steps of 410.
+  return Wave(58, [](uint32_t k) { return -12000 + static_cast<int>(k) * 410; });
+}
+
+void AddSceneryLoop(GameData& data, int32_t x, int32_t z) {
+  SoundBank sounds;
+  sounds.Add(SceneryLoopSample());
+  MapSound sound;
+  sound.samples = {{1, 65535, 500, 1}};
+  SfxMap map;
+  map.records.push_back({0, {{kKitScenerySound, 10, 0x8, 0, {sound}}}});
+  data.Put("data:global:sound:cat_ambientBANK.map", BankMapBytes({{"sound\\ambient"}}));
+  data.Put("data:global:sound:cat_ambientSFX.map", map.Bytes());
+  data.Put("data:global:sound:ambientHD.sdt", sounds.Bytes());
+  // Kind 1, the first bank's event, in 1/1024 units; the last word is half the distance heard.
+  data.Put("data:levels:jungle:Scape.omp", OmpFile({{1, 0, kKitScenerySound, x * 1024, 0, z * 1024, 1000 * 1024}}));
+}
+
 Rgba BoatTrackColour() { return {230, 120, 30, 255}; }
 
 void AddParkBoats(GameData& data) {

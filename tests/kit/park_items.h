@@ -157,6 +157,12 @@ void AddParkLoops(GameData& data);
 std::vector<int16_t> ParkMpegMusicPcm();
 BankSample ParkMpegMusicSample();
 void AddParkMpegMusic(GameData& data);
+// The level's scenery made of one sound that stands still, for the runs that listen for where a
+// sound is heard: the scenery file ("Scape.omp") holds the ambient sound alone, at (x, 0, z) and
+// heard 2,000 units round, and the global "cat_ambient" category plays it as a loop of its own
+// sample that no other sound of the park plays, at that place (not where the listener is).
+BankSample SceneryLoopSample();
+void AddSceneryLoop(GameData& data, int32_t x, int32_t z);
 
 // A litter bin (kParkBin), bought from the features: a converted world's bin, whose script of 16
 // variables counts the litter put in it (variable 0 set by a visitor) in its fill (variable 4) and

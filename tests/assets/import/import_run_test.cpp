@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +49,40 @@ std::string Big() {
 void Write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A RAR (older format) archive of one stored member that states the given unpacked size.
+std::string RarOfOneStoredMember(const std::string& name, const std::string& data, uint32_t statedSize) {
+  auto le = [](std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  auto block = [&](std::string body) {  // body from the type byte on; the header's CRC goes first
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    std::string out;
+    le(out, crc & 0xFFFF, 2);
+    return out + body;
+  };
+  std::string main("\x73", 1);
+  le(main, 0, 2);
+  le(main, 13, 2);
+  le(main, 0, 6);
+  std::string file("\x74", 1);
+  le(file, 0x8000, 2);
+  le(file, 32 + name.size(), 2);
+  le(file, data.size(), 4);
+  le(file, statedSize, 4);
+  le(file, 0, 1);  // written on MS-DOS
+  le(file, crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())), 4);
+  le(file, 0x21, 4);  // a time
+  le(file, 20, 1);
+  le(file, 0x30, 1);  // stored
+  le(file, name.size(), 2);
+  le(file, 0x20, 4);
+  file += name;
+  std::string end("\x7B", 1);
+  le(end, 0x4000, 2);
+  le(end, 7, 2);
+  return std::string("Rar!\x1A\x07\x00", 7) + block(main) + block(file) + data + block(end);
 }
 
 // A sparse file of the size of data/huge.bin, whose content matches nothing: it takes a while to read.
@@ -411,6 +446,29 @@ TEST_F(ImportRunTest, ACancelStopsTheDecodingOfACabinetFolderBeforeAFile) {
   EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
 }
 
+// A dropped program of 32 MiB is searched for a cabinet inside it, a MiB at a time: a cancel during the
+// search is heeded within a MiB, not once the whole program has been read.
+TEST_F(ImportRunTest, ACancelStopsTheSearchOfAProgramForACabinet) {
+  std::string program = test::Noise(32u << 20, 7);
+  program.replace(0, 2, "MZ");
+  Write(in / "setup.exe", program);
+  auto importer = Opened();
+  const uint64_t readBefore = BytesReadByProcess();
+  bool cancelled = false;
+  kvl::test::AtCancelPoints hold([&] {
+    if (!cancelled && BytesReadByProcess() - readBefore >= (1u << 20)) {
+      cancelled = true;
+      importer->Cancel();
+    }
+  });
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "setup.exe").string()}, error)) << error;
+  const ImportReport report = importer->Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
+}
+
 // A dropped folder of 5,000 files: a cancel while it is listed is heeded within a thousand of them,
 // not once the whole tree has been listed and its files looked at.
 TEST_F(ImportRunTest, ACancelStopsTheListingOfADroppedFolder) {
@@ -457,6 +515,26 @@ TEST_F(ImportRunTest, ACancelStopsTheCopyOfALargeNestedArchive) {
   EXPECT_EQ(report.containersOpened, 1u);
   EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
   EXPECT_TRUE(StagingEmpty());
+}
+
+// An archive member is unpacked no further than the size it states: the library hands over whatever a
+// damaged or crafted member holds (here 21 bytes of a member stating 5), and the free space was only
+// checked for the stated size. The member is stored, so that it can be made by hand.
+TEST_F(ImportRunTest, AnArchiveMemberThatUnpacksToMoreThanItStatesIsRefused) {
+  const std::string bytes = Content("data/a.txt");
+  Write(in / "fits.rar", RarOfOneStoredMember("a.txt", bytes, static_cast<uint32_t>(bytes.size())));
+  Write(in / "odd.rar", RarOfOneStoredMember("a.txt", bytes, 5));
+  auto importer = Opened();
+  ImportReport report = importer->Import({(in / "odd.rar").string()});
+  EXPECT_EQ(report.written, 0u);
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_EQ(report.errors[0],
+            "odd.rar: this archive is damaged or incomplete (a.txt unpacks to more than the 5 bytes it states). "
+            "Download it again, or unpack it and drop the files instead.");
+  EXPECT_TRUE(StagingEmpty());
+  report = importer->Import({(in / "fits.rar").string()});
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.written, 1u);
 }
 
 TEST_F(ImportRunTest, AWriteFailureStopsTheRunAndKeepsWhatWasInstalled) {

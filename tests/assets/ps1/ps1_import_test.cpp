@@ -8,6 +8,7 @@
 #include "assets/import/importer.h"
 #include "assets/ps1/ps1_disc.h"
 #include "tests/kit/ps1_disc.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -74,6 +75,41 @@ TEST_F(Ps1Import, RecognitionReadsOnlyWhatItProves) {
   ASSERT_EQ(report.ps1Lines.size(), 1u);
   EXPECT_NE(report.ps1Lines[0].find("PlayStation disc recognised (Europe"), std::string::npos) << report.ps1Lines[0];
   EXPECT_LT(read, disc + kPadding / 8) << "the whole image was read";
+}
+
+// An image whose FOLIO.GAZ is 48 MiB: recognition checks its sectors and reads it whole, and a cancel
+// meanwhile is heeded within a MiB, with no refusal reported.
+TEST_F(Ps1Import, ACancelStopsTheReadingOfTheDiscsLargestFile) {
+  std::vector<kit::Ps1DiscFile> files = kit::Ps1KitFiles();
+  for (kit::Ps1DiscFile& file : files) {
+    if (file.path == "FOLIO.GAZ") file.bytes.assign(48u << 20, 0);
+  }
+  const std::vector<uint8_t> iso = kit::Ps1IsoImage(files);
+  for (const uint32_t sectorSize : {2048u, 2352u}) {
+    const fs::path path = dir / ("large-" + std::to_string(sectorSize) + ".bin");
+    const std::vector<uint8_t> image = sectorSize == 2048 ? iso : kit::Ps1RawSectors(iso, sectorSize, 2);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                static_cast<std::streamsize>(image.size()));
+    ImporterConfig config;
+    config.dataFolder = (dir / "data").string();
+    Importer importer(std::move(config));
+    std::string error;
+    ASSERT_TRUE(importer.Open(error)) << error;
+    const uint64_t readBefore = BytesReadByProcess();
+    bool cancelled = false;
+    test::AtCancelPoints hold([&] {
+      if (!cancelled && BytesReadByProcess() - readBefore >= (1u << 20)) {
+        cancelled = true;
+        importer.Cancel();
+      }
+    });
+    ASSERT_TRUE(importer.Start({path.string()}, error)) << error;
+    const ImportReport report = importer.Wait();
+    EXPECT_TRUE(report.cancelled) << sectorSize;
+    EXPECT_TRUE(report.errors.empty()) << sectorSize << ": " << report.errors.front();
+    EXPECT_TRUE(report.ps1Lines.empty()) << sectorSize;
+    EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20) << sectorSize;
+  }
 }
 
 TEST_F(Ps1Import, ADamagedImageIsRefusedOnOneLine) {

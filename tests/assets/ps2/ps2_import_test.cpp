@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "assets/import/importer.h"
@@ -107,6 +108,127 @@ TEST_F(Ps2Import, ARefusedDiscIsReportedOnOneLine) {
       << report.errors[0];
   EXPECT_TRUE(report.ps2Lines.empty());
   EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
+}
+
+// A model whose first mesh lists 8,192 strip groups of 255 strips each, all naming one table of 255
+// empty strips: a 300 KB file listing two million strips (the parse held each of them, and the counts
+// allowed billions in one file). Strips are records of the file, so no more are read than it
+// holds, and the disc is refused on its line.
+TEST_F(Ps2Import, AModelListingMoreStripsThanItsFileHoldsIsRefused) {
+  std::vector<kit::Ps2WadMember> members = kit::Ps2KitWadMembers();
+  std::vector<uint8_t>& model = members.front().bytes;  // the first character's model
+  ASSERT_TRUE(members.front().path.ends_with(".mps")) << members.front().path;
+  auto put = [&](uint64_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) model[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  const uint32_t node = model[72] | model[73] << 8 | model[74] << 16 | uint32_t{model[75]} << 24;
+  model.resize((model.size() + 3) / 4 * 4, 0);
+  const auto strips = static_cast<uint32_t>(model.size());
+  model.resize(model.size() + 255 * 16, 0);  // empty strips at offset 0
+  constexpr uint32_t kGroups = 8192;
+  const auto groups = static_cast<uint32_t>(model.size());
+  model.resize(model.size() + kGroups * 32, 0);
+  for (uint32_t g = 0; g < kGroups; ++g) {
+    put(groups + 32 * g + 4, strips, 4);
+    model[groups + 32 * g + 8] = 255;
+  }
+  put(node + 100, kGroups, 2);
+  put(node + 104, groups, 4);
+  const fs::path disc = dir / "PS2DISC";
+  std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
+  files["DATA/DATA.WAD"] = kit::Ps2Wad(members);
+  kit::WritePs2KitDisc(disc, files);
+  const ImportReport report = Import((dir / "data").string(), disc.string());
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_NE(report.errors[0].find("PlayStation 2 disc refused: Chars/" + std::string(Ps2Characters()[0].name) +
+                                  "/: model: the model lists more strips than its file holds"),
+            std::string::npos)
+      << report.errors[0];
+  EXPECT_TRUE(report.ps2Lines.empty());
+  EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
+}
+
+// An animation set of 7 KB whose 16 clips all name one table of 100 bone tracks, each naming the same
+// 255 rotation and 255 position keys: 7 MB of records, held as 15 MB of keys (and the counts allowed
+// billions). Shared records are allowed up to 16 bytes listed per byte of the file; this set is
+// refused when the characters are converted.
+TEST_F(Ps2Import, AnAnimationSetListingFarMoreThanItsFileHoldsIsRefused) {
+  constexpr uint32_t kClips = 16;
+  constexpr uint32_t kTracks = 100;
+  std::vector<uint8_t> set(36, 0);
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) set.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  set[28] = 1;
+  set[32] = 36;
+  const uint32_t clipTable = 44;
+  const uint32_t trackTable = clipTable + 28 * kClips;
+  const uint32_t rotations = trackTable + 20 * kTracks;
+  const uint32_t positions = rotations + 255 * 10;
+  put(kClips, 4);
+  put(clipTable, 4);
+  for (uint32_t c = 0; c < kClips; ++c) {
+    put(0x20, 4), put(10, 4), put(kTracks, 2), put(0, 6), put(trackTable, 4), put(0, 8);
+  }
+  for (uint32_t t = 0; t < kTracks; ++t) {
+    put(0, 8), put(255, 1), put(255, 1), put(0, 2), put(rotations, 4), put(positions, 4);
+  }
+  for (int k = 0; k < 255; ++k) put(0, 2), put(0, 6), put(32767, 2);
+  for (int k = 0; k < 255; ++k) put(0, 8);
+  std::vector<kit::Ps2WadMember> members = kit::Ps2KitWadMembers();
+  ASSERT_TRUE(members[1].path.ends_with(".aps")) << members[1].path;
+  members[1].bytes = set;  // the first character's animation set
+  const fs::path disc = dir / "PS2DISC";
+  std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
+  files["DATA/DATA.WAD"] = kit::Ps2Wad(members);
+  kit::WritePs2KitDisc(disc, files);
+  const ImportReport report = Import((dir / "data").string(), disc.string());
+  ASSERT_EQ(report.ps2Lines.size(), 1u);
+  EXPECT_NE(report.ps2Lines[0].find(std::string(Ps2Characters()[0].name) +
+                                    ": animation set: the animation set lists more than its file holds"),
+            std::string::npos)
+      << report.ps2Lines[0];
+  EXPECT_FALSE(report.ps2Converted);
+  EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
+}
+
+// Bytes this process has read so far, all threads together.
+uint64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Recognising a disc reads its link file whole (up to 256 MiB), and the link file's walk may list a
+// million entries: a cancel meanwhile is heeded within a MiB, with no refusal reported.
+TEST_F(Ps2Import, ACancelStopsTheReadingOfTheDiscsLinkFile) {
+  const fs::path disc = dir / "PS2DISC";
+  std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
+  files["DATA/DATA.WAD"].assign(48u << 20, 0);
+  kit::WritePs2KitDisc(disc, files);
+  ImporterConfig config;
+  config.dataFolder = (dir / "data").string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  const uint64_t readBefore = BytesReadByProcess();
+  bool cancelled = false;
+  test::AtCancelPoints hold([&] {
+    if (!cancelled && BytesReadByProcess() - readBefore >= (1u << 20)) {
+      cancelled = true;
+      importer.Cancel();
+    }
+  });
+  ASSERT_TRUE(importer.Start({disc.string()}, error)) << error;
+  const ImportReport report = importer.Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_TRUE(report.ps2Lines.empty());
+  EXPECT_LT(BytesReadByProcess() - readBefore, 8u << 20);
 }
 
 // The importer's cancel (the window's Cancel, or SIGINT or SIGTERM to --import) reaches the conversion:

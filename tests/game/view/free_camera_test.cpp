@@ -159,6 +159,26 @@ TEST_F(FreeCamera, TheFlyingEyeStaysAboveTheGroundAndBelow500) {
   EXPECT_LE(gCameraF68, 500);
 }
 
+// The ear is at the flying eye, as in a first-person view; the orbit camera's is halfway between the
+// camera and the point it looks at. Both face as the camera faces.
+TEST_F(FreeCamera, TheFlyingEyeIsHeardWhereItIs) {
+  float position[3], front[3], up[3];
+  Frame(10);
+  CameraListener(position, front, up);
+  EXPECT_NEAR(position[0], (gCameraViewPoint.x + gCameraPosition.x) / 2, 1e-3);
+  EXPECT_NEAR(position[2], (gCameraViewPoint.z + gCameraPosition.z) / 2, 1e-3);
+  gPortFree.flyMode = 1;
+  gPortFree.heldBits = 1u << FREE_W;
+  for (int i = 0; i < 20; ++i) Frame(100);
+  ASSERT_EQ(gPortFree.eyeMode, 1);
+  CameraListener(position, front, up);
+  EXPECT_NEAR(position[0], gPortFree.eyePosition.x, 1e-3);
+  EXPECT_NEAR(position[1], gPortFree.eyePosition.y, 1e-3);
+  EXPECT_NEAR(position[2], gPortFree.eyePosition.z, 1e-3);
+  EXPECT_GT(std::hypot(gCameraPosition.x - position[0], gCameraPosition.z - position[2]), 10);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(front[i], gCameraMatrix.m[8 + i]) << i;
+}
+
 TEST_F(FreeCamera, LowViewsShowFirstPersonSpritePictures) {
   gPortFreeSmoothing = 0;
   struct Step {
