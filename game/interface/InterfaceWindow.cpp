@@ -81,7 +81,8 @@ InterfaceWindow::InterfaceWindow(InterfaceWindow* parent, uint32_t attributes, i
   mHandler = UI_DefaultWindowCallback;
   mDefaultHandler = UI_DefaultWindowCallback;
   CoolRect rect(x1, y1, x2, y2);
-  // The pivot is the centre of the rectangle as given, before any ancestor corners are added.
+  // The pivot is the centre of the rectangle as given, before any ancestor corners are added; the
+  // wide-screen placement below moves it with the window.
   mPivotX = Wrap(rect.left + ((int32_t(rect.right) - rect.left) >> 1));
   mPivotY = Wrap(rect.top + ((int32_t(rect.bottom) - rect.top) >> 1));
   if ((attributes & UIATTR_RELATIVE) && parent) {
@@ -93,6 +94,8 @@ InterfaceWindow::InterfaceWindow(InterfaceWindow* parent, uint32_t attributes, i
   mHitRegion = &mPosition;
   mDepth = parent ? static_cast<int16_t>(std::min<int32_t>(parent->mDepth + 2, kUIMaxDepth)) : 1;
   UI_PlaceNewWindow(this);
+  mPivotX = Wrap(mPivotX + (mPosition.left - rect.left));
+  mPivotY = Wrap(mPivotY + (mPosition.top - rect.top));
   if (attributes & UIATTR_SHOWN) UI_UpdatePointerIn();
   UI_PostMessage(this, 21, 0, 0);
 }

@@ -45,12 +45,15 @@ InterfaceWindow* gTagPanelSource = nullptr;
 InterfaceWindow* gTagPanelPending = nullptr;
 const char16_t gVersionNumberFormat[] = u"Version %d.%d";
 
-// A little bounce for tags moving down the aerial, and a slow sway for the shown tag.
+// The aerial's wobble for tags moving down it (it ends where it began), and a pulse for the shown
+// tag: it swells by two units a side three times, shrinks back as far, and again.
 const UI_RectDelta gTagShiftAnim[] = {
-    {0, -4, 0, -4}, {0, -2, 0, -2}, {0, 2, 0, 2}, {0, 4, 0, 4}, {kAnimEnd, 0, 0, 0},
+    {-2, 2, 2, 0},  {-2, 2, 2, 0},  {-2, 2, 2, 0},  {-2, 2, 2, 0},  {-2, 2, 2, 0},
+    {-2, 2, 2, 0},  {4, -4, -4, 0}, {4, -4, -4, 0}, {-2, 2, 2, 0},  {-2, 2, 2, 0},
+    {2, -2, -2, 0}, {2, -2, -2, 0}, {2, -2, -2, 0}, {2, -2, -2, 0}, {kAnimEnd, 0, 0, 0},
 };
 const UI_RectDelta gTagSlideAnim[] = {
-    {kAnimRotate, 40, 0, 0}, {kAnimRotate, 0, 0, 0}, {kAnimRotate, -40, 0, 0}, {kAnimRotate, 0, 0, 0},
+    {-2, -2, 2, 2}, {-2, -2, 2, 2}, {-2, -2, 2, 2}, {2, 2, -2, -2}, {2, 2, -2, -2}, {2, 2, -2, -2},
     {kAnimJump, 0, 0, 0},
 };
 

@@ -3616,4 +3616,43 @@ TEST_F(FirstHour, TheAdvisorsWelcomePinsItsTag) {
   EXPECT_EQ(kind, 2u);
 }
 
+// How many pixels of a dumped frame show message tags.
+int TagPixelsOf(const fs::path& frame) {
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+  const kvl::kit::Rgba c = kvl::kit::kMessageTagColour;
+  int count = 0;
+  for (int y = 0; y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x) count += kvl::test::OfHue(shot.At(x, y), c.r, c.g, c.b);
+  return count;
+}
+
+// The tag that the tag panel shows pulses while the panel is out: it swells by two units a side for
+// three steps and shrinks back as far, again and again, so the screen area it covers grows by about
+// two fifths and comes back, and never falls below its own.
+TEST_F(FirstHour, TheShownTagPulsesWhileItsPanelIsOut) {
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddMessageTagModel(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  // The welcome's tag is pinned on the aerial by then; a click on it slides the tag panel out.
+  input.insert(input.end(), {"--click", "36,293@100", "--move", "320,60@102"});
+  ASSERT_EQ(Play(160, input, "frames").exitCode, 0) << log_;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "frames");
+  ASSERT_GE(frames.size(), 165u);
+  const int resting = TagPixelsOf(frames[99]);
+  ASSERT_GT(resting, 200) << "no tag pinned";
+  int largest = 0, swells = 0;
+  bool swollen = false;
+  for (size_t i = 112; i < frames.size(); ++i) {
+    const int shown = TagPixelsOf(frames[i]);
+    EXPECT_GE(shown, resting) << frames[i];
+    largest = std::max(largest, shown);
+    const bool now = shown * 10 >= resting * 13;
+    swells += now && !swollen;
+    swollen = now;
+  }
+  EXPECT_GE(largest * 10, resting * 13) << largest << " pixels at most, " << resting << " at rest";
+  EXPECT_GE(swells, 3);
+}
+
 }  // namespace

@@ -144,6 +144,13 @@ void AddTextFonts(GameData& data) {
   for (uint32_t id = 1021; id <= 1052; ++id) data.Language("English").Font(id, font);
 }
 
+void AddMessageTagModel(GameData& data) {
+  constexpr int kFrames = 8;
+  data.Model("data:ui:msgtag.md2", FlatUiModel("msgtag", kFrames));
+  for (int f = 0; f < kFrames; ++f)
+    data.Put("data:ui:textures:" + TextureName("msgtag", f), SolidTexture(kMessageTagColour));
+}
+
 void AddParkScreenMeshes(GameData& data) {
   data.Put("data:ui:here2000.txt", std::string("ui\r\n"));
   for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels()})

@@ -70,6 +70,11 @@ void AddDigitFonts(GameData& data);
 // (text_fonts.h), so panels show words.
 void AddTextFonts(GameData& data);
 
+// The message tag's model ("msgtag", eight frames, one a tag kind), every frame in one colour:
+// for the runs that watch a pinned tag.
+inline constexpr Rgba kMessageTagColour{250, 0, 250, 255};
+void AddMessageTagModel(GameData& data);
+
 // Every model above (the coaster panel's too), the frames "!frame", "!f_plain", "!cbut" and "!slider" (grey), their textures
 // and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);

@@ -110,6 +110,25 @@ TEST_F(WideUnits, ChildrenFollowTheirPanel) {
   EXPECT_EQ(Left(rel2), 5 + (186 + 10) + 186 + 341);  // the layout place, one shift right
 }
 
+// A window turns about the centre of the place it was put, the panel's shift included; a window with
+// relative coordinates about its given centre moved by its own share of the shift.
+TEST_F(WideUnits, APivotIsTheCentreOfThePlacedRectangle) {
+  InterfaceWindow* panel = Make(nullptr, 1, 186, 100, 2018, 300);
+  EXPECT_EQ(panel->mPivotX, 186 + 341 + 916);
+  EXPECT_EQ(panel->mPivotY, 200);
+  InterfaceWindow* child = Make(panel, 2, 200, 120, 300, 140);
+  EXPECT_EQ(child->mPivotX, 200 + 341 + 50);
+  InterfaceWindow* rel = Make(panel, 3, 10, 10, 50, 50, UIATTR_SHOWN | UIATTR_RELATIVE);
+  EXPECT_EQ(rel->mPivotX, 30);
+  InterfaceWindow* rel2 = Make(rel, 4, 5, 5, 20, 20, UIATTR_SHOWN | UIATTR_RELATIVE);
+  EXPECT_EQ(rel2->mPivotX, 12 - 341);
+  // Below 2048 units nothing moves: the given centre.
+  UI_CloseSystem();
+  ResetUnits();
+  UI_InitSystem(128, 2048, 0);
+  EXPECT_EQ(Make(nullptr, 5, 186, 100, 2018, 300)->mPivotX, 186 + 916);
+}
+
 TEST_F(WideUnits, TallScreenPlacesPanelsDown) {
   // 1024 x 768 at 0.8 gives units 2563 x 1921.
   UI_CloseSystem();

@@ -2,6 +2,7 @@
 // tag panel's actions, removal of challenge tags and the tags' share of the saved park.
 #include "tests/game/panels/panel_screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -263,6 +264,39 @@ TEST_F(Tags, ThePanelShowsTheTagsButtonsAndTheEraseButtonRemovesIt) {
   Pass(700);
   EXPECT_FALSE(gStaticTags[0].inUse);
   EXPECT_TRUE(ChallengeHQ()->mChallengeOn || ChallengeHQ()->mWaitingForReply);
+}
+
+// A tag taken off the aerial moves the tags after it down into its place, each with the aerial's
+// wobble: it widens by four units a step for six steps, narrows, widens again and narrows back, and
+// ends exactly where the move put it.
+TEST_F(Tags, TheTagsAfterARemovedOneWobbleDownIntoItsPlace) {
+  ASSERT_EQ(AddTag(TagOf(100, u"first", 0, 0, 0, 0, 100)), 1);
+  ASSERT_EQ(AddTag(TagOf(101, u"second", 0, 0, 0, 0, 101)), 1);
+  for (int i = 0; i < 40; ++i) Frame(21000);
+  InterfaceWindow* first = gStaticTags[0].window;
+  InterfaceWindow* second = gStaticTags[1].window;
+  ASSERT_EQ(first->GetNext(), second);
+  CoolRect before;
+  second->GetPosition(&before, 0);
+  const int32_t width = before.right - before.left, height = before.bottom - before.top;
+  UI_SendMessage(first, 5, 1, 0);
+  ASSERT_TRUE(second->mAnimating);
+  int32_t widest = 0, lowestTop = -32768;
+  for (int i = 0; i < 60; ++i) {
+    Frame(21000);
+    CoolRect r;
+    second->GetPosition(&r, 0);
+    widest = std::max<int32_t>(widest, r.right - r.left);
+    lowestTop = std::max<int32_t>(lowestTop, r.top - before.top - (height + 10));
+  }
+  EXPECT_EQ(widest, width + 24);
+  EXPECT_EQ(lowestTop, 12);
+  EXPECT_FALSE(second->mAnimating);
+  CoolRect after;
+  second->GetPosition(&after, 0);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.right, before.right);
+  EXPECT_EQ(after.top, before.top + height + 10);
 }
 
 }  // namespace
