@@ -10,6 +10,7 @@
 #include "content/Ps2Characters.h"
 #include "content/mods.h"
 #include "content/ride_badges.h"
+#include "game/coasters/coaster_instances.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/object.h"
@@ -229,6 +230,9 @@ void MakeCurrent(int32_t item) {
 bool Listed(const RideInfo* info, int32_t category) {
   if (Int(info, "Info", "WhichUIType") != category) return false;
   if (Int(info, "Info", "IsPreviewRide") != 0) return false;
+  // A coaster whose own file did not make a whole type (no track, no cross-sections, no cars) could
+  // be placed but never laid, so it is not offered. The coaster type is keyed by the ride type index.
+  if (IsCoasterType(info->mRideType) && !IsCoasterTypeBuildable(info->mRideType)) return false;
   const ObjectControl* control = ControlOf(info->mId);
   return control && control->mAvailable != 0;
 }

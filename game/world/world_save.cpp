@@ -12,6 +12,7 @@
 #include "game/economy/park_analyser.h"
 #include "game/economy/research_lab.h"
 #include "game/economy/staff_hq.h"
+#include "game/input/mouse.h"
 #include "game/interface/UIMsgReceiver.h"
 #include "game/people/peep.h"
 #include "game/people/person.h"
@@ -204,6 +205,10 @@ void MeetAtTheSave(CWorld& world) {
 }  // namespace
 
 int CWorld::Save(void* stream) {
+  // The pointer's tool ends first: what it holds (a hired staff member carried to his place, a
+  // placement in progress) is no part of the park, and a park loaded from the save has no tool
+  // to hold it.
+  CMouse::AssignDefaultMode();
   // A killed thing still waiting would be written without its record.
   DeletePendingThings();
   MeetAtTheSave(*this);

@@ -1,6 +1,7 @@
 // The ride list where a player buys from it, played by kvl_launcher_kit under Xvfb on the kit's
-// park: the pointer resting on a row turns that ride's model in the view box, and a ride type whose
-// folder brings no text file of its own is listed under the name its settings file gives.
+// park: the pointer resting on a row turns that ride's model in the view box, a ride type whose
+// folder brings no text file of its own is listed under the name its settings file gives, and a
+// coaster whose own file makes no whole type is not offered.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,9 +30,8 @@ class RideList : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   fs::path Data() const { return dir_ / "data"; }
-  fs::path Twister() const {
-    return Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Rides" / "Twister";
-  }
+  fs::path Rides() const { return Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Rides"; }
+  fs::path Twister() const { return Rides() / "Twister"; }
   // One run on the kit's park, its frames dumped every other pass into dir_ / frames.
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input, const std::string& frames) {
     std::vector<std::string> args = {"--data",       Data().string(), "--play",     "eur",      "--frames",
@@ -106,6 +106,36 @@ TEST_F(RideList, ARideWithoutItsOwnTextsIsListedUnderItsSettingsName) {
   EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u)
       << frames.back();
   EXPECT_FALSE(kvl::test::TextAt(shot, u"2000", kListLeft, kListTop, kListRight + 60, kListBottom).empty())
+      << frames.back();
+}
+
+TEST_F(RideList, ACoasterWhoseTypeFailedIsNotOffered) {
+  // The Looper's coaster file loses its track textures: the file still reads, but no track can be
+  // made of it. The flat ride beside it in the list stays.
+  const fs::path sam = Rides() / "Looper" / "coaster.sam";
+  const std::string text = kvl::test::ReadFile(sam);
+  std::string kept;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(at, end - at);
+    if (line.find("asTextureData") == std::string::npos) kept += line;
+    at = end;
+  }
+  ASSERT_NE(kept, text);
+  std::ofstream(sam, std::ios::binary | std::ios::trunc) << kept;
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "300,220@80", "--key", "b@90", "--move", "600,420@96"});
+  const kvl::test::ChildResult r = Play(120, input, "damaged");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("Failed to setup track for coaster"), std::string::npos) << log_;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "damaged");
+  ASSERT_FALSE(frames.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(shot.w, 640);
+  EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u)
+      << frames.back();
+  EXPECT_TRUE(kvl::test::TextAt(shot, u"Looper", kListLeft, kListTop, kListRight, kListBottom).empty())
       << frames.back();
 }
 
