@@ -334,7 +334,9 @@ TEST_P(ParkFrames, TheCloudShadowsSettingDarkensTheGround) {
   for (int y = 260; y < 480; y += 4)
     for (int x = 8; x < 320; x += 4) {
       ++samples;
-      darker += sum(shots[1].At(x, y)) + 10 < sum(shots[0].At(x, y)) ? 1 : 0;
+      // A tenth darker at least: the grass is lit by the park's sun and ambient light, well below
+      // full white, so the shadow is judged as a share of the grass's own brightness.
+      darker += sum(shots[1].At(x, y)) * 10 < sum(shots[0].At(x, y)) * 9 ? 1 : 0;
     }
   EXPECT_GT(darker * 10, samples * 8) << darker << " of " << samples << " grass samples darker";
 }
