@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/display.h"
+#include "engine/core/light.h"
 #include "engine/core/matrix.h"
 #include "engine/core/system.h"
 #include "engine/draw/draw_primitive.h"
@@ -14,6 +15,7 @@
 #include "engine/terrain/bkw_tunnel.h"
 #include "engine/terrain/gamut.h"
 #include "engine/terrain/hfield.h"
+#include "engine/terrain/map_who.h"
 #include "engine/terrain/proc_texture.h"
 #include "host/content_overlays.h"
 
@@ -329,8 +331,12 @@ struct TerrainBlock {
 
 int CHField::Execute() {
   if (!mRecord || mCellSpans.firstRow >= mCellSpans.lastRow || !Preparing()) return 1;
-  // The terrain is lit in world space.
+  // The terrain is lit in world space, by the world's lights: the chain is gathered afresh, as the
+  // one the frame's preparation left behind holds whatever lights were prepared last (the
+  // interface's among them).
   static CMatrix identity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+  gev_LightChain = nullptr;
+  if (gei_MapWho && gei_MapWho->FrontList(7)) gei_MapWho->FrontList(7)->PrepareLights();
   if (gei_LightManager) gei_LightManager->PrepareLighting(&identity, nullptr);
   CalcFullLighting();
   static CTextureBase* pages[128 * 128 + 1];

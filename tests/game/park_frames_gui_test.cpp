@@ -334,9 +334,38 @@ TEST_P(ParkFrames, TheCloudShadowsSettingDarkensTheGround) {
   for (int y = 260; y < 480; y += 4)
     for (int x = 8; x < 320; x += 4) {
       ++samples;
-      darker += sum(shots[1].At(x, y)) + 10 < sum(shots[0].At(x, y)) ? 1 : 0;
+      // A tenth darker at least: the grass is lit by the park's sun and ambient light, well below
+      // full white, so the shadow is judged as a share of the grass's own brightness.
+      darker += sum(shots[1].At(x, y)) * 10 < sum(shots[0].At(x, y)) * 9 ? 1 : 0;
     }
   EXPECT_GT(darker * 10, samples * 8) << darker << " of " << samples << " grass samples darker";
+}
+
+// The ground is lit by the park's sun and the ambient light, and by no other light of the scene.
+// The same passes twice: under the kit's grey sun, and with the sun out (the theme's directional
+// light level black). With the sun out only the ambient light is left on the grass, about half of
+// what it had; lit by the interface's white light as well, it would keep most of its brightness.
+TEST_P(ParkFrames, TheGroundIsLitByTheParksSun) {
+  std::vector<kvl::test::FrameShot> shots;
+  for (const std::string run : {"sun", "dark"}) {
+    if (run == "dark")
+      kit_.Sam("data:levels:Standard.sam").Set("ThemeEngine.DirectionalLightLevel", static_cast<int32_t>(0xFF000000u));
+    const kvl::test::ChildResult r = Play(run, 14, {"--move", "320,240" + kvl::test::At(10)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<fs::path> dumped = kvl::test::DumpedFrames(dir_ / run);
+    ASSERT_FALSE(dumped.empty()) << Log(run);
+    shots.push_back(kvl::test::LoadFrameShot(dumped.back()));
+    ASSERT_EQ(shots.back().w, 640);
+  }
+  // The left half of the lower picture is grass (the kit's water lies to the right).
+  double lit = 0, unlit = 0;
+  for (int y = 260; y < 480; y += 4)
+    for (int x = 8; x < 320; x += 4)
+      for (int k = 0; k < 3; ++k) lit += shots[0].At(x, y)[k], unlit += shots[1].At(x, y)[k];
+  ASSERT_GT(lit, 0);
+  std::printf("with the sun out the grass keeps %.2f of its brightness\n", unlit / lit);
+  EXPECT_LT(unlit / lit, 0.7);
+  EXPECT_GT(unlit / lit, 0.3);
 }
 
 // The launcher's "Ground detail" as the park shows it. The kit's detail settings leave the

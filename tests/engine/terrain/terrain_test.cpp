@@ -295,6 +295,29 @@ class TerrainDrawTest : public TerrainTest {
   }
 };
 
+// The ground is lit by the world's lights, gathered afresh when it is drawn: a chain left behind by
+// whatever was lit last (here the interface's white light) does not light it.
+TEST_F(TerrainDrawTest, TheGroundIsLitByTheWorldsLightsOnly) {
+  TerrainFixture t(3, 3);
+  ASSERT_EQ(LightManager_Init(), 1);
+  ASSERT_EQ(MapWho_Init(), 1);
+  ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
+  LookAtField(t);
+  CLightParallel sun, interface;
+  sun.SetColor(1, 1, 0, 0);
+  sun.SetNormal(0, -1, 0);
+  interface.SetColor(1, 1, 1, 1);
+  interface.SetNormal(0, -1, 0);
+  ASSERT_EQ(gei_MapWho->Link(&sun, 0x70), 1);  // the world list
+  gev_LightChain = nullptr;
+  interface.Prepare();  // the chain as the interface's models left it
+  Frame();
+  // The ambient 0.15 on every channel, and the red sun straight above.
+  EXPECT_EQ(field.mVertexColours[1][1], 0xFF2626FFu);
+  gei_MapWho->Unlink(&sun, 0x70);
+  gev_LightChain = nullptr;
+}
+
 TEST_F(TerrainDrawTest, HiddenCellsAreNeverDrawn) {
   TerrainFixture t(2, 2);
   ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
