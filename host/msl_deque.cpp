@@ -278,7 +278,8 @@ struct Block {
 
   static void PushBack(Deque* d, const Elem* value) {
     if (d->count > T::kLimit) IME::ThrowLengthError("deque::push_back length error");
-    if (d->map.capacity == 0) {
+    // No entries: a new deque, or one torn down (whose ring is kept until it is destroyed).
+    if (d->map.size == 0) {
       d->map.reserve(2);
       d->map.resize(1, nullptr);
     }
@@ -342,6 +343,7 @@ struct Block {
     for (uint32_t i = 0; i < d->count; ++i) T::Destroy(At(d, i));
     for (uint32_t e = 0; e + 1 < d->map.size; ++e) IME::MslDelete(BlockAt(d, e));
     d->map.size = 0;
+    d->start = 0;
     d->count = 0;
   }
 

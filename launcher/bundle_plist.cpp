@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "assets/files/import_paths.h"
 #include "launcher/app_identity.h"
 
 namespace kvl::launcher {
@@ -92,9 +91,10 @@ std::string LauncherBundlePlist(const std::string& launcherPlist) {
 
 bool AppRunsProgram(const std::string& bundle, const std::string& program) {
   namespace fs = std::filesystem;
-  std::ifstream file(fs::path(bundle) / "Contents" / "Info.plist", std::ios::binary);
-  if (!file) return false;
-  const std::string plist((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // A property list is a small text file; a pipe, a device or a huge file in its place is refused.
+  std::string plist;
+  if (!assets::import_paths::ReadSmallFile((fs::path(bundle) / "Contents" / "Info.plist").string(), plist))
+    return false;
   const std::string name = PlistString(plist, "CFBundleExecutable");
   if (name.empty() || name.find('/') != std::string::npos) return false;
   std::error_code ec;

@@ -1,13 +1,13 @@
 #include "launcher/installed_app.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "assets/files/import_paths.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
 #include "launcher/bundle_plist.h"
@@ -21,10 +21,23 @@ constexpr char kAppName[] = "VLA:KVL Launcher.app";
 constexpr char kDefaultExecutable[] = "VLA-KVL-Launcher";
 constexpr char kInstallerMark[] = "# kvl-port installer: the VLA/KVL Launcher application";
 
+// A bundle's property list and an installer-written program are small text files: anything else
+// that has the name (a pipe that never ends, a device, a program of many megabytes) reads as empty.
 std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!assets::import_paths::ReadSmallFile(path.string(), bytes)) return "";
+  return bytes;
+}
+
+// Whether the regular file holds exactly these bytes; no more of it is read than they are long.
+bool HoldsBytes(const std::string& file, const std::vector<uint8_t>& bytes) {
+  std::FILE* in = assets::import_paths::OpenRegularFile(file);
+  if (in == nullptr) return false;
+  std::vector<uint8_t> held(bytes.size() + 1);
+  const size_t got = std::fread(held.data(), 1, held.size(), in);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  return !failed && got == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.begin());
 }
 
 bool SameObject(const fs::path& a, const fs::path& b) {
@@ -100,7 +113,7 @@ std::string InstallerApp(const std::vector<std::string>& folders, const std::str
 
 int KeepIconFile(const std::string& file, const std::vector<uint8_t>& bytes, std::string& error) {
   std::error_code ec;
-  if (fs::is_regular_file(file, ec) && ReadWhole(file) == std::string(bytes.begin(), bytes.end())) return kIconUnchanged;
+  if (HoldsBytes(file, bytes)) return kIconUnchanged;
   // Made new, so a link planted at the temporary name is removed, never written through.
   const std::string part = file + ".part";
   {

@@ -580,6 +580,15 @@ TEST(MslBlockDeque, FirstAppendAndCopies) {
     MslErrorDequeDestroy(copy, 1);
     MslErrorDequeDestroy(source, 1);
   }
+  // Torn down and used again: the next append makes the map and a block anew.
+  for (int i = 0; i < 3; ++i) MslErrorDeque_push_back(d, &m);
+  errdeque_callee::TearDown(d);
+  const MslErrorMessage again{7, 8};
+  MslErrorDeque_push_back(d, &again);
+  EXPECT_EQ(d->count, 1u);
+  EXPECT_EQ(d->map.size, 2u);
+  EXPECT_EQ(MslErrorDequeAt(d, 0)->second, 8u);
+  EXPECT_EQ(MslErrorDequeAt(d, 0), reinterpret_cast<MslErrorMessage*>(kvl::gArenaBase + *d->map.slot(0)));
   MslErrorDequeDestroy(d, 1);
   EXPECT_EQ(kvl::ArenaLiveBytes(), liveBefore);
 }

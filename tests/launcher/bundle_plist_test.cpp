@@ -3,6 +3,7 @@
 #include "launcher/bundle_plist.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,6 +94,9 @@ TEST(BundlePlist, AppRunsProgramOnlyForTheVeryFile) {
   ASSERT_EQ(link(program.c_str(), (bundle / "Contents" / "MacOS" / "sub" / "Korvoland").c_str()), 0);
   plist("sub/Korvoland");
   EXPECT_FALSE(AppRunsProgram(bundle.string(), program.string())) << "a name with a slash";
+  fs::remove(bundle / "Contents" / "Info.plist");
+  ASSERT_EQ(mkfifo((bundle / "Contents" / "Info.plist").c_str(), 0600), 0);
+  EXPECT_FALSE(AppRunsProgram(bundle.string(), program.string())) << "a pipe is not waited on";
 }
 
 IconImage Image(int w, int h, std::vector<uint8_t> pixels) { return IconImage{w, h, 32, std::move(pixels)}; }

@@ -3,6 +3,7 @@
 #include "launcher/installed_app.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,26 @@ TEST(InstalledApp, InstallerAppBelongsToThisInstallation) {
   const fs::path linkedHere = Bundle(dir / "d", Plist("CFBundleExecutable", "Run"));
   fs::create_symlink(root / "build" / "kvl_launcher", linkedHere / "Contents" / "MacOS" / "Run");
   EXPECT_EQ(InstallerApp({(dir / "a").string(), (dir / "d").string()}, program + "/"), linkedHere.string());
+}
+
+// What lies in a bundle is read only when it is a small regular file: a pipe in the property list's
+// place is not waited on, and a program of megabytes is not taken in to be searched for the mark.
+TEST(InstalledApp, InstallerAppReadsOnlySmallFiles) {
+  kvl::test::TempDir dir;
+  const fs::path root = dir / "k";
+  fs::create_directories(root / "build");
+  const std::string program = (root / "build").string();
+  const std::string script = InstallerScript("dir='" + root.string() + "'");
+
+  const fs::path piped = Bundle(dir / "a", "");
+  fs::remove(piped / "Contents" / "Info.plist");
+  ASSERT_EQ(mkfifo((piped / "Contents" / "Info.plist").c_str(), 0600), 0);
+  std::ofstream(piped / "Contents" / "MacOS" / "VLA-KVL-Launcher") << script;
+  EXPECT_EQ(InstallerApp({(dir / "a").string()}, program), piped.string()) << "the default program name";
+
+  const fs::path large = Bundle(dir / "b", "<dict/>");
+  std::ofstream(large / "Contents" / "MacOS" / "VLA-KVL-Launcher") << script << std::string(2 << 20, '#');
+  EXPECT_EQ(InstallerApp({(dir / "b").string()}, program), "");
 }
 
 TEST(InstalledApp, KeepIconFileWritesOnlyChanges) {
