@@ -420,6 +420,58 @@ TEST(Ps1RiderGeometry, AHeadWithRoomStaysUnderTheRoofAboveItsSeat) {
   EXPECT_THROW(shellHead(e, 0, 0, 0), std::runtime_error);
 }
 
+// A bone hangs from the nearest bone of its chain that has a part of its own and that it keeps still
+// against; a still bone with none hangs from the ride's still part; a moving one with none is refused.
+TEST(Ps1Attachment, ABoneRidesItsCarrierTheStillPartOrNothing) {
+  Ps1RideModel m;
+  m.frames = 11;
+  m.groups = {kit::Ps1Faces(2)};
+  m.bones = {{0, 0, -1, {0, 0, 0, 4096}, {0, 0, 0}},
+             {0, 0, 0, {0, 0, 0, 4096}, {0, 0, 0}},
+             {0, 0, 1, {0, 0, 0, 4096}, {0, 40, 0}},
+             {0, 0, -1, {4096, 0, 0, 0}, {64, 80, 32}}};  // upside down: half a turn about x
+  m.poses = {{262, 1, {{0, {0, 0, 0}, {0, 0, 0, 4096}}, {10, {100, 0, 0}, {0, 0, 0, 4096}}}}};
+  const std::vector<uint8_t> bytes = kit::Ps1RideBytes(m);
+  const Spec spec = SpecOf(2);
+  const MeshEntry e(spec, bytes);
+  ASSERT_TRUE(e.moving(2));
+  ASSERT_FALSE(e.moving(0));
+
+  const std::map<int, int> carried{{1, 4}};
+  const Attachment rides = attachBone(e, carried, 2);
+  EXPECT_EQ(rides.node, 4);
+  EXPECT_EQ(rides.offset, (Vec3{0, 40, 0}));
+  EXPECT_DOUBLE_EQ(rides.matrix[13], 40 * 0.0390625);
+  const Attachment still = attachBone(e, {}, 0);
+  EXPECT_EQ(still.node, 0);
+  EXPECT_DOUBLE_EQ(still.matrix[12], 20);  // the origin turned to the footprint's far corner
+  EXPECT_DOUBLE_EQ(still.matrix[14], 20);
+
+  std::vector<Mini> minis;
+  try {
+    addRiderHead(e, {}, minis, 2, {0, 0, 0});
+    ADD_FAILURE() << "a moving bone without a carrier was placed";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "PS1 attachment moves apart from every mesh part");
+  }
+  EXPECT_TRUE(minis.empty());
+
+  addRiderHead(e, {}, minis, 3, {8, 0, 0});
+  addRiderHead(e, carried, minis, 2, {0, 0, 0});
+  ASSERT_EQ(minis.size(), 2u);
+  // Upside down, the head still sits one game unit above its seat and stands upright.
+  EXPECT_EQ(minis[0].name, "head1");
+  EXPECT_EQ(minis[0].node, 0);
+  EXPECT_EQ(minis[0].kind, 177);
+  EXPECT_EQ(minis[0].number, 1);
+  const Matrix upright{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 17.1875, 4.125, 18.75, 1};
+  for (size_t i = 0; i < 16; ++i) EXPECT_NEAR(minis[0].matrix[i], upright[i], 1e-9) << i;
+  EXPECT_EQ(minis[1].name, "head2");
+  EXPECT_EQ(minis[1].node, 4);
+  EXPECT_EQ(minis[1].number, 2);
+  EXPECT_NEAR(minis[1].matrix[13], (40 + 25.6) * 0.0390625, 1e-9);
+}
+
 TEST(Ps1RideModel, TheKitDiscsRidesParseAndTheirAtlasesDecode) {
   const std::vector<std::vector<uint8_t>> folio = kit::Ps1KitFolioEntries();
   for (const Spec& spec : specs) {
