@@ -231,6 +231,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
         report.stoppedByError = true;
       }
     }
+    if (run.syncFailed) onDisk = false;
 
     // The counts and states; a tile that names missing files asks Status for them.
     bool finished = false;

@@ -135,6 +135,7 @@ class Importer {
     uint64_t playerSamBytes = 0;
     bool fatal = false;
     std::set<std::string> renamedInto;  // folders that files were renamed into
+    bool syncFailed = false;  // a staging file's bytes may not be on the disk: nothing new is recorded
     bool recordEnsured = false;  // verified.tsv exists, so unrecorded files are checked at start
     int cueDepth = 0;            // cue sheets being followed that were named by cue sheets
     OpenPlaces open;  // the empty places, kept while the queued files are installed

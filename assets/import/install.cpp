@@ -115,6 +115,17 @@ void Importer::ProcessAll(Run& run) {
     run.doneBytes += work.entry.size;
     work.source.reset();  // a container closes with its last file
   }
+  // The staging files the reading threads wrote are on the disk, or the run says it failed and
+  // records none of its files (an error the disk gave before the closing sync does not show in it).
+  std::string error;
+  if (!ahead.FinishSyncs(error)) {
+    const std::string message = "cannot write the imported files to the disk: " + error;
+    run.syncFailed = true;
+    run.report.errors.push_back(message);
+    run.fatal = true;
+    run.report.stoppedByError = true;
+    Push(ProgressKind::Problem, {}, message);
+  }
 }
 
 bool Importer::RecordEmpty(uint32_t record) const {

@@ -23,6 +23,9 @@ namespace {
 // Items in flight per reading thread; small files need few bytes, so the ring's bytes bound memory.
 constexpr size_t kSlotsPerWorker = 32;
 constexpr uint64_t kWriteStep = 8u << 20;
+// Staging files waiting to be synced, each holding a descriptor, and the bytes synced together.
+constexpr size_t kSyncWaiting = 96;
+constexpr uint64_t kSyncStep = 8u << 20;
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ignored;
@@ -39,7 +42,8 @@ ReadAhead::ReadAhead(unsigned workers, unsigned buffersPerWorker, uint64_t small
       wanted_(std::move(wanted)),
       ringSize_(static_cast<uint64_t>(workers == 0 ? 1 : workers) * (buffersPerWorker == 0 ? 1 : buffersPerWorker) *
                 kBuffer),
-      ring_(new uint8_t[ringSize_]) {
+      ring_(new uint8_t[ringSize_]),
+      synced_(kSyncWaiting, kSyncStep) {
   if (workers == 0) workers = 1;
   slots_.resize(static_cast<size_t>(workers) * kSlotsPerWorker);
   waiting_.resize(workers);
@@ -457,13 +461,14 @@ void ReadAhead::StageSmall(Slot& slot) {
   // A copy made here saves the matching thread a write; when it fails, that thread writes the
   // bytes itself and reports what goes wrong then.
   std::string staged = stagingPath_();
-  // Not synced here: the run syncs the whole file system once before its state files name it.
+  // Synced on the syncing thread while the next files are read (or, when too many wait, by the run's
+  // sync of the whole file system before its state files name it).
   const int fd = OpenNewFile(staged, O_WRONLY);
   const auto* bytes = reinterpret_cast<const uint8_t*>(out.bytes.data());
   bool ok = fd >= 0 && WriteAll(fd, bytes, out.bytes.size());
   // The disk starts on it now, while the next files are read, rather than all at the run's sync.
   if (ok) StartWriting(fd, 0, 0);
-  if (fd >= 0) ok = close(fd) == 0 && ok;
+  if (fd >= 0 && !(ok && synced_.Take(fd, out.bytes.size()))) ok = close(fd) == 0 && ok;
   if (ok) {
     out.staged = std::move(staged);
   } else if (fd >= 0) {

@@ -24,6 +24,7 @@
 
 #include "assets/containers/sha256.h"
 #include "assets/containers/types.h"
+#include "assets/import/staged_sync.h"
 
 namespace kvl::assets {
 
@@ -75,6 +76,9 @@ class ReadAhead {
   void Release();
   // Makes the reading threads stop at their next buffer, as a cancel does.
   void Stop();
+  // Waits until the staging files made so far are on the disk; false, with the reason, when a
+  // write to the disk failed.
+  bool FinishSyncs(std::string& error) { return synced_.Finish(error); }
 
  private:
   struct Slot {
@@ -141,6 +145,7 @@ class ReadAhead {
   std::vector<std::vector<uint64_t>> waiting_;
   std::map<GroupKey, unsigned> groupReader_;
   std::deque<std::vector<Slot*>> finishing_;  // batches read by one thread, left for another to hash
+  StagedSync synced_;  // small staging files go to the disk while the run goes on
   std::vector<std::thread> threads_;
 };
 
