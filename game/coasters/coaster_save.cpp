@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/log.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"
@@ -29,7 +30,8 @@ namespace {
 constexpr uint32_t kCarPlacement = 257;
 constexpr uint32_t kMaxCollisions = 8;
 
-void Log(const char* what) { (void)what; }
+// A record that did not move in full goes to the debug log, as every module of the save does.
+void Log(const char* what) { KellsUtilities::UDebug("%s", what); }
 
 // Little-endian records, packed.
 struct Bytes {

@@ -418,6 +418,9 @@ int SetupCarAndTrainTypesFromSamFile(tag_sCoasterType* type, const Reader& r) {
   type->psRearCarType = &type->pasCarTypes[rear];
   type->uiCarKinds = (front != centre ? 1u : 0u) | (centre != rear ? 2u : 0u);
   const int32_t cars = r.Int("sTrainType", "uiMaxCars");
+  // A saved train keeps its car count in one byte, and every train's cars are made with the coaster:
+  // a longer train is refused rather than overrunning what is made for it or the save.
+  if (cars < 0 || cars > static_cast<int32_t>(kMaxCarsPerTrain)) return 0;
   type->uiCarsPerTrain = cars ? static_cast<uint32_t>(cars) : 3;
   type->fFrontCarSpacing = r.Float("sTrainType", "fFrontCarSpacing");
   type->fStdCarSpacing = r.Float("sTrainType", "fStdCarSpacing");
@@ -648,8 +651,14 @@ tag_sCoasterType* LoadCoasterType(uint32_t rideType, const char* itemFolder, CCo
   if (type->iUsable && type->psMeshParams && type->psMasterMesh && !CreateTrackSectionMesh(type)) type->iUsable = 0;
   if (type->iUsable) {
     SetupTrainType(type, itemFolder);
-    LoadCoasterPylons(type, itemFolder);
+    // A saved car keeps its riders' counts in one byte each: a car with more seats is refused.
+    for (const sCarType* car : {type->psFrontCarType, type->psCentreCarType, type->psRearCarType})
+      if (car && car->uiNumSeats > kMaxSeatsPerCar) {
+        Fail(kFailCars);
+        type->iUsable = 0;
+      }
   }
+  if (type->iUsable) LoadCoasterPylons(type, itemFolder);
   type->uiTotalSeats = type->uiSeatsPerTrain * type->uiMaxTrains;
   return type;
 }

@@ -50,6 +50,9 @@ struct tag_sCrossSectionSelect {
   sCoasterRecord* psBlendTo;
 };
 
+// The most cars a train and seats a car may have: a saved game keeps both counts in one byte.
+inline constexpr uint32_t kMaxCarsPerTrain = 255, kMaxSeatsPerCar = 255;
+
 struct sCarType {
   uint32_t uiFlags;  // bit 0 bends
   uint32_t uiCarTypeUniqueID;

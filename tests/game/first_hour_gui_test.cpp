@@ -1763,6 +1763,38 @@ TEST_F(FirstHour, ACoasterTrackThatCrossesItselfIsMarkedInvalid) {
   EXPECT_EQ(collisions, 2u) << track;  // the one crossing, counted on each side
 }
 
+// The kit's coaster item with trains far longer than a saved game can count (it keeps a train's car
+// count in one byte): the coaster's type is refused as the park loads, and the log says why; buying
+// its station puts no coaster together, and the park runs on. Made as the file asked, the trains'
+// cars overran what was made for them as the station went down.
+TEST_F(FirstHour, ACoasterWithTooLongATrainIsRefused) {
+  int edited = 0;
+  for (const auto& e : fs::recursive_directory_iterator(Data())) {
+    if (e.path().filename() != "coaster.sam" || e.path().parent_path().filename() != "Looper") continue;
+    std::string sam = kvl::test::ReadFile(e.path());
+    const std::string cars = "sTrainType.uiMaxCars\t3";
+    const size_t at = sam.find(cars);
+    ASSERT_NE(at, std::string::npos) << e.path();
+    sam.replace(at, cars.size(), "sTrainType.uiMaxCars\t268435456");
+    std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << sam;
+    ++edited;
+  }
+  ASSERT_GT(edited, 0);
+  constexpr int kAfterStation = 212;  // the station is put down at pass 210
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  BuildTheCoasterBefore(input, kAfterStation);
+  input.insert(input.end(), {"--move", At("320,300", kAfterStation)});
+  ASSERT_EQ(Play(kAfterStation + 20, input, "", "opengl", "250000", 200).exitCode, 0) << log_;
+  EXPECT_EQ(Count(log_, "debug: ERRORBox: Failed to setup car and trains for coaster"), 1) << log_;
+  // The station was bought, but there is no coaster and so no track.
+  EXPECT_NE(log_.find("debug: attraction " + std::to_string(kvl::kit::kParkCoaster) + "'s wear"), std::string::npos)
+      << log_;
+  EXPECT_TRUE(TrackOf(log_).line.empty()) << log_;
+}
+
 // The coaster begun as the month begins it; after the loop's third pylon (43,34) the player clicks
 // (44,34), the next cell, nearer than a pylon may stand to the one before (two cells for this
 // coaster): the click is refused and no pylon stands there. The next click, at (51,34) eight cells

@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/kit/game_data.h"
@@ -273,6 +274,39 @@ TEST_F(ParkSaveLoad, ADamagedMostRecentSaveIsRefusedAndToldToThePlayer) {
       << log;
   // The refused file is left as it was.
   EXPECT_EQ(kvl::test::ReadFile(saved), damaged);
+}
+
+// A save whose coasters' module is cut short (the park has no coaster: the module is its 16-byte
+// head, written just before the camera's tag ends and the coasters' tag begins): the load stops at
+// the short read, which goes to the debug log as every module's does, and the player is told.
+TEST_F(ParkSaveLoad, ASaveCutShortInItsCoastersLogsTheShortReadAndIsRefused) {
+  const std::vector<std::string> save(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);
+  ASSERT_EQ(Play(save, kOkPass + 4).exitCode, 0);
+  const fs::path saved = Player() / "jungle" / "2468.KVLS";
+  const std::string whole = kvl::test::ReadFile(saved);
+  ASSERT_GT(whole.size(), 1549u);
+  const std::string stream = kvl::kit::InflatedBlock(std::string_view(whole).substr(1549));
+  ASSERT_FALSE(stream.empty());
+  // Tags are written as little-endian words: "KAME" as EMAK, "COAS" as SAOC.
+  size_t coasters = std::string::npos;
+  for (size_t at = stream.find("SAOC"); at != std::string::npos; at = stream.find("SAOC", at + 1))
+    if (at >= 20 && stream.compare(at - 20, 4, "EMAK") == 0) coasters = at - 16;
+  ASSERT_NE(coasters, std::string::npos);
+  const std::string damaged = whole.substr(0, 1549) + kvl::kit::CompressedBlock(stream.substr(0, coasters + 8));
+  std::ofstream(saved, std::ios::binary | std::ios::trunc) << damaged;
+  fs::remove_all(dir_ / "frames");
+
+  const std::vector<std::string> enter = {"--click", "415,37@20", "--key", "return@30"};
+  const kvl::test::ChildResult r = Play(enter, 100);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const size_t refused = log.find("2468.KVLS could not be loaded");
+  ASSERT_NE(refused, std::string::npos) << log;
+  const size_t shortRead = log.find("debug: read failed");
+  ASSERT_NE(shortRead, std::string::npos) << log;
+  EXPECT_LT(shortRead, refused) << log;
+  EXPECT_NE(log.find("interface: message box up: The saved park could not be loaded", refused), std::string::npos)
+      << log;
 }
 
 // The player's progress file cannot be read, nor put aside (folders stand at both names): the login

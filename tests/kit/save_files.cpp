@@ -48,6 +48,20 @@ std::string CompressedBlock(std::string_view stream) {
   return out;
 }
 
+std::string InflatedBlock(std::string_view block) {
+  if (block.size() < 28 || block.substr(0, 4) != "BILZ") return {};
+  uint32_t size = 0;
+  for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<uint8_t>(block[4 + i]);
+  std::string out(size, '\0');
+  uLongf made = size;
+  const std::string_view packed = block.substr(28);
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &made, reinterpret_cast<const Bytef*>(packed.data()),
+                 static_cast<uLong>(packed.size())) != Z_OK ||
+      made != size)
+    return {};
+  return out;
+}
+
 std::string SaveFile(const SaveHead& head, std::string_view stream) {
   return SaveHeadBytes(head) + CompressedBlock(stream);
 }

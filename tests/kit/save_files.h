@@ -24,6 +24,9 @@ std::string SaveHeadBytes(const SaveHead& head);
 // The studio compressed block over the stream: 28-byte head and a zlib stream (level 6, window 15,
 // memory level 9).
 std::string CompressedBlock(std::string_view stream);
+// The stream a compressed block holds (what the game's own save wrote); empty when the block does
+// not inflate to the size its head gives.
+std::string InflatedBlock(std::string_view block);
 // A whole save file.
 std::string SaveFile(const SaveHead& head, std::string_view stream);
 

@@ -123,6 +123,8 @@ TEST_F(CoasterTypes, BrokenFilesFailTheirStep) {
        "Failed to setup pylon controls for coaster"},
       {"car index beyond the rows", [](kvl::kit::SamText& s) { s.Set("sTrainType.uiRearCarTypeIndex", 2); },
        "Failed to setup car and trains for coaster"},
+      {"more cars than a saved train counts", [](kvl::kit::SamText& s) { s.Set("sTrainType.uiMaxCars", 256); },
+       "Failed to setup car and trains for coaster"},
   };
   uint32_t rideType = 10;
   for (const Case& c : cases) {
