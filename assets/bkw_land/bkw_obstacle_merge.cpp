@@ -13,8 +13,8 @@
 #include "assets/bkw_land/bkw_obstacle_names.h"
 #include "assets/bkw_land/bkw_terrain_grid.h"
 #include "assets/bkw_land/bkw_terrain_repair.h"
-#include "assets/formats/bkw_md2.h"
 #include "assets/containers/cancel_point.h"
+#include "assets/formats/bkw_md2.h"
 #include "assets/formats/bkw_mesh_ops.h"
 
 namespace kvl::assets {

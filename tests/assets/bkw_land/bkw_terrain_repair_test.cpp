@@ -5,9 +5,9 @@
 #include <map>
 
 #include "assets/bkw_land/bkw_terrain_grid.h"
-#include "tests/support/cancel_points.h"
 #include "tests/kit/models.h"
 #include "tests/kit/pictures.h"
+#include "tests/support/cancel_points.h"
 
 namespace kvl::assets {
 namespace {
