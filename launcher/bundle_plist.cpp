@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "assets/files/import_paths.h"
+#include "base/small_file.h"
 #include "launcher/app_identity.h"
 
 namespace kvl::launcher {
@@ -13,6 +13,8 @@ namespace kvl::launcher {
 namespace {
 
 constexpr char kDefaultIdentifier[] = "org.kvl-port.launcher";
+// A property list is a few kilobytes of text; a mebibyte is far beyond any real one.
+constexpr uint64_t kPlistLimit = 1 << 20;
 
 void Entry(std::string& out, const std::string& key, const std::string& value) {
   out += "\t<key>" + key + "</key>\n\t<string>" + value + "</string>\n";
@@ -93,7 +95,7 @@ bool AppRunsProgram(const std::string& bundle, const std::string& program) {
   namespace fs = std::filesystem;
   // A property list is a small text file; a pipe, a device or a huge file in its place is refused.
   std::string plist;
-  if (!assets::import_paths::ReadSmallFile((fs::path(bundle) / "Contents" / "Info.plist").string(), plist))
+  if (!ReadFileUpTo((fs::path(bundle) / "Contents" / "Info.plist").string(), kPlistLimit, plist))
     return false;
   const std::string name = PlistString(plist, "CFBundleExecutable");
   if (name.empty() || name.find('/') != std::string::npos) return false;

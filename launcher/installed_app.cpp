@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "assets/files/import_paths.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
+#include "base/small_file.h"
 #include "launcher/bundle_plist.h"
 
 namespace kvl::launcher {
@@ -25,13 +25,13 @@ constexpr char kInstallerMark[] = "# kvl-port installer: the VLA/KVL Launcher ap
 // that has the name (a pipe that never ends, a device, a program of many megabytes) reads as empty.
 std::string ReadWhole(const fs::path& path) {
   std::string bytes;
-  if (!assets::import_paths::ReadSmallFile(path.string(), bytes)) return "";
+  if (!ReadFileUpTo(path.string(), 1 << 20, bytes)) return "";
   return bytes;
 }
 
 // Whether the regular file holds exactly these bytes; no more of it is read than they are long.
 bool HoldsBytes(const std::string& file, const std::vector<uint8_t>& bytes) {
-  std::FILE* in = assets::import_paths::OpenRegularFile(file);
+  std::FILE* in = OpenRegularFile(file);
   if (in == nullptr) return false;
   std::vector<uint8_t> held(bytes.size() + 1);
   const size_t got = std::fread(held.data(), 1, held.size(), in);

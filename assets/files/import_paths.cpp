@@ -17,6 +17,7 @@
 #include "assets/containers/source.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
+#include "base/small_file.h"
 
 namespace kvl::assets::import_paths {
 namespace {
@@ -176,49 +177,11 @@ bool ReplaceFile(const std::string& path, std::string_view contents, std::string
   return true;
 }
 
-std::FILE* OpenRegularFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    close(fd);
-    errno = reason;  // the caller names the cause
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) {
-    const int reason = errno;
-    close(fd);
-    errno = reason;
-  }
-  return file;
-}
+std::FILE* OpenRegularFile(const std::string& path) { return kvl::OpenRegularFile(path); }
 
-namespace {
+bool ReadSmallFile(const std::string& path, std::string& bytes) { return ReadFileUpTo(path, kSmallFileLimit, bytes); }
 
-bool ReadUpTo(const std::string& path, uint64_t limit, std::string& bytes) {
-  File file(OpenRegularFile(path));
-  if (!file) return false;
-  std::string out;
-  char piece[16384];
-  for (;;) {
-    const size_t got = fread(piece, 1, sizeof piece, file.get());
-    if (got == 0) break;
-    if (out.size() + got > limit) return false;
-    out.append(piece, got);
-  }
-  if (ferror(file.get())) return false;
-  bytes = std::move(out);
-  return true;
-}
-
-}  // namespace
-
-bool ReadSmallFile(const std::string& path, std::string& bytes) { return ReadUpTo(path, kSmallFileLimit, bytes); }
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) { return ReadUpTo(path, UINT64_MAX, bytes); }
+bool ReadWholeFile(const std::string& path, std::string& bytes) { return ReadFileUpTo(path, UINT64_MAX, bytes); }
 
 bool StampOf(const std::string& path, FileStamp& stamp) {
   struct stat st {};
