@@ -316,20 +316,23 @@ void PortGroundRun(CProcTextureHandler* handler) {
     return gPortGroundAsks[a.ask].size > gPortGroundAsks[b.ask].size;
   });
 
+  // The clock is read after each job, never before the first: a slow machine still gets at least one
+  // tile a frame instead of none, and the cells keep asking until the rest is done.
   size_t reached = 0;
-  for (; reached < jobs.size(); ++reached) {
-    if (gPortGroundClock() - start >= 3000) break;
-    const Job& job = jobs[reached];
+  while (reached < jobs.size()) {
+    const Job& job = jobs[reached++];
     SPortGroundAsk& ask = gPortGroundAsks[job.ask];
     SPortGroundCell& cell = gPortGround[(ask.key >> 8) * 128 + (ask.key & 0xFF)];
     const int64_t oldBytes = cell.tile ? tileBytes(cell.level) : 0;
     const int64_t newBytes = tileBytes(job.level);
-    if (job.priority == 3 && gPortGroundBytes + newBytes - oldBytes > budget) continue;
+    if (job.priority == 3 && gPortGroundBytes + newBytes - oldBytes > budget) {
+      if (gPortGroundClock() - start >= 3000) break;
+      continue;
+    }
     const int32_t side = g >> job.level;
     auto* tile = new (std::nothrow) CTextureEntry[1];
     if (!tile || !tile->Create(side, 0)) {
       delete[] tile;
-      ++reached;
       break;
     }
     gPortGroundFull.resize(size_t(g) * g * 4);
@@ -360,6 +363,7 @@ void PortGroundRun(CProcTextureHandler* handler) {
     cell.dirty = 0;
     gPortGroundBytes += newBytes;
     ++gPortGroundJobsRun;
+    if (gPortGroundClock() - start >= 3000) break;
   }
   gPortGroundPending = reached < jobs.size();
   gPortGroundAsks.clear();

@@ -307,8 +307,9 @@ int32_t UI_DefaultWindowCallback(InterfaceWindow* window, int32_t message, int32
       gUIHelpTextResult = window->GetHelpText();
       return 1;
     case 30:
-      UI_PaceAnimation(window);
+      // The help text first, so it sees the window where the pointer found it before the step moves it.
       if (gUIHelpText && gUIHelpText->mCurrentWindow == window) gUIHelpText->OnFrame(window);
+      UI_PaceAnimation(window);
       return 0;
     case 65537:
       UI_SetCursor(window->mCursor);

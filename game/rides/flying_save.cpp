@@ -43,12 +43,19 @@ bool EarlierLayout(const uint32_t* table) {
   return any;
 }
 
+// Heights the flight can work with: far above anything a park's ground, bases or waypoints reach, and
+// far enough inside 32 bits that the flight's sums never wrap and a waypoint search from there ends
+// within a few hundred passes.
+constexpr int32_t kHeightLimit = 1000000;
+bool HeightSound(int32_t z) { return z >= -kHeightLimit && z <= kHeightLimit; }
+
 // A used car that the flight and the operations can run safely.
 bool CarSound(const FLYBOY& car, int32_t number) {
   if (car.state == FLY_FREE) return true;
   return car.state > FLY_FREE && car.state <= FLY_LEAVING && car.passengerCount >= -kFlyMaxPassengers &&
          car.passengerCount <= kFlyMaxPassengers && car.base == number && car.instance >= 0 &&
-         car.instance < kRideSetSlots;
+         car.instance < kRideSetSlots && HeightSound(car.z) && HeightSound(car.targetZ) &&
+         HeightSound(car.lastWaypointZ);
 }
 
 int32_t Fail() {
@@ -108,6 +115,7 @@ int32_t FLY_Load(void* file) {
       std::fprintf(stderr, "port: fly base %d was written by an earlier port build; reading it in that format\n", i);
       base->objectId = static_cast<uint16_t>(base->objectId << 8 | base->objectId >> 8);
     }
+    if (!HeightSound(base->z)) return Fail();
     for (const FLYBOY& car : base->cars)
       if (!CarSound(car, i)) return Fail();
   }

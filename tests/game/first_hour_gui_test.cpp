@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/rides/flying_rides.h"
 #include "tests/game/first_hour_script.h"
 #include "tests/game/kit_frame_text.h"
 #include "tests/game/save/save_stream.h"
@@ -3603,6 +3604,62 @@ TEST_F(FirstHour, ADamagedRideScriptModuleSaysWhyItDoesNotLoad) {
     ASSERT_NE(row, std::string::npos) << log_;
     EXPECT_NE(log_.find(c.said, row), std::string::npos) << log_;
     EXPECT_NE(log_.find("message box up: The saved park could not be loaded", row), std::string::npos) << log_;
+  }
+}
+
+// A park saved with a flying-ride base added to its module, whose car is on its tour at a height of
+// the park's own, or at one near the top of 32 bits that no flight reaches (a crafted file). Entering
+// the park loads its last save: the first loads and its car flies on; the second is refused before
+// anything of it runs, and the player is told.
+TEST_F(FirstHour, AFlyingCarSavedAtAHeightNoFlightReachesIsRefused) {
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--key", "esc@112", "--click", kMenuSave + "@115", "--type", "1357@117", "--click",
+                             kSaveOk + "@127"});
+  ASSERT_EQ(Play(140, input).exitCode, 0) << log_;
+  const fs::path save = Saves() / "1357.KVLS";
+  const kvl::test::SaveFileParts parts = kvl::test::ReadSaveFile(save);
+  ASSERT_FALSE(parts.stream.empty()) << log_;
+  size_t from = 0;
+  for (const kvl::test::SavedModule& m : kvl::test::SaveModulesOf(parts.stream))
+    if (m.name == "flying rides") from = m.from;
+  // The module: "FLY_", the started word, the base table's size and its 100 words, the fly zone and
+  // the record size; no records, as the park has no flying ride.
+  const size_t fly = from, table = fly + 12, records = fly + 452;
+  ASSERT_GT(from, 0u);
+  ASSERT_EQ(std::string(parts.stream.begin() + static_cast<std::ptrdiff_t>(fly),
+                        parts.stream.begin() + static_cast<std::ptrdiff_t>(fly + 4)),
+            "FLY_");
+  const struct {
+    int32_t z;
+    bool refused;
+  } cases[] = {{20000, false}, {0x7FFFF000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.z);
+    std::vector<uint8_t> stream = parts.stream;
+    const uint32_t used = 0xFFFFFFFF;
+    std::memcpy(stream.data() + table + 4, &used, 4);  // base 1
+    FLYBASE base{};
+    base.x = base.y = 60000;
+    FLYBOY& car = base.cars[0];
+    car.base = 1;
+    car.state = FLY_TOUR;
+    car.x = car.targetX = car.lastWaypointX = 60000;
+    car.y = car.targetY = car.lastWaypointY = 60000;
+    car.z = c.z;
+    car.targetZ = car.lastWaypointZ = 14000;
+    car.flightTimer = 1000000;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&base);
+    stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(records), bytes, bytes + sizeof base);
+    std::string file(parts.head.begin(), parts.head.end());
+    file += kvl::kit::CompressedBlock(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << file;
+    std::vector<std::string> enter = IntoThePark();
+    if (c.refused) enter.insert(enter.end(), {"--click", kBoxExit + "@70"});
+    ASSERT_EQ(Play(90, enter).exitCode, 0) << log_;
+    const bool told = log_.find("1357.KVLS could not be loaded") != std::string::npos &&
+                      log_.find("message box up: The saved park could not be loaded") != std::string::npos;
+    EXPECT_EQ(told, c.refused) << log_;
+    EXPECT_EQ(log_.find("flying ride 1: car 0 reaches a waypoint") != std::string::npos, !c.refused) << log_;
   }
 }
 

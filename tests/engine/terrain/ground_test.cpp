@@ -218,7 +218,8 @@ class GroundCacheTest : public GroundTest {
 };
 
 uint64_t gFakeNow = 0;
-uint64_t FakeClock() { return gFakeNow += 2000; }
+uint64_t gFakeStep = 2000;
+uint64_t FakeClock() { return gFakeNow += gFakeStep; }
 
 TEST_F(GroundCacheTest, SmallCellsGetSmallerTiles) {
   Load(64);
@@ -250,18 +251,31 @@ TEST_F(GroundCacheTest, BelowSixteenEveryTileIsFullSize) {
   EXPECT_EQ(PortGroundTexture(0x0102)->mSrcWidth, 8);
 }
 
+// The clock is read once at the start and once after each job. At 2 ms a read the second job ends
+// past 3 ms; on a machine so slow that one job takes 5 ms the frame still makes its first tile rather
+// than none, so the ground fills in however slow the frames are.
 TEST_F(GroundCacheTest, ARunCutAtThreeMillisecondsLeavesWorkPending) {
-  Load(32);
-  gPortGroundClock = FakeClock;
-  for (uint32_t key = 0; key < 4; ++key) PortGroundAsk(key, nullptr, 40);
-  PortGroundRun(&handler);
-  EXPECT_TRUE(gPortGroundPending);
-  EXPECT_EQ(gPortGroundJobsRun, 1);
-  gPortGroundClock = StillClock;  // no cut: the rest runs, however loaded the machine
-  for (uint32_t key = 0; key < 4; ++key) PortGroundAsk(key, nullptr, 40);
-  PortGroundRun(&handler);
-  EXPECT_FALSE(gPortGroundPending);
-  EXPECT_EQ(gPortGroundJobsRun, 3);
+  const struct {
+    uint64_t step;
+    int32_t firstRun;
+  } cases[] = {{2000, 2}, {5000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    PortGroundClear();
+    Load(32);
+    gFakeStep = c.step;
+    gPortGroundClock = FakeClock;
+    for (uint32_t key = 0; key < 4; ++key) PortGroundAsk(key, nullptr, 40);
+    PortGroundRun(&handler);
+    EXPECT_TRUE(gPortGroundPending);
+    EXPECT_EQ(gPortGroundJobsRun, c.firstRun);
+    gPortGroundClock = StillClock;  // no cut: the rest runs, however loaded the machine
+    for (uint32_t key = 0; key < 4; ++key) PortGroundAsk(key, nullptr, 40);
+    PortGroundRun(&handler);
+    EXPECT_FALSE(gPortGroundPending);
+    EXPECT_EQ(gPortGroundJobsRun, 4 - c.firstRun);
+    handler.Close();
+  }
 }
 
 TEST_F(GroundCacheTest, MemoryDecidesTheTileSize) {

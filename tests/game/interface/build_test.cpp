@@ -1,9 +1,13 @@
 // The layout-script builder on the kit's scripts, and window animations with their pacing.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "game/interface/InterfaceCursor.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceScrollBar.h"
 #include "game/interface/InterfaceVaryBox.h"
+#include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "host/kells_core.h"
@@ -186,6 +190,30 @@ TEST_F(Animation, PacingStepsOncePerLongGapAndEverySecondShortFrame) {
   EXPECT_LE(steps, 11);
   EXPECT_EQ(w->stopAnim(), 1);
   EXPECT_EQ(w->mAnimating, 0);
+}
+
+// The help text's on-frame call comes first, so it sees the window where the pointer found it,
+// and only then does the animation step move the window.
+class FrameWatchingHelp : public InterfaceHelpText {
+ public:
+  void OnFrame() override { seen.push_back(mCurrentWindow ? mCurrentWindow->mPosition.left : -1); }
+  std::vector<int16_t> seen;
+};
+
+TEST_F(Animation, TheHelpTextSeesTheFrameBeforeTheAnimationSteps) {
+  InterfaceWindow* w = Make(nullptr, 1, 100, 100, 300, 200);
+  InterfaceWindow* other = Make(nullptr, 2, 0, 0, 50, 50);
+  static const UI_RectDelta kForever[] = {{1, 0, 1, 0}, {kAnimJump, 0, 0, 0}};
+  w->startAnim(kForever, -1);
+  FrameWatchingHelp help;
+  help.mCurrentWindow = w;
+  UI_SetHelpTextHandler(&help);
+  Frame(w, 1);
+  Frame(other, 1);  // another window's frame does not reach the help text
+  Frame(w, 300);
+  UI_SetHelpTextHandler(nullptr);
+  EXPECT_EQ(help.seen, (std::vector<int16_t>{100, 101}));
+  EXPECT_EQ(w->mPosition.left, 102);
 }
 
 TEST_F(Animation, JumpTakesItsTargetAtTheNextQualifyingFrame) {

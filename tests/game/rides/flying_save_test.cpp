@@ -1,5 +1,6 @@
 // Flying rides: the 'FLYR' save module: its table of bases, the fly zone and the records byte for
 // byte, tables written by an earlier build, and modules that are damaged or cut short.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -134,6 +135,11 @@ TEST_F(FlySave, DamagedOrShortModulesFail) {
       {"passengers", car1 + 140, static_cast<uint32_t>(-10)},
       {"car's base", car1, 2},
       {"instance", car1 + 192, 10240},
+      {"car's height", car1 + offsetof(FLYBOY, z), 0x7FFFF000},
+      {"car's depth", car1 + offsetof(FLYBOY, z), 0x80000000},
+      {"target height", car1 + offsetof(FLYBOY, targetZ), 1000001},
+      {"waypoint height", car1 + offsetof(FLYBOY, lastWaypointZ), static_cast<uint32_t>(-1000001)},
+      {"base's height", kRecordsAt + offsetof(FLYBASE, z), 0x7FFFFFFF},
   };
   for (const Case& c : cases) {
     Bytes b = good;
