@@ -738,7 +738,8 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
     StopIfCancelled(log);
     std::string islandError;
     BkwIslandNotes islandNotes;
-    if (!steps.islands(disc, staging.string(), islandError, haveLobby ? &lobby : nullptr, &islandNotes)) {
+    if (!steps.islands(disc, staging.string(), islandError, haveLobby ? &lobby : nullptr, &islandNotes, log.cancel)) {
+      StopIfCancelled(log);
       Fail(islandError);
     }
     for (const std::string& note : islandNotes.notes) log.text << "    " << note << "\n";

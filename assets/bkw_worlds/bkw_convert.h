@@ -199,7 +199,7 @@ struct BkwConvertSteps {
                      const std::filesystem::path& assets, Log& log)>
       sprites;
   std::function<bool(const BkwDisc& disc, const std::string& staging, std::string& error,
-                     const std::vector<BkwWadMember>* lobby, BkwIslandNotes* notes)>
+                     const std::vector<BkwWadMember>* lobby, BkwIslandNotes* notes, const std::atomic<bool>* cancel)>
       islands;
   std::function<uint64_t()> nanoseconds;  // a monotonic clock
 };
