@@ -440,7 +440,8 @@ bool SameFile(const fs::path& target, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& store, std::string& error) {
+bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& store, std::string& error,
+                   const std::atomic<bool>* cancel) {
   store = BkwAddOnStore();
   try {
     if (!disc.source) Fail("the Rollmark Bonus Disk has no source");
@@ -452,6 +453,7 @@ bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& sto
     Levels reader;
     reader.source = disc.source.get();
     for (const Entry& entry : disc.source->Entries()) {
+      if (CancelRequested(cancel)) throw BkwCancelled();
       if (!IsFileEntry(entry) || !StartsWith(entry.path, "Data/")) continue;
       const std::string rel = entry.path.substr(5);
       const std::string low = Lower(rel);
@@ -505,6 +507,9 @@ bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& sto
       fs::rename(part, target);
       store.written.push_back(rel);
     }
+  } catch (const BkwCancelled&) {
+    error = kBkwCancelled;
+    return false;
   } catch (const std::exception& e) {
     error = std::string("the Rollmark Bonus Disk could not be kept: ") + e.what();
     return false;

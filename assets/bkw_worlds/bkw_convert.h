@@ -165,8 +165,10 @@ struct BkwAddOnStore {
   std::vector<std::string> unchanged;
   std::vector<std::string> refused;  // "<relative path>: <reason>"
 };
+// A set cancel flag, looked at before each of the disk's files, stops the store with kBkwCancelled;
+// what was stored before stays.
 bool StoreBkwAddOn(const BkwDisc& disc, const std::filesystem::path& root, BkwAddOnStore& store,
-                   std::string& error);
+                   std::string& error, const std::atomic<bool>* cancel = nullptr);
 std::string AddOnFileLine(const std::string& path, uint64_t size);
 
 // ---- Conversion driver

@@ -8,6 +8,7 @@
 
 #include "assets/import/importer.h"
 #include "tests/kit/bkw_copy.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -77,6 +78,43 @@ TEST_F(BkwImportTest, ADemoIsRefusedAndTheBonusDiskIsKeptForLater) {
   EXPECT_TRUE(report.bkwLines.empty());
   ASSERT_EQ(report.addOnLines.size(), 1u);
   EXPECT_EQ(report.addOnLines[0].rfind("Rollmark Bonus Disk recognised", 0), 0u) << report.addOnLines[0];
+}
+
+// The importer's cancel reaches the bonus disk's store: set at the first cancel point once one of the
+// disk's files is kept, the import ends as cancelled with no further file stored.
+TEST_F(BkwImportTest, ACancelWhileTheBonusDiskIsKeptStopsAtTheNextFile) {
+  const fs::path data = dir / "data";
+  const fs::path bonus = data / "assets" / "bkw" / "bonus";
+  fs::create_directories(bonus.parent_path());
+  std::ofstream(bonus.parent_path() / "converter.txt") << "34\n";
+  BkwCopy::BonusDisk().WriteFolder(dir / "disk");
+  auto stored = [&bonus] {
+    size_t files = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(bonus, ec), end; !ec && it != end; it.increment(ec))
+      files += it->is_regular_file(ec) ? 1 : 0;
+    return files;
+  };
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  size_t atCancel = 0;
+  bool cancelled = false;
+  kvl::test::AtCancelPoints hold([&] {
+    if (cancelled || stored() == 0) return;
+    atCancel = stored();
+    cancelled = true;
+    importer.Cancel();
+  });
+  ASSERT_TRUE(importer.Start({(dir / "disk").string()}, error)) << error;
+  const ImportReport report = importer.Wait();
+  ASSERT_TRUE(cancelled) << "no file of the disk was seen kept";
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(atCancel, 1u);
+  EXPECT_EQ(stored(), 1u);
+  EXPECT_TRUE(report.addOnLines.empty()) << report.addOnLines.front();
 }
 
 // A folder holding a copy below its top, dropped on the launcher: the copy is recognised, and the
