@@ -19,6 +19,7 @@
 #include "assets/containers/folder_source.h"
 #include "assets/containers/source.h"
 #include "assets/files/file_lock.h"
+#include "assets/files/import_paths.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
 
@@ -374,10 +375,12 @@ fs::path BkwConverterStampPath(const fs::path& root) { return root / "assets" / 
 fs::path BkwAddOnFolder(const fs::path& root) { return root / "assets" / "bkw" / "bonus"; }
 
 int32_t ReadBkwConverterStamp(const fs::path& root) {
-  std::ifstream in(BkwConverterStampPath(root), std::ios::binary);
-  if (!in) return 0;
-  std::string line;
-  if (!std::getline(in, line)) return 0;
+  // A regular file of at most 1 MiB: a pipe or a device linked in its place is not waited on or read
+  // without end.
+  std::string text;
+  if (!import_paths::ReadSmallFile(BkwConverterStampPath(root).string(), text)) return 0;
+  const std::string line = text.substr(0, text.find('\n'));
+  if (line.empty()) return 0;
   size_t digits = 0;
   while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
   if (digits == 0) return 0;
