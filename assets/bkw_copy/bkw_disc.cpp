@@ -374,7 +374,7 @@ int Cabinets(const std::shared_ptr<Source>& source, const BkwIndex& index, const
   const auto header = index.find(lowerDir + "data1.hdr");
   if (header == index.end() || header->second->unreadable) return kBkwNone;
   std::string error;
-  std::shared_ptr<Blob> blob = OpenEntryBlob(source, *header->second, error);
+  std::shared_ptr<Blob> blob = OpenEntryBlob(source, *header->second, error, options.cancel);
   if (!blob) {
     message = "data1.hdr cannot be read: " + error;
     return kBkwNone;

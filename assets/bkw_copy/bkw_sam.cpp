@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 namespace kvl::assets {
 namespace {
@@ -176,6 +177,21 @@ void Remember(std::vector<std::string>& list, const std::string& note) {
   if (std::find(list.begin(), list.end(), note) == list.end()) list.push_back(note);
 }
 
+namespace {
+
+// Notes in the order they arose, each once. A crafted file can give hundreds of thousands of distinct
+// notes, so the ones already listed are found in a set beside the list rather than by a search of it.
+struct NoteList {
+  std::vector<std::string>& list;
+  std::unordered_set<std::string> seen;
+};
+
+void Remember(NoteList& notes, const std::string& note) {
+  if (notes.seen.insert(note).second) notes.list.push_back(note);
+}
+
+}  // namespace
+
 bool FindStatement(const std::string& text, const std::string& name, const std::string& field,
                    std::string& statementText, Statement& st) {
   for (const std::string& line : Lines(text)) {
@@ -244,11 +260,12 @@ bool FilterBkwSam(const std::vector<SamRow>& table, const std::string& text, con
   }
   out.clear();
   report = BkwSamReport();
+  NoteList removed{report.removed, {}}, unknownIds{report.unknownIds, {}};
   const std::vector<std::string> lines = Lines(text);
 
   // Leaves out the statement at line i and, when one follows, its map block; answers the next line.
   auto leaveOut = [&](size_t i, const std::string& note) {
-    Remember(report.removed, note);
+    Remember(removed, note);
     if (i + 1 < lines.size() && StartsWithDashes(lines[i + 1])) {
       const size_t close = MapClose(lines, i + 1);
       return close < lines.size() ? close + 1 : lines.size();
@@ -267,7 +284,7 @@ bool FilterBkwSam(const std::vector<SamRow>& table, const std::string& text, con
     std::string s = line.substr(indent);
     Statement st;
     if (!ParseHead(s, st)) {
-      Remember(report.removed, "(unreadable) " + s.substr(0, 40));
+      Remember(removed, "(unreadable) " + s.substr(0, 40));
       ++i;
       continue;
     }
@@ -378,7 +395,7 @@ bool FilterBkwSam(const std::vector<SamRow>& table, const std::string& text, con
       }
     }
     if (!valid) {
-      Remember(report.removed, key + " (value)");
+      Remember(removed, key + " (value)");
       ++i;
       continue;
     }
@@ -392,7 +409,7 @@ bool FilterBkwSam(const std::vector<SamRow>& table, const std::string& text, con
         if (mapped != options.idMap->end()) {
           s.replace(start, end - start, std::to_string(mapped->second));
         } else {
-          Remember(report.unknownIds, key + " " + std::to_string(value));
+          Remember(unknownIds, key + " " + std::to_string(value));
         }
       }
     }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "assets/formats/bkw_fsh.h"
 
@@ -98,6 +99,10 @@ bool Zone::Open(const BkwDisc& disc, std::string& error) {
   root = Lower(disc.root + "data/levels/" + level + "/");
   if (source) {
     for (const Entry& entry : source->Entries()) {
+      if (Cancelled()) {
+        error = "cancelled";
+        return false;
+      }
       if (entry.kind != EntryKind::Data) continue;
       const std::string path = Lower(entry.path);
       if (path.size() > root.size() && path.compare(0, root.size(), root) == 0) {
@@ -141,7 +146,13 @@ const Entry* Zone::FindWad(const std::string& name) const {
   return nullptr;
 }
 
+bool Zone::Cancelled() const { return CancelRequested(cancel); }
+
 bool Zone::ReadWad(const Entry& entry, std::vector<BkwWadMember>& members, std::string& error) const {
+  if (Cancelled()) {
+    error = "cancelled";
+    return false;
+  }
   std::unique_ptr<Stream> stream = source->Open(entry, error);
   if (!stream) return false;
   std::vector<uint8_t> bytes;

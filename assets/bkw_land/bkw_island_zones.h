@@ -2,6 +2,7 @@
 // meshes name, and in the end the island's textures and quickload lists.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,14 +47,18 @@ struct TextureLayers {
 
 class Zone {
  public:
-  Zone(const Recipe& recipe, std::vector<std::string>& notes) : recipe(recipe), notes(notes) {}
+  Zone(const Recipe& recipe, std::vector<std::string>& notes, const std::atomic<bool>* cancel = nullptr)
+      : recipe(recipe), notes(notes), cancel(cancel) {}
   Zone(const Zone&) = delete;
   Zone& operator=(const Zone&) = delete;
 
   // Lists the world's folder and reads its terrain and shared texture wads; false ends the build.
   bool Open(const BkwDisc& disc, std::string& error);
   const Entry* FindWad(const std::string& name) const;
+  // Looks at the cancel flag first: a set one fails the read with "cancelled".
   bool ReadWad(const Entry& entry, std::vector<BkwWadMember>& members, std::string& error) const;
+  // Whether the build's cancel flag is set (a cancel point).
+  bool Cancelled() const;
   void Log(const std::string& message);
   // Binds an output stem, once per zone, to the picture carrying the wanted stem.
   void Resolve(const std::string& out, const std::string& wanted, const TextureLayers* extra);
@@ -71,6 +76,7 @@ class Zone {
   std::map<std::string, const std::vector<uint8_t>*> textures;  // null: not found, grey stand-in
   std::vector<std::string>& notes;
   std::vector<Footprint> footprints;
+  const std::atomic<bool>* cancel;  // the conversion's, or none
 };
 
 // Renames every frame of the model to the name the island's folder holds it under, binding it.

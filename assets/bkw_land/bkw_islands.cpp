@@ -10,6 +10,7 @@
 #include "assets/bkw_land/bkw_island_gates.h"
 #include "assets/bkw_land/bkw_island_pieces.h"
 #include "assets/bkw_land/bkw_wave_bands.h"
+#include "assets/containers/cancel_point.h"
 #include "assets/formats/bkw_mesh_ops.h"
 #include "assets/formats/bkw_uv_anim.h"
 #include "base/errno_text.h"
@@ -135,16 +136,22 @@ bool AddWaves(const Recipe& recipe, const Waves& waves, Md2Model& island, BkwIsl
 }
 
 bool BuildIsland(const BkwDisc& disc, const Recipe& recipe, int number, const Waves& waves, BkwIslandFiles& out,
-                 std::string& error) {
-  Zone zone(recipe, out.notes);
+                 std::string& error, const std::atomic<bool>* cancel) {
+  Zone zone(recipe, out.notes, cancel);
   if (!zone.Open(disc, error)) return false;
   const std::string folder = "data/lobby/" + std::string(recipe.lobby) + "/";
   if (!BuildGate(zone, out, folder, error)) return false;
   Md2Model island = MakeSlab(recipe);
   RenameTextures(zone, island, "island", nullptr, true);
-  PlacePiece(zone, island, recipe.picks[0]);
-  for (size_t k = 1; k < recipe.picks.size(); ++k) {
-    if (recipe.picks[k].name) PlacePiece(zone, island, recipe.picks[k]);
+  // Each piece reads a wad of its own; a piece that cannot be read is left out, so a cancel is looked
+  // at here as well as in the read.
+  for (size_t k = 0; k < recipe.picks.size(); ++k) {
+    if (k > 0 && !recipe.picks[k].name) continue;
+    if (zone.Cancelled()) {
+      error = "cancelled";
+      return false;
+    }
+    PlacePiece(zone, island, recipe.picks[k]);
   }
   RecomputeBoxes(island);
   std::string meshLines, extraLines;
@@ -182,7 +189,7 @@ bool Escapes(const std::string& key) {
 }  // namespace
 
 bool BuildBkwIslandFiles(const BkwDisc& disc, BkwIslandFiles& out, std::string& error,
-                         const std::vector<BkwWadMember>* lobby) {
+                         const std::vector<BkwWadMember>* lobby, const std::atomic<bool>* cancel) {
   if (!disc.source) {
     error = "no source to read the copy from";
     return false;
@@ -206,15 +213,26 @@ bool BuildBkwIslandFiles(const BkwDisc& disc, BkwIslandFiles& out, std::string& 
   }
   int number = 4;
   for (const Recipe& recipe : kRecipes) {
-    if (!BuildIsland(disc, recipe, number++, waves, out, error)) return false;
+    if (CancelRequested(cancel)) {
+      error = "cancelled";
+      return false;
+    }
+    const bool built = BuildIsland(disc, recipe, number++, waves, out, error, cancel);
+    // A wad read that met the cancel may have been one the island goes on without (a piece): the build
+    // ends as cancelled all the same.
+    if (cancel != nullptr && cancel->load()) {
+      error = "cancelled";
+      return false;
+    }
+    if (!built) return false;
   }
   return true;
 }
 
 bool BuildBkwIslands(const BkwDisc& disc, const std::string& root, std::string& error,
-                     const std::vector<BkwWadMember>* lobby, BkwIslandNotes* notes) {
+                     const std::vector<BkwWadMember>* lobby, BkwIslandNotes* notes, const std::atomic<bool>* cancel) {
   BkwIslandFiles built;
-  if (!BuildBkwIslandFiles(disc, built, error, lobby)) return false;
+  if (!BuildBkwIslandFiles(disc, built, error, lobby, cancel)) return false;
   if (notes != nullptr) {
     notes->notes = built.notes;
     notes->seaLeft = built.seaLeft;

@@ -19,6 +19,7 @@
 #include "assets/containers/folder_source.h"
 #include "assets/containers/source.h"
 #include "assets/files/file_lock.h"
+#include "assets/files/import_paths.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
 
@@ -374,10 +375,12 @@ fs::path BkwConverterStampPath(const fs::path& root) { return root / "assets" / 
 fs::path BkwAddOnFolder(const fs::path& root) { return root / "assets" / "bkw" / "bonus"; }
 
 int32_t ReadBkwConverterStamp(const fs::path& root) {
-  std::ifstream in(BkwConverterStampPath(root), std::ios::binary);
-  if (!in) return 0;
-  std::string line;
-  if (!std::getline(in, line)) return 0;
+  // A regular file of at most 1 MiB: a pipe or a device linked in its place is not waited on or read
+  // without end.
+  std::string text;
+  if (!import_paths::ReadSmallFile(BkwConverterStampPath(root).string(), text)) return 0;
+  const std::string line = text.substr(0, text.find('\n'));
+  if (line.empty()) return 0;
   size_t digits = 0;
   while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
   if (digits == 0) return 0;
@@ -440,7 +443,8 @@ bool SameFile(const fs::path& target, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& store, std::string& error) {
+bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& store, std::string& error,
+                   const std::atomic<bool>* cancel) {
   store = BkwAddOnStore();
   try {
     if (!disc.source) Fail("the Rollmark Bonus Disk has no source");
@@ -452,6 +456,7 @@ bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& sto
     Levels reader;
     reader.source = disc.source.get();
     for (const Entry& entry : disc.source->Entries()) {
+      if (CancelRequested(cancel)) throw BkwCancelled();
       if (!IsFileEntry(entry) || !StartsWith(entry.path, "Data/")) continue;
       const std::string rel = entry.path.substr(5);
       const std::string low = Lower(rel);
@@ -505,6 +510,9 @@ bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& sto
       fs::rename(part, target);
       store.written.push_back(rel);
     }
+  } catch (const BkwCancelled&) {
+    error = kBkwCancelled;
+    return false;
   } catch (const std::exception& e) {
     error = std::string("the Rollmark Bonus Disk could not be kept: ") + e.what();
     return false;
@@ -738,7 +746,8 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
     StopIfCancelled(log);
     std::string islandError;
     BkwIslandNotes islandNotes;
-    if (!steps.islands(disc, staging.string(), islandError, haveLobby ? &lobby : nullptr, &islandNotes)) {
+    if (!steps.islands(disc, staging.string(), islandError, haveLobby ? &lobby : nullptr, &islandNotes, log.cancel)) {
+      StopIfCancelled(log);
       Fail(islandError);
     }
     for (const std::string& note : islandNotes.notes) log.text << "    " << note << "\n";

@@ -165,8 +165,10 @@ struct BkwAddOnStore {
   std::vector<std::string> unchanged;
   std::vector<std::string> refused;  // "<relative path>: <reason>"
 };
+// A set cancel flag, looked at before each of the disk's files, stops the store with kBkwCancelled;
+// what was stored before stays.
 bool StoreBkwAddOn(const BkwDisc& disc, const std::filesystem::path& root, BkwAddOnStore& store,
-                   std::string& error);
+                   std::string& error, const std::atomic<bool>* cancel = nullptr);
 std::string AddOnFileLine(const std::string& path, uint64_t size);
 
 // ---- Conversion driver
@@ -199,7 +201,7 @@ struct BkwConvertSteps {
                      const std::filesystem::path& assets, Log& log)>
       sprites;
   std::function<bool(const BkwDisc& disc, const std::string& staging, std::string& error,
-                     const std::vector<BkwWadMember>* lobby, BkwIslandNotes* notes)>
+                     const std::vector<BkwWadMember>* lobby, BkwIslandNotes* notes, const std::atomic<bool>* cancel)>
       islands;
   std::function<uint64_t()> nanoseconds;  // a monotonic clock
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace kvl::assets {
@@ -38,16 +39,19 @@ std::string BkwLakeSam(const LakeRide& ride, const BkwObstacleReport& report, Lo
   struct Circle {
     int32_t x, y, rad;
   };
+  // A crafted bumper.sam can list hundreds of thousands of circles: duplicates are found in a set and
+  // cells below, so the work grows with n log n rather than with n squared.
   std::vector<Circle> circles;
+  std::set<std::tuple<int32_t, int32_t, int32_t>> seen;
+  std::set<std::pair<int32_t, int32_t>> circleCells;
   for (const auto& [n, fields] : SamIndexed(ride.bumperSam, "ColObjects")) {
     const auto x = fields.find("X");
     if (x == fields.end() || x->second > 511) break;
     const auto y = fields.find("Y"), rad = fields.find("Rad");
     if (y == fields.end() || rad == fields.end() || rad->second < 1) continue;
-    const bool seen = std::any_of(circles.begin(), circles.end(), [&](const Circle& c) {
-      return c.x == x->second && c.y == y->second && c.rad == rad->second;
-    });
-    if (!seen) circles.push_back({x->second, y->second, rad->second});
+    if (!seen.emplace(x->second, y->second, rad->second).second) continue;
+    circles.push_back({x->second, y->second, rad->second});
+    circleCells.emplace(x->second / 10, y->second / 10);
   }
   std::vector<std::pair<int32_t, int32_t>> buoys;
   for (const auto& [n, fields] : SamIndexed(ride.bumperSam, "Buoys")) {
@@ -59,10 +63,9 @@ std::string BkwLakeSam(const LakeRide& ride, const BkwObstacleReport& report, Lo
   const BkwObstacleResult* lake = nullptr;
   for (const BkwObstacleResult& r : report.results) {
     if (!r.leftOut.empty() || !r.hasSunkenPart || r.blockedCells.empty() || circles.empty()) continue;
-    const bool holds = std::all_of(circles.begin(), circles.end(), [&](const Circle& c) {
-      const std::pair<int32_t, int32_t> cell(c.x / 10, c.y / 10);
-      return std::find(r.blockedCells.begin(), r.blockedCells.end(), cell) != r.blockedCells.end();
-    });
+    const std::set<std::pair<int32_t, int32_t>> water(r.blockedCells.begin(), r.blockedCells.end());
+    const bool holds = std::all_of(circleCells.begin(), circleCells.end(),
+                                   [&](const std::pair<int32_t, int32_t>& cell) { return water.count(cell) != 0; });
     if (holds) {
       lake = &r;
       break;

@@ -440,7 +440,7 @@ std::shared_ptr<Source> OpenEntrySniffed(std::shared_ptr<Source> source, const E
       error = "no source";
       return {};
     }
-    std::shared_ptr<Blob> blob = OpenEntryBlob(source, entry, error);
+    std::shared_ptr<Blob> blob = OpenEntryBlob(source, entry, error, options.cancel);
     if (!blob) return {};
     std::string local;
     const Candidates candidates = Classify(*blob, options, local);
@@ -490,7 +490,7 @@ std::shared_ptr<Blob> OpenEntryBlobSpilled(std::shared_ptr<Source> source, const
     if (SpillsMembers(*source) && !options.spillFolder.empty() && entry.size > options.spillAbove) {
       return Spill(*source, entry, options.spillFolder, options.cancel, error);
     }
-    return OpenEntryBlob(std::move(source), entry, error);
+    return OpenEntryBlob(std::move(source), entry, error, options.cancel);
   } catch (const std::exception&) {
     error = "out of memory";
     return {};

@@ -12,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "assets/containers/cancel_point.h"
 #include "base/errno_text.h"
 
 namespace kvl::assets {
@@ -70,7 +71,8 @@ class MemoryBlob final : public Blob {
 
 class EntryBlob final : public Blob {
  public:
-  EntryBlob(std::shared_ptr<Source> source, Entry entry) : source_(std::move(source)), entry_(std::move(entry)) {}
+  EntryBlob(std::shared_ptr<Source> source, Entry entry, const std::atomic<bool>* cancel)
+      : source_(std::move(source)), entry_(std::move(entry)), cancel_(cancel) {}
 
   uint64_t Size() const override { return entry_.size; }
 
@@ -86,7 +88,16 @@ class EntryBlob final : public Blob {
     }
     if (cursor.position < offset) {
       if (skip_.empty()) skip_.resize(kSkipBuffer);
+      // A skip over a large member is long work of its own: the cancel flag is looked at every few MiB.
+      uint64_t sinceLook = 0;
       while (cursor.position < offset) {
+        if (sinceLook >= kCancelLookBytes) {
+          sinceLook = 0;
+          if (CancelRequested(cancel_)) {
+            error = "cancelled";
+            return -1;
+          }
+        }
         const uint64_t want = offset - cursor.position < kSkipBuffer ? offset - cursor.position : kSkipBuffer;
         const int64_t got = cursor.stream->Read(skip_.data(), want, error);
         if (got <= 0) {
@@ -95,6 +106,7 @@ class EntryBlob final : public Blob {
           return -1;
         }
         cursor.position += static_cast<uint64_t>(got);
+        sinceLook += static_cast<uint64_t>(got);
       }
     }
     if (count > entry_.size - offset) count = entry_.size - offset;
@@ -145,6 +157,7 @@ class EntryBlob final : public Blob {
 
   std::shared_ptr<Source> source_;
   const Entry entry_;
+  const std::atomic<bool>* cancel_;
   std::mutex mutex_;
   // Declared after the source, so the streams go before the share of the source they read.
   std::array<Cursor, kCursors> cursors_;
@@ -203,7 +216,8 @@ std::shared_ptr<Blob> MakeMemoryBlob(std::vector<uint8_t> bytes) {
   }
 }
 
-std::shared_ptr<Blob> OpenEntryBlob(std::shared_ptr<Source> source, const Entry& entry, std::string& error) {
+std::shared_ptr<Blob> OpenEntryBlob(std::shared_ptr<Source> source, const Entry& entry, std::string& error,
+                                    const std::atomic<bool>* cancel) {
   if (!source) {
     error = "no source";
     return {};
@@ -215,22 +229,31 @@ std::shared_ptr<Blob> OpenEntryBlob(std::shared_ptr<Source> source, const Entry&
     return {};
   }
   try {
-    return std::make_shared<EntryBlob>(std::move(source), entry);
+    return std::make_shared<EntryBlob>(std::move(source), entry, cancel);
   } catch (const std::bad_alloc&) {
     error = "out of memory";
     return {};
   }
 }
 
-bool HashStream(Stream& stream, Sha256Digest& digest, std::string& error) {
+bool HashStream(Stream& stream, Sha256Digest& digest, std::string& error, const std::atomic<bool>* cancel) {
   try {
     std::vector<uint8_t> buffer(kWholeReadBuffer);
     Sha256 hasher;
+    uint64_t sinceLook = 0;
     for (;;) {
+      if (sinceLook >= kCancelLookBytes) {
+        sinceLook = 0;
+        if (CancelRequested(cancel)) {
+          error = "cancelled";
+          return false;
+        }
+      }
       const int64_t got = stream.Read(buffer.data(), buffer.size(), error);
       if (got < 0) return false;
       if (got == 0) break;
       hasher.Update(buffer.data(), static_cast<size_t>(got));
+      sinceLook += static_cast<uint64_t>(got);
     }
     digest = hasher.Final();
     return true;

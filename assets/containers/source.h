@@ -1,6 +1,7 @@
 // The plain blobs everything else stands on, and whole-stream reading and hashing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -16,10 +17,15 @@ std::shared_ptr<Blob> OpenFileBlob(const std::string& path, std::string& error);
 // Takes the bytes over without a copy; empty only when the blob cannot be allocated.
 std::shared_ptr<Blob> MakeMemoryBlob(std::vector<uint8_t> bytes);
 // Random access to a member: the source's own blob when it offers one, else a blob that reads the
-// member's stream forward and reopens it for every backward move.
-std::shared_ptr<Blob> OpenEntryBlob(std::shared_ptr<Source> source, const Entry& entry, std::string& error);
+// member's stream forward and reopens it for every backward move. A long forward skip looks at cancel
+// every few MiB and fails with "cancelled" once it is set.
+std::shared_ptr<Blob> OpenEntryBlob(std::shared_ptr<Source> source, const Entry& entry, std::string& error,
+                                    const std::atomic<bool>* cancel = nullptr);
 
-bool HashStream(Stream& stream, Sha256Digest& digest, std::string& error);
+// Looks at cancel every few MiB and fails with "cancelled" once it is set.
+bool HashStream(Stream& stream, Sha256Digest& digest, std::string& error, const std::atomic<bool>* cancel = nullptr);
+// How many bytes a long read or skip of one member goes between two looks at its cancel flag.
+constexpr uint64_t kCancelLookBytes = 4ull << 20;
 // What a reader says of an exception it caught: "out of memory" for an allocation failure, else the
 // prefix and the exception's own text, so that each failure keeps its message.
 std::string FailureText(const std::exception& e, const std::string& prefix = {});

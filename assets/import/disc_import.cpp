@@ -72,7 +72,8 @@ void Importer::StoreBkwAddOns(Run& run) {
     } else {
       BkwAddOnStore store;
       std::string error;
-      if (!StoreBkwAddOn(disc, config.dataFolder, store, error)) {
+      if (!StoreBkwAddOn(disc, config.dataFolder, store, error, &cancel)) {
+        if (cancel.load()) return;
         line = "Rollmark Bonus Disk recognised; " + OneLine(error);
       } else {
         for (const std::string& left : store.refused) {

@@ -252,7 +252,7 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
           if (!folder.empty()) {
             blob = OpenFileBlob(diskFolder + part, error);
           } else {
-            blob = OpenEntryBlob(source, *entryMap.at(entryFolder + part), error);
+            blob = OpenEntryBlob(source, *entryMap.at(entryFolder + part), error, &cancel);
           }
           if (!blob) {
             Problem(run, label, label + ": " + error);
@@ -394,7 +394,7 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
     if (step == Step::Font) {
       if (lowerBase == "fonts.wad" && depth <= kDeepest) {
         std::shared_ptr<Blob> blob = !folder.empty() ? OpenFileBlob(folder + "/" + e.path, error)
-                                                     : OpenEntryBlob(source, e, error);
+                                                     : OpenEntryBlob(source, e, error, &cancel);
         std::unique_ptr<Source> wad = blob ? OpenWad(blob, error) : nullptr;
         if (wad) {
           ++report.containersOpened;

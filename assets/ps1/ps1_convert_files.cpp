@@ -12,6 +12,7 @@
 #include "assets/containers/source.h"
 #include "assets/containers/wad.h"
 #include "assets/files/file_lock.h"
+#include "assets/files/import_paths.h"
 #include "assets/ps1/ps1_convert.h"
 #include "base/new_file.h"
 
@@ -441,9 +442,11 @@ fs::path Ps1ConverterStampPath(const std::string& dataFolder) {
 }
 
 int ReadPs1ConverterStamp(const std::string& dataFolder) {
-  std::ifstream in(Ps1ConverterStampPath(dataFolder));
-  std::string line;
-  if (!in || !std::getline(in, line)) return 1;
+  // A regular file of at most 1 MiB: a pipe or a device linked in its place is not waited on or read
+  // without end.
+  std::string text;
+  if (!import_paths::ReadSmallFile(Ps1ConverterStampPath(dataFolder).string(), text) || text.empty()) return 1;
+  const std::string line = text.substr(0, text.find('\n'));
   size_t digits = 0;
   while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
   if (digits == 0 || digits >= 10) return 1;

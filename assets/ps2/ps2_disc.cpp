@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <mutex>
 #include <new>
 #include <set>
@@ -325,7 +326,14 @@ int RecognisePs2Path(const std::string& path, Ps2Disc& disc, std::string& error)
     const size_t slash = path.find_last_of('/');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     if (hasExtension && Lower(path.substr(dot)) == ".cue") {
-      std::ifstream sheet(path, std::ios::binary);
+      // A sheet is a few lines: a regular file of at most 1 MiB is read, a pipe or a device in its
+      // place is not waited on or read without end.
+      std::string text;
+      if (!import_paths::ReadSmallFile(path, text)) {
+        error = "the .cue sheet cannot be read (not a file of at most 1 MiB)";
+        return 0;
+      }
+      std::istringstream sheet(text);
       std::string line, named;
       while (named.empty() && std::getline(sheet, line)) {
         const size_t first = line.find('"');

@@ -283,7 +283,7 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
         staged.emplace(destination, &entry);
       } else if (destination == "data/ui.wad") {
         std::string error;
-        std::shared_ptr<Blob> blob = OpenEntryBlob(borrowed, entry, error);
+        std::shared_ptr<Blob> blob = OpenEntryBlob(borrowed, entry, error, &cancel);
         if (!blob || !OpenWad(blob, error)) {
           judged.reason = error.empty() ? "damaged ui.wad" : error;
           return done;

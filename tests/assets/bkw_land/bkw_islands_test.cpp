@@ -16,6 +16,7 @@
 #include "tests/kit/bkw_fsh.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/kit/models.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -234,6 +235,36 @@ TEST(BuildBkwIslands, WritesEveryFileUnderTheRoot) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) files += entry.is_regular_file();
   EXPECT_EQ(files, out.files.size());
   for (const auto& [key, bytes] : out.files) EXPECT_EQ(B(test::ReadFile(root / key)), bytes) << key;
+}
+
+// The conversion's cancel reaches the island build, which reads several wads for every island: set at
+// its first cancel point, at one inside the first island and at one of a later island, the build stops
+// right there with "cancelled", reads nothing more and writes nothing.
+TEST(BuildBkwIslands, StopsAtACancelAndWritesNothing) {
+  Copy copy(kit::BkwIslandCopy());
+  const std::vector<BkwWadMember> lobby = kit::BkwLobbyMembers();
+  int whole = 0;
+  {
+    kvl::test::AtCancelPoints count([&] { ++whole; });
+    BkwIslandFiles out;
+    std::string error;
+    const std::atomic<bool> never{false};
+    ASSERT_TRUE(BuildBkwIslandFiles(copy.disc, out, error, &lobby, &never)) << error;
+  }
+  ASSERT_GT(whole, 3);
+  for (int at : {1, 2, whole / 2, whole}) {
+    const std::filesystem::path root = copy.dir / ("out" + std::to_string(at));
+    std::atomic<bool> cancel{false};
+    int points = 0;
+    kvl::test::AtCancelPoints hold([&] {
+      if (++points == at) cancel = true;
+    });
+    std::string error;
+    EXPECT_FALSE(BuildBkwIslands(copy.disc, root.string(), error, &lobby, nullptr, &cancel)) << at;
+    EXPECT_EQ(error, "cancelled") << at;
+    EXPECT_EQ(points, at) << at << " of " << whole;
+    EXPECT_FALSE(std::filesystem::exists(root)) << at;
+  }
 }
 
 TEST(BuildBkwIslands, FailsWholeOrNamesTheFirstFileItCouldNotWrite) {

@@ -58,7 +58,7 @@ class BkwConvertTest : public ::testing::Test {
       log.text << "sprites: none\n";
     };
     steps.islands = [](const BkwDisc&, const std::string&, std::string&,
-                   const std::vector<BkwWadMember>*, BkwIslandNotes*) {
+                   const std::vector<BkwWadMember>*, BkwIslandNotes*, const std::atomic<bool>*) {
       return true;
     };
     steps.nanoseconds = [this] {
@@ -195,7 +195,7 @@ TEST_F(BkwConvertTest, TheReportSaysWhichNamesBankAndLobbyWereUsed) {
                   BuildBkwWad({{"sea.md2", ToBytes("sea")}}).size()));
   const std::vector<BkwWadMember>* handed = reinterpret_cast<const std::vector<BkwWadMember>*>(1);
   steps.islands = [&handed](const BkwDisc&, const std::string&, std::string&,
-                          const std::vector<BkwWadMember>* lobby, BkwIslandNotes*) {
+                          const std::vector<BkwWadMember>* lobby, BkwIslandNotes*, const std::atomic<bool>*) {
     handed = lobby;
     return true;
   };
@@ -212,7 +212,7 @@ TEST_F(BkwConvertTest, TheReportSaysWhichNamesBankAndLobbyWereUsed) {
   fs::remove(bad);
   std::vector<BkwWadMember> seen;
   steps.islands = [&seen](const BkwDisc&, const std::string&, std::string&,
-                        const std::vector<BkwWadMember>* lobby, BkwIslandNotes*) {
+                        const std::vector<BkwWadMember>* lobby, BkwIslandNotes*, const std::atomic<bool>*) {
     if (lobby != nullptr) seen = *lobby;
     return true;
   };
@@ -254,7 +254,7 @@ TEST_F(BkwConvertTest, AFailureAtAnyStepKeepsTheEarlierWorldsAndRemovesTheStagin
        "sprites broke"},
       {"the islands", [](BkwConvertSteps& s) {
          s.islands = [](const BkwDisc&, const std::string&, std::string& error,
-               const std::vector<BkwWadMember>*, BkwIslandNotes*) {
+               const std::vector<BkwWadMember>*, BkwIslandNotes*, const std::atomic<bool>*) {
            error = "no islands";
            return false;
          };
@@ -386,7 +386,7 @@ TEST_F(BkwConvertTest, AnInterruptedReplacementIsSettledFirst) {
   Put(bkw / ".bkw-previous-data" / "levels" / "older.txt", "older");
   fs::remove_all(bkw / "data");
   steps.islands = [](const BkwDisc&, const std::string&, std::string& e,
-                   const std::vector<BkwWadMember>*, BkwIslandNotes*) {
+                   const std::vector<BkwWadMember>*, BkwIslandNotes*, const std::atomic<bool>*) {
     e = "no islands";
     return false;
   };
@@ -396,7 +396,7 @@ TEST_F(BkwConvertTest, AnInterruptedReplacementIsSettledFirst) {
 
   // Both present: the previous ones are deleted and the replacement goes ahead.
   steps.islands = [](const BkwDisc&, const std::string&, std::string&,
-                   const std::vector<BkwWadMember>*, BkwIslandNotes*) {
+                   const std::vector<BkwWadMember>*, BkwIslandNotes*, const std::atomic<bool>*) {
     return true;
   };
   Put(bkw / "data" / "levels" / "current.txt", "current");

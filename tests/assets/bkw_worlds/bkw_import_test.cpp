@@ -1,6 +1,7 @@
 // A copy of the sibling game dropped on the importer: recognised through the importer's own walk,
 // whether it comes as a folder, an archive, an image inside an archive or an installer set.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "assets/import/importer.h"
 #include "tests/kit/bkw_copy.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -77,6 +79,75 @@ TEST_F(BkwImportTest, ADemoIsRefusedAndTheBonusDiskIsKeptForLater) {
   EXPECT_TRUE(report.bkwLines.empty());
   ASSERT_EQ(report.addOnLines.size(), 1u);
   EXPECT_EQ(report.addOnLines[0].rfind("Rollmark Bonus Disk recognised", 0), 0u) << report.addOnLines[0];
+}
+
+// The importer's cancel reaches the bonus disk's store: set at the first cancel point once one of the
+// disk's files is kept, the import ends as cancelled with no further file stored.
+TEST_F(BkwImportTest, ACancelWhileTheBonusDiskIsKeptStopsAtTheNextFile) {
+  const fs::path data = dir / "data";
+  const fs::path bonus = data / "assets" / "bkw" / "bonus";
+  fs::create_directories(bonus.parent_path());
+  std::ofstream(bonus.parent_path() / "converter.txt") << "34\n";
+  BkwCopy::BonusDisk().WriteFolder(dir / "disk");
+  auto stored = [&bonus] {
+    size_t files = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(bonus, ec), end; !ec && it != end; it.increment(ec))
+      files += it->is_regular_file(ec) ? 1 : 0;
+    return files;
+  };
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  size_t atCancel = 0;
+  bool cancelled = false;
+  kvl::test::AtCancelPoints hold([&] {
+    if (cancelled || stored() == 0) return;
+    atCancel = stored();
+    cancelled = true;
+    importer.Cancel();
+  });
+  ASSERT_TRUE(importer.Start({(dir / "disk").string()}, error)) << error;
+  const ImportReport report = importer.Wait();
+  ASSERT_TRUE(cancelled) << "no file of the disk was seen kept";
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(atCancel, 1u);
+  EXPECT_EQ(stored(), 1u);
+  EXPECT_TRUE(report.addOnLines.empty()) << report.addOnLines.front();
+}
+
+// The real program given the bonus disk while a pipe, or a link to an endless device, stands where the
+// converter's stamp goes: the stamp is not waited on or read without end, it counts as none, and the
+// import tells that the copy is needed first.
+TEST_F(BkwImportTest, APipeOrDeviceInPlaceOfTheStampIsNotWaitedFor) {
+  BkwCopy::BonusDisk().WriteFolder(dir / "disk");
+  for (const char* kind : {"pipe", "device"}) {
+    SCOPED_TRACE(kind);
+    const fs::path data = dir / (std::string("data-") + kind);
+    const fs::path stamp = data / "assets" / "bkw" / "converter.txt";
+    fs::create_directories(stamp.parent_path());
+    if (std::string(kind) == "pipe") {
+      ASSERT_EQ(mkfifo(stamp.c_str(), 0644), 0);
+    } else {
+      fs::create_symlink("/dev/zero", stamp);
+    }
+    fs::create_directories(dir / "home");
+    fs::create_directories(dir / "tmp");
+    const test::ChildResult r =
+        test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "disk").string()},
+                       {{"HOME", (dir / "home").string()},
+                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                        {"TMPDIR", (dir / "tmp").string()},
+                        {"KVL_GAME_DIR", ""}},
+                       30);
+    EXPECT_NE(r.exitCode, -1) << "the import did not end";
+    const std::string log = test::ReadFile(data / "logs" / "launcher.log");
+    EXPECT_NE(log.find("Rollmark Bonus Disk recognised; import Rollmark AKA Brackwell first"), std::string::npos)
+        << r.out << r.err << log;
+    EXPECT_FALSE(fs::exists(data / "assets" / "bkw" / "bonus"));
+  }
 }
 
 // A folder holding a copy below its top, dropped on the launcher: the copy is recognised, and the

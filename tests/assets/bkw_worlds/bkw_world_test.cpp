@@ -3,6 +3,7 @@
 #include "assets/bkw_worlds/bkw_world.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "assets/containers/folder_source.h"
 #include "launcher/startup.h"
 #include "tests/kit/bkw_donors.h"
+#include "tests/kit/bkw_obstacles.h"
 #include "tests/kit/bkw_world_copy.h"
 #include "tests/support/temp_dir.h"
 
@@ -210,6 +212,54 @@ TEST_F(BkwWorldTest, TerrainListsAreNamedForTheWorld) {
   EXPECT_TRUE(Has(names, "arabian.tct"));
   EXPECT_TRUE(Has(names, "textures/inner.tct"));
   EXPECT_FALSE(Has(names, "Other.TCT"));
+}
+
+// The processor time this thread has used, in seconds.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// A crafted lake ride lists its circles by the ten thousand, every one twice: four times the circles
+// take about four times the processor time (not sixteen), and the lake file keeps each circle once, in
+// order.
+TEST_F(BkwWorldTest, ALakeOfManyCirclesConvertsInTimeThatGrowsWithThem) {
+  const std::string boats = "Data/levels/arabian/rides/Boats.wad";
+  auto lake = [&](int32_t count) {
+    BkwCopy copy = Base({.lakeRide = true, .lakeWater = true});
+    std::vector<BkwWadMember> members;
+    std::string error;
+    EXPECT_TRUE(ReadBkwWad(Bytes(FileOf(copy, boats)), members, error)) << error;
+    std::vector<kit::BkwBumperCircle> circles;
+    for (int32_t n = 0; n < 2 * count; ++n) {
+      const int32_t d = n / 2;  // each circle twice in a row
+      circles.push_back({21 + d % 2 * 4, 25, 1 + d / 2});
+    }
+    bool replaced = false;
+    for (BkwWadMember& member : members) {
+      if (member.name != "bumper.sam") continue;
+      member.bytes = Bytes(kit::BkwBumperSam(circles, {{22, 22}}));
+      replaced = true;
+    }
+    EXPECT_TRUE(replaced);
+    FileOf(copy, boats) = Text(BuildBkwWad(members));
+    return copy;
+  };
+  const BkwCopy small = lake(25000), large = lake(100000);
+  double start = ThreadSeconds();
+  ASSERT_EQ(Convert(small, "arabian"), "");
+  const double smallSeconds = ThreadSeconds() - start;
+  start = ThreadSeconds();
+  ASSERT_EQ(Convert(large, "arabian"), "");
+  const double largeSeconds = ThreadSeconds() - start;
+  const std::string text = ReadFile(Out("arabian", "BkwLake.sam"));
+  size_t circles = 0;
+  for (size_t at = 0; (at = text.find("Lake.Circle ", at)) != std::string::npos; ++at) ++circles;
+  EXPECT_EQ(circles, 100000u);
+  EXPECT_NE(text.find("Lake.Circle 21 25 1\nLake.Circle 25 25 1\nLake.Circle 21 25 2\n"), std::string::npos);
+  EXPECT_NE(log->text.str().find(", 100000 circles, 1 buoys;"), std::string::npos);
+  EXPECT_LT(largeSeconds, 8 * smallSeconds) << largeSeconds << " s against " << smallSeconds << " s";
 }
 
 TEST_F(BkwWorldTest, OnlyTheScienceWorldsAmbientSoundIsPatched) {

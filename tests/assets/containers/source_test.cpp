@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/cancel_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -283,6 +284,76 @@ TEST(HashStream, WholeStreamsAndFailures) {
   PieceStream broken(SourcePattern(10), 10, true);
   EXPECT_FALSE(HashStream(broken, digest, error));
   EXPECT_EQ(error, "the member broke");
+}
+
+// A stream of the given size that makes its bytes up as it goes, holding none of them.
+class MadeUpStream : public Stream {
+ public:
+  explicit MadeUpStream(uint64_t size) : size_(size) {}
+  uint64_t Size() const override { return size_; }
+  int64_t Read(void* dest, uint64_t count, std::string&) override {
+    const uint64_t n = std::min(count, size_ - at_);
+    memset(dest, 0x5a, n);
+    at_ += n;
+    return static_cast<int64_t>(n);
+  }
+  uint64_t at_ = 0;
+
+ private:
+  uint64_t size_;
+};
+
+class MadeUpSource : public Source {
+ public:
+  explicit MadeUpSource(uint64_t size) {
+    Entry e;
+    e.path = "large.bin";
+    e.size = size;
+    entries_.push_back(e);
+  }
+  const char* Kind() const override { return "test"; }
+  const std::vector<Entry>& Entries() const override { return entries_; }
+  std::unique_ptr<Stream> Open(const Entry& entry, std::string&) override {
+    auto stream = std::make_unique<MadeUpStream>(entry.size);
+    last = stream.get();
+    return stream;
+  }
+  MadeUpStream* last = nullptr;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// Inside one large member the import's cancel is looked at every few MiB: a forward skip through a
+// member's stream and a whole-stream hash both stop at the first look after the flag is set, having
+// gone no more than one stretch past it, where they went to the end of the member before.
+TEST(CancelInsideAMember, ASkipAndAHashStopWithinAFewMiB) {
+  constexpr uint64_t kSize = 1ull << 30;
+  std::atomic<bool> cancel{false};
+  int looks = 0;
+  kvl::test::AtCancelPoints hold([&] {
+    if (++looks == 2) cancel = true;
+  });
+
+  auto source = std::make_shared<MadeUpSource>(kSize);
+  std::string error;
+  std::shared_ptr<Blob> blob = OpenEntryBlob(source, source->Entries()[0], error, &cancel);
+  ASSERT_TRUE(blob) << error;
+  uint8_t byte = 0;
+  EXPECT_EQ(blob->ReadAt(kSize - 1, &byte, 1, error), -1);
+  EXPECT_EQ(error, "cancelled");
+  EXPECT_EQ(looks, 2);
+  ASSERT_NE(source->last, nullptr);
+  EXPECT_LE(source->last->at_, 3 * kCancelLookBytes);
+
+  looks = 0;
+  cancel = false;
+  MadeUpStream stream(kSize);
+  Sha256Digest digest;
+  EXPECT_FALSE(HashStream(stream, digest, error, &cancel));
+  EXPECT_EQ(error, "cancelled");
+  EXPECT_EQ(looks, 2);
+  EXPECT_LE(stream.at_, 3 * kCancelLookBytes);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The converted ride's small files and how they reach the data folder: the converter stamp, the install
 // of a staged ride, ride scripts, balance and sign-name texts, and the donors they are built over.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -43,6 +44,13 @@ TEST(Ps1Stamp, ReadsTheFirstLineStrictly) {
     Write(Ps1ConverterStampPath(data), c.text);
     EXPECT_EQ(ReadPs1ConverterStamp(data), c.version) << '"' << c.text << '"';
   }
+  // A pipe or an endless device in the stamp's place is no stamp, read at once.
+  fs::remove(Ps1ConverterStampPath(data));
+  ASSERT_EQ(mkfifo(Ps1ConverterStampPath(data).c_str(), 0644), 0);
+  EXPECT_EQ(ReadPs1ConverterStamp(data), 1);
+  fs::remove(Ps1ConverterStampPath(data));
+  fs::create_symlink("/dev/zero", Ps1ConverterStampPath(data));
+  EXPECT_EQ(ReadPs1ConverterStamp(data), 1);
 }
 
 TEST(Ps1Stamp, IsWrittenThroughAPartFileAndNeverThroughALink) {

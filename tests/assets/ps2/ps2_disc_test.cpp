@@ -2,6 +2,7 @@
 #include "assets/ps2/ps2_disc.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -208,6 +209,13 @@ TEST_F(Ps2Recognition, APathOrACueSheet) {
     std::ofstream(dir / "bad.cue") << s.sheet;
     EXPECT_EQ(RecognisePs2Path((dir / "bad.cue").string(), disc, error), 0) << s.sheet;
     EXPECT_EQ(error, s.error);
+  }
+  // A pipe or an endless device named as a sheet is refused at once, not waited on or read without end.
+  ASSERT_EQ(mkfifo((dir / "pipe.cue").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.cue");
+  for (const char* name : {"pipe.cue", "zero.cue"}) {
+    EXPECT_EQ(RecognisePs2Path((dir / name).string(), disc, error), 0) << name;
+    EXPECT_EQ(error, "the .cue sheet cannot be read (not a file of at most 1 MiB)") << name;
   }
 }
 
