@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "assets/containers/wad.h"
 #include "assets/translations/unofficial_import_steps.h"
@@ -154,7 +155,9 @@ bool ReverseMapSound(const Bytes& map) {
 // translation's map: taken when it is sound and gives every letter the text uses a character that
 // comes back to the same byte. False with the reason otherwise.
 bool OwnMapFits(const std::string& name, const Bytes& bytes, const Candidate& candidate, Judged& judged) {
-  const auto letter = [&](uint8_t b) { return Letter(b, judged.mbtouni) + ", used in " + Used(b, judged.uses, candidate); };
+  const auto letter = [&](uint8_t b) {
+    return Letter(b, judged.mbtouni) + ", used in " + Used(b, judged.uses, candidate);
+  };
   if (name == "mbtouni.dat") {
     // Its head read as the game's loader reads it, which refuses a table shorter than the head says.
     CodePageMapHead head;
@@ -207,9 +210,8 @@ void RestoreLeftover(const fs::path& target, const fs::path& aside) {
 
 bool ReplaceFolder(const fs::path& staged, const fs::path& target, const fs::path& aside, std::error_code& ec,
                    const RenameFunction& rename) {
-  const RenameFunction move = rename ? rename : [](const fs::path& from, const fs::path& to, std::error_code& e) {
-    fs::rename(from, to, e);
-  };
+  const RenameFunction move =
+      rename ? rename : [](const fs::path& from, const fs::path& to, std::error_code& e) { fs::rename(from, to, e); };
   std::error_code ignored;
   const bool existed = fs::exists(target, ignored);
   if (existed) {
@@ -240,6 +242,10 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
     ++(EndsWith(name, ".str") ? tables : fonts);
   }
   for (const auto& [name, entry] : candidate.files) {
+    if (CancelRequested(&cancel)) {
+      done.outcome = Outcome::Cancelled;
+      return done;
+    }
     if (judged.text.count(name)) continue;
     if (judged.replacements.count(name)) {
       result.handledEntries.insert(entry->path);
@@ -271,6 +277,10 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
     // The blob reader shares the source for the call only; the caller keeps it.
     std::shared_ptr<Source> borrowed(&source, [](Source*) {});
     for (const Entry& entry : source.Entries()) {
+      if (CancelRequested(&cancel)) {
+        done.outcome = Outcome::Cancelled;
+        return done;
+      }
       if (!Usable(entry)) continue;
       const std::string path = Lower(entry.path);
       if (!StartsWith(path, prefix)) continue;
