@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
@@ -45,7 +46,7 @@ bool HashPath(const std::string& path, std::string& hex, const std::atomic<bool>
   std::vector<uint8_t> buffer(kHashBuffer);
   Sha256 hasher;
   for (uint64_t offset = 0; offset < blob->Size();) {
-    if (cancel != nullptr && cancel->load()) return false;
+    if (CancelRequested(cancel)) return false;
     const int64_t got = blob->ReadAt(offset, buffer.data(), buffer.size(), error);
     if (got <= 0) return false;
     hasher.Update(buffer.data(), static_cast<size_t>(got));
