@@ -26,6 +26,9 @@ constexpr float kDecimalLimit = 100000.0f;
 constexpr float kFullTurnDegrees = 360.0f;
 constexpr int kFlyingCountLimit = 1000;
 constexpr int kColourLimit = 255;
+// A descriptor is a few short lines (the lobby's globals, or a theme's islands and their weather):
+// anything larger is not one, and is not read into memory whole.
+constexpr int32_t kDescriptorByteLimit = 64 * 1024;
 
 int BoundedInteger(int value, int low, int high) { return std::clamp(value, low, high); }
 
@@ -147,7 +150,9 @@ bool ReadLobbyFile(const char* path, std::string& out) {
   wml::FileSystem::CFile* file = KVFile_Open(path, "rb");
   if (!file) return false;
   const int32_t size = KVFile_Size(file);
-  bool ok = size >= 0;
+  bool ok = size >= 0 && size <= kDescriptorByteLimit;
+  if (size > kDescriptorByteLimit)
+    KellsUtilities::UDebug("lobby: \"%s\" is larger than a descriptor (%d bytes); not read", path, size);
   if (ok && size > 0) {
     out.resize(static_cast<size_t>(size));
     ok = KVFile_Read(out.data(), 1, static_cast<uint32_t>(size), file) == size;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,19 @@ TEST_F(LobbyDescriptorFiles, ASiblingWorldTakesItsPlaceOnTheSecondRingAndKeepsIt
     EXPECT_FLOAT_EQ(island.mPosition.y, 6.5f);
     EXPECT_FLOAT_EQ(island.mPosition.z, ring ? 930 : 500);
   }
+}
+
+// A descriptor larger than the format holds (its good lines first, then a long tail) is not read into
+// memory: it reads as missing.
+TEST_F(LobbyDescriptorFiles, AnOversizedDescriptorReadsAsMissing) {
+  Write(false);
+  const std::filesystem::path file = game() / "data" / "lobby" / "lobby.txt";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::ofstream(file, std::ios::app) << std::string(1u << 20, '\n');
+  lobby.mGlobals = new CLBLobbyGlobals;
+  lobby.mGlobals->ParseLobbyDescriptor();
+  EXPECT_FLOAT_EQ(lobby.mGlobals->mIslandFov, 0);
+  EXPECT_FLOAT_EQ(lobby.mGlobals->mIslandX[2], 0);
 }
 
 TEST_F(LobbyDescriptorFiles, MissingFilesGiveZeroesAndNoIslands) {
