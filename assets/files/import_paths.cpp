@@ -207,7 +207,10 @@ bool ReadUpTo(const std::string& path, uint64_t limit, std::string& bytes) {
   for (;;) {
     const size_t got = fread(piece, 1, sizeof piece, file.get());
     if (got == 0) break;
-    if (out.size() + got > limit) return false;
+    if (out.size() + got > limit) {
+      errno = EFBIG;
+      return false;
+    }
     out.append(piece, got);
   }
   if (ferror(file.get())) return false;
@@ -216,6 +219,10 @@ bool ReadUpTo(const std::string& path, uint64_t limit, std::string& bytes) {
 }
 
 }  // namespace
+
+bool ReadBoundedFile(const std::string& path, uint64_t limit, std::string& bytes) {
+  return ReadUpTo(path, limit, bytes);
+}
 
 bool ReadSmallFile(const std::string& path, std::string& bytes) { return ReadUpTo(path, kSmallFileLimit, bytes); }
 

@@ -10,6 +10,7 @@
 #include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "assets/containers/wad.h"
+#include "assets/files/import_paths.h"
 #include "assets/translations/unofficial_import_steps.h"
 #include "base/code_page_map.h"
 
@@ -30,9 +31,10 @@ std::string Extension(const std::string& name) {
 
 bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// An inventory; empty when it cannot be read or is larger than an inventory is.
+std::string ReadInventory(const fs::path& path) {
+  std::string text;
+  return import_paths::ReadBoundedFile(path.string(), kInventoryByteLimit, text) ? text : std::string();
 }
 
 std::string FileLine(const std::string& destination, uint64_t size, const std::string& hash) {
@@ -377,7 +379,7 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
       }
     }
   }
-  if (!same && exists) same = ReadWhole(target / kInventoryName) == ReadWhole(staging / kInventoryName);
+  if (!same && exists) same = ReadInventory(target / kInventoryName) == ReadInventory(staging / kInventoryName);
   if (same) {
     fs::remove_all(staging, ec);
     done.outcome = Outcome::AlreadyAdded;

@@ -511,6 +511,34 @@ TEST(TranslationImportRun, ManyLargeTablesAreRefusedWithoutFillingTheMemory) {
   }
 }
 
+// Another language's inventory in the data folder, far larger than an inventory is (a sparse 256 MiB):
+// the launcher's import of a translation lists the installed languages without reading it whole, and
+// that language is passed over as one whose inventory cannot be read.
+TEST(TranslationImportRun, AnOversizedInventoryIsNotReadWhole) {
+  test::TempDir dir;
+  for (const auto& [path, bytes] : PolishPack("Polish/data/Language/English/")) {
+    fs::create_directories((dir / "drop" / path).parent_path());
+    std::ofstream(dir / "drop" / path, std::ios::binary) << bytes;
+  }
+  const fs::path other = dir / "data" / "assets" / "lang" / "Unofficial-Other";
+  fs::create_directories(other);
+  std::ofstream(other / ".unofficial", std::ios::binary) << "1\nUnofficial-Other\n";
+  fs::resize_file(other / ".unofficial", 256u << 20);
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  const test::ChildResult r =
+      test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
+                     {{"HOME", (dir / "home").string()},
+                      {"XDG_DATA_HOME", (dir / "xdg").string()},
+                      {"TMPDIR", (dir / "tmp").string()},
+                      {"KVL_GAME_DIR", ""}},
+                     120);
+  ASSERT_NE(r.exitCode, -1) << r.err;
+  EXPECT_NE(r.err.find("Polish (unofficial translation) added: text, fonts"), std::string::npos) << r.err;
+  EXPECT_LT(r.maxRssKiB, 200 * 1024) << r.err;
+  EXPECT_EQ(fs::file_size(other / ".unofficial"), 256u << 20);
+}
+
 // The whole road: a kit translation dropped on the importer as a zip and as a folder, listed with
 // the official languages, served to the game as a language pack, and named by the user.
 TEST(TranslationImportRun, AKitTranslationDroppedAsZipAndAsFolder) {
