@@ -1,5 +1,7 @@
 #include "game/lobby/lobby_descriptors.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -14,6 +16,7 @@
 #include "game/lobby/lobby_islands.h"
 #include "game/save/file_paths.h"
 #include "host/content_overlays.h"
+#include "host/game_paths.h"
 
 const char gLobbyFolder[] = "data:lobby:";
 const char gLobbyDescriptorFile[] = "lobby.txt";
@@ -147,6 +150,14 @@ std::string LobbyGamePath(std::string path) {
 
 bool ReadLobbyFile(const char* path, std::string& out) {
   out.clear();
+  // A pipe or a device in a descriptor's place on the disk is refused rather than waited for.
+  if (const std::string found = kvl::FindHostPath(path); !found.empty()) {
+    struct stat info {};
+    if (::stat(found.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      KellsUtilities::UDebug("lobby: \"%s\" is not a file; not read", path);
+      return false;
+    }
+  }
   wml::FileSystem::CFile* file = KVFile_Open(path, "rb");
   if (!file) return false;
   const int32_t size = KVFile_Size(file);

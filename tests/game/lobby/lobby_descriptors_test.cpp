@@ -3,6 +3,7 @@
 #include "game/lobby/lobby_descriptors.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -200,16 +201,26 @@ TEST_F(LobbyDescriptorFiles, ASiblingWorldTakesItsPlaceOnTheSecondRingAndKeepsIt
 }
 
 // A descriptor larger than the format holds (its good lines first, then a long tail) is not read into
-// memory: it reads as missing.
-TEST_F(LobbyDescriptorFiles, AnOversizedDescriptorReadsAsMissing) {
-  Write(false);
-  const std::filesystem::path file = game() / "data" / "lobby" / "lobby.txt";
-  ASSERT_TRUE(std::filesystem::exists(file));
-  std::ofstream(file, std::ios::app) << std::string(1u << 20, '\n');
-  lobby.mGlobals = new CLBLobbyGlobals;
-  lobby.mGlobals->ParseLobbyDescriptor();
-  EXPECT_FLOAT_EQ(lobby.mGlobals->mIslandFov, 0);
-  EXPECT_FLOAT_EQ(lobby.mGlobals->mIslandX[2], 0);
+// memory, and a pipe in a descriptor's place is not waited for: each reads as missing.
+TEST_F(LobbyDescriptorFiles, AnOversizedDescriptorOrAPipeReadsAsMissing) {
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "an oversized file");
+    Write(false);
+    const std::filesystem::path file = game() / "data" / "lobby" / "lobby.txt";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    if (pipe) {
+      std::filesystem::remove(file);
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    } else {
+      std::ofstream(file, std::ios::app) << std::string(1u << 20, '\n');
+    }
+    delete lobby.mGlobals;
+    lobby.mGlobals = new CLBLobbyGlobals;
+    lobby.mGlobals->ParseLobbyDescriptor();
+    EXPECT_FLOAT_EQ(lobby.mGlobals->mIslandFov, 0);
+    EXPECT_FLOAT_EQ(lobby.mGlobals->mIslandX[2], 0);
+    std::filesystem::remove(file);
+  }
 }
 
 TEST_F(LobbyDescriptorFiles, MissingFilesGiveZeroesAndNoIslands) {
