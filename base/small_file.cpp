@@ -34,17 +34,17 @@ bool ReadFileUpTo(const std::string& path, uint64_t limit, std::string& bytes) {
   if (file == nullptr) return false;
   std::string out;
   char piece[16384];
-  bool ok = true;
   for (;;) {
     const size_t got = std::fread(piece, 1, sizeof piece, file);
     if (got == 0) break;
     if (out.size() + got > limit) {
-      ok = false;
-      break;
+      std::fclose(file);
+      errno = EFBIG;  // the caller names the cause
+      return false;
     }
     out.append(piece, got);
   }
-  ok = ok && std::ferror(file) == 0;
+  const bool ok = std::ferror(file) == 0;
   std::fclose(file);
   if (ok) bytes = std::move(out);
   return ok;

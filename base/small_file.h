@@ -13,7 +13,7 @@ namespace kvl {
 std::FILE* OpenRegularFile(const std::string& path);
 
 // The whole of a regular file of at most `limit` bytes; false when it cannot be read, is no regular
-// file or is longer.
+// file (errno set) or is longer (EFBIG).
 bool ReadFileUpTo(const std::string& path, uint64_t limit, std::string& bytes);
 
 }  // namespace kvl

@@ -522,14 +522,15 @@ bool StoreBkwAddOn(const BkwDisc& disc, const fs::path& root, BkwAddOnStore& sto
 
 // ---- Conversion driver
 
-AddOnFiles ListAddOn(const fs::path& root) {
+AddOnFiles ListAddOn(const fs::path& root, const std::atomic<bool>* cancel) {
   AddOnFiles listing;
   const fs::path folder = BkwAddOnFolder(root);
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(folder, ec);
   if (ec || !fs::is_directory(status)) return listing;
   std::string message;
-  listing.source = OpenFolder(folder.string(), message);
+  listing.source = OpenFolder(folder.string(), cancel, message);
+  if (!listing.source && cancel != nullptr && cancel->load()) throw BkwCancelled();
   if (!listing.source) Fail("cannot read the add-on folder: " + message);
   for (const Entry& entry : listing.source->Entries()) {
     if (IsFileEntry(entry) && !EndsWith(entry.path, ".part")) listing.files.emplace_back(entry.path, &entry);
@@ -664,7 +665,7 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
     copy.sort();
     if (copy.entries.empty()) Fail("no Data/levels folder in the Rollmark AKA Brackwell copy");
 
-    const AddOnFiles addOnFiles = ListAddOn(root);
+    const AddOnFiles addOnFiles = ListAddOn(root, cancel);
     Levels addOn;
     addOn.source = addOnFiles.source.get();
     int32_t coasters = 0;

@@ -181,12 +181,13 @@ struct BkwAddOnResult {
   std::string seaLeft;
 };
 
-// The stored add-on's files, sorted by path in byte order.
+// The stored add-on's files, sorted by path in byte order. A cancel (when given) set while the folder
+// is listed throws BkwCancelled.
 struct AddOnFiles {
   std::unique_ptr<Source> source;
   LevelPairs files;
 };
-AddOnFiles ListAddOn(const std::filesystem::path& root);
+AddOnFiles ListAddOn(const std::filesystem::path& root, const std::atomic<bool>* cancel = nullptr);
 
 // Settings file name to the table registered for it, shared by a conversion's worlds.
 using SamTableCache = std::map<std::string, std::vector<SamRow>>;

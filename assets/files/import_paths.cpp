@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
@@ -46,7 +47,7 @@ bool HashPath(const std::string& path, std::string& hex, const std::atomic<bool>
   std::vector<uint8_t> buffer(kHashBuffer);
   Sha256 hasher;
   for (uint64_t offset = 0; offset < blob->Size();) {
-    if (cancel != nullptr && cancel->load()) return false;
+    if (CancelRequested(cancel)) return false;
     const int64_t got = blob->ReadAt(offset, buffer.data(), buffer.size(), error);
     if (got <= 0) return false;
     hasher.Update(buffer.data(), static_cast<size_t>(got));
@@ -180,6 +181,10 @@ bool ReplaceFile(const std::string& path, std::string_view contents, std::string
 std::FILE* OpenRegularFile(const std::string& path) { return kvl::OpenRegularFile(path); }
 
 bool ReadSmallFile(const std::string& path, std::string& bytes) { return ReadFileUpTo(path, kSmallFileLimit, bytes); }
+
+bool ReadBoundedFile(const std::string& path, uint64_t limit, std::string& bytes) {
+  return ReadFileUpTo(path, limit, bytes);
+}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) { return ReadFileUpTo(path, UINT64_MAX, bytes); }
 

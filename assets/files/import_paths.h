@@ -44,6 +44,8 @@ bool SyncFolder(const std::string& folder);
 bool SyncFolderOf(const std::string& path);
 // Opens a regular file for reading; a pipe, device or socket is refused without waiting for a writer.
 std::FILE* OpenRegularFile(const std::string& path);
+// A whole regular file of at most limit bytes; false (errno EFBIG when it is larger) otherwise.
+bool ReadBoundedFile(const std::string& path, uint64_t limit, std::string& bytes);
 // A whole file of at most 1 MiB.
 bool ReadSmallFile(const std::string& path, std::string& bytes);
 // A whole file of any size; false when it cannot be opened or read.

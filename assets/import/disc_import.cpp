@@ -119,8 +119,9 @@ void Importer::AddBkwAddOns(Run& run, const BkwAddOnResult* given) {
     } else if (digest.empty() ? !std::filesystem::is_directory(path, ec)
                               : !std::filesystem::is_regular_file(path, ec)) {
       error = "the Rollmark AKA Brackwell copy converted before is gone";
-    } else if (std::string hex; !digest.empty() && (!import_paths::HashPath(path, hex) || hex != digest)) {
-      error = "the Rollmark AKA Brackwell copy converted before has changed";
+    } else if (std::string hex; !digest.empty() && (!import_paths::HashPath(path, hex, &cancel) || hex != digest)) {
+      error = cancel.load() ? "converting the Rollmark AKA Brackwell copy again failed: " + std::string(kBkwCancelled)
+                            : "the Rollmark AKA Brackwell copy converted before has changed";
     } else if (std::string convertError;
                !ConvertBkwFromPath(path, member, config.dataFolder, convertError, &result, &cancel)) {
       error = "converting the Rollmark AKA Brackwell copy again failed: " + OneLine(convertError);

@@ -151,12 +151,14 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
       std::string hex;
       if (!folder.empty()) {
         bkw.path = folder;
-      } else if (!imagePath.empty() && import_paths::HashPath(imagePath, hex)) {
+      } else if (!imagePath.empty() && import_paths::HashPath(imagePath, hex, &cancel)) {
         // The file on the disk, and the way to the copy inside it when it lies in nested containers:
         // remembered so, it can be converted again.
         bkw.path = imagePath;
         bkw.digest = hex;
         bkw.member = within;
+      } else if (cancel.load()) {
+        return;
       }
       run.bkwDiscs.push_back(bkw);
     } else if (bkwResult == 1) {

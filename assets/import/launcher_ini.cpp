@@ -115,7 +115,7 @@ bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& tex
   text.clear();
   std::error_code ec;
   if (!fs::exists(fs::status(path, ec)) || ec) return true;
-  if (!import_paths::ReadWholeFile(path, text)) {
+  if (!import_paths::ReadSmallFile(path, text)) {
     error = "cannot read " + path + ": " + ErrnoText(errno);
     return false;
   }

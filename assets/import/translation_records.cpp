@@ -1,9 +1,9 @@
 #include "assets/import/translation_records.h"
 
-#include <fstream>
 
 #include "assets/containers/sha256.h"
 #include "assets/containers/source.h"
+#include "assets/files/import_paths.h"
 #include "assets/files/manifest.h"
 
 namespace kvl::assets::translation {
@@ -33,11 +33,15 @@ std::string FileName(const Entry& entry) {
 }
 
 std::string InventoryFiles(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::string whole;
+  if (!import_paths::ReadBoundedFile(path, kInventoryByteLimit, whole)) return {};
   std::string text;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (number >= 6) text += line + "\n";
+  int number = 1;
+  for (size_t start = 0; start < whole.size(); ++number) {
+    size_t end = whole.find('\n', start);
+    if (end == std::string::npos) end = whole.size();
+    if (number >= 6) text.append(whole, start, end - start).push_back('\n');
+    start = end + 1;
   }
   return text;
 }

@@ -31,8 +31,10 @@ struct Candidate {
   std::map<std::string, const Entry*> files;  // by lower-case file name; the first listed wins
 };
 
-// The installed language's inventory file, beside its files.
+// The installed language's inventory file, beside its files: five lines of its own and a line for
+// each file, which this many bytes hold many times over; a larger one is not read.
 inline constexpr char kInventoryName[] = ".unofficial";
+inline constexpr uint64_t kInventoryByteLimit = 16u << 20;
 
 namespace translation {
 
@@ -46,7 +48,8 @@ bool Official(const std::vector<uint8_t>& bytes);
 std::string Listed(const std::vector<std::string>& names);
 // The entry's path after its last '/', as the source writes it.
 std::string FileName(const Entry& entry);
-// The inventory's file lines (the sixth on), each with its "\n"; empty when it cannot be read.
+// The inventory's file lines (the sixth on), each with its "\n"; empty when it cannot be read or is
+// larger than an inventory is.
 std::string InventoryFiles(const std::string& path);
 
 }  // namespace translation

@@ -31,10 +31,25 @@ std::string StampKey(Edition edition, const ManifestRecord& record) {
   return std::string(EditionName(edition)) + "\t" + record.destination;
 }
 
+// The most the file can hold: the header and a line for each record in each edition, of the longest
+// edition name and destination and two 20-digit numbers.
+uint64_t VerifiedByteLimit() {
+  static const uint64_t limit = [] {
+    size_t longest = 0;
+    for (size_t i = 0; i < ManifestRecordCount(); ++i)
+      longest = std::max(longest, std::string_view(ManifestRecords()[i].destination).size());
+    size_t edition = 0;
+    for (Edition e : kFileEditions) edition = std::max(edition, std::string_view(EditionName(e)).size());
+    const uint64_t line = edition + longest + 2 * 20 + 4;
+    return sizeof kVerifiedHeader + uint64_t{ManifestRecordCount()} * std::size(kFileEditions) * line;
+  }();
+  return limit;
+}
+
 // Lines of edition, destination, size and time; malformed lines are passed over one by one.
 bool ReadVerified(const std::string& path, Record& out) {
   std::string text;
-  if (!ReadWholeFile(path, text)) return false;
+  if (!ReadBoundedFile(path, VerifiedByteLimit(), text)) return false;
 
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);

@@ -7,8 +7,10 @@
 #include <memory>
 #include <set>
 
+#include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "assets/containers/wad.h"
+#include "assets/files/import_paths.h"
 #include "assets/translations/unofficial_import_steps.h"
 #include "base/code_page_map.h"
 
@@ -29,9 +31,10 @@ std::string Extension(const std::string& name) {
 
 bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// An inventory; empty when it cannot be read or is larger than an inventory is.
+std::string ReadInventory(const fs::path& path) {
+  std::string text;
+  return import_paths::ReadBoundedFile(path.string(), kInventoryByteLimit, text) ? text : std::string();
 }
 
 std::string FileLine(const std::string& destination, uint64_t size, const std::string& hash) {
@@ -154,7 +157,9 @@ bool ReverseMapSound(const Bytes& map) {
 // translation's map: taken when it is sound and gives every letter the text uses a character that
 // comes back to the same byte. False with the reason otherwise.
 bool OwnMapFits(const std::string& name, const Bytes& bytes, const Candidate& candidate, Judged& judged) {
-  const auto letter = [&](uint8_t b) { return Letter(b, judged.mbtouni) + ", used in " + Used(b, judged.uses, candidate); };
+  const auto letter = [&](uint8_t b) {
+    return Letter(b, judged.mbtouni) + ", used in " + Used(b, judged.uses, candidate);
+  };
   if (name == "mbtouni.dat") {
     // Its head read as the game's loader reads it, which refuses a table shorter than the head says.
     CodePageMapHead head;
@@ -207,9 +212,8 @@ void RestoreLeftover(const fs::path& target, const fs::path& aside) {
 
 bool ReplaceFolder(const fs::path& staged, const fs::path& target, const fs::path& aside, std::error_code& ec,
                    const RenameFunction& rename) {
-  const RenameFunction move = rename ? rename : [](const fs::path& from, const fs::path& to, std::error_code& e) {
-    fs::rename(from, to, e);
-  };
+  const RenameFunction move =
+      rename ? rename : [](const fs::path& from, const fs::path& to, std::error_code& e) { fs::rename(from, to, e); };
   std::error_code ignored;
   const bool existed = fs::exists(target, ignored);
   if (existed) {
@@ -240,6 +244,10 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
     ++(EndsWith(name, ".str") ? tables : fonts);
   }
   for (const auto& [name, entry] : candidate.files) {
+    if (CancelRequested(&cancel)) {
+      done.outcome = Outcome::Cancelled;
+      return done;
+    }
     if (judged.text.count(name)) continue;
     if (judged.replacements.count(name)) {
       result.handledEntries.insert(entry->path);
@@ -271,6 +279,10 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
     // The blob reader shares the source for the call only; the caller keeps it.
     std::shared_ptr<Source> borrowed(&source, [](Source*) {});
     for (const Entry& entry : source.Entries()) {
+      if (CancelRequested(&cancel)) {
+        done.outcome = Outcome::Cancelled;
+        return done;
+      }
       if (!Usable(entry)) continue;
       const std::string path = Lower(entry.path);
       if (!StartsWith(path, prefix)) continue;
@@ -367,7 +379,7 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
       }
     }
   }
-  if (!same && exists) same = ReadWhole(target / kInventoryName) == ReadWhole(staging / kInventoryName);
+  if (!same && exists) same = ReadInventory(target / kInventoryName) == ReadInventory(staging / kInventoryName);
   if (same) {
     fs::remove_all(staging, ec);
     done.outcome = Outcome::AlreadyAdded;

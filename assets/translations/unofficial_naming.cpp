@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "assets/containers/sha256.h"
+#include "assets/files/import_paths.h"
 #include "assets/import/translation_records.h"
 #include "assets/translations/unofficial_language.h"
 
@@ -34,17 +35,10 @@ bool ValidFolderName(const std::string& name) {
   return true;
 }
 
-// In one read of the file's size: listing the languages hashes every text file again.
-bool ReadWhole(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0);
-  out.resize(static_cast<size_t>(size));
-  in.read(out.data(), size);
-  if (in.gcount() != size) return false;
-  return in.peek() == std::char_traits<char>::eof() && !in.bad();
+// A whole regular file of at most limit bytes: a pipe or a link to a device in the folder is not
+// waited for or read without end.
+bool ReadWhole(const fs::path& path, uint64_t limit, std::string& out) {
+  return import_paths::ReadBoundedFile(path.string(), limit, out);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -85,13 +79,13 @@ bool Verified(const fs::path& folder, const std::string& line) {
   if (path.rfind("data/Language/", 0) != 0) return true;
   if (listed > kLargestText) return false;
   std::string bytes;
-  if (!ReadWhole(file, bytes) || bytes.size() != listed) return false;
+  if (!ReadWhole(file, listed, bytes) || bytes.size() != listed) return false;
   return Sha256::Of(bytes.data(), bytes.size()).Hex() == hash;
 }
 
 std::optional<LanguageStatus> Listed(const fs::path& folder, const std::string& name) {
   std::string text;
-  if (!ReadWhole(folder / kInventoryName, text)) return std::nullopt;
+  if (!ReadWhole(folder / kInventoryName, kInventoryByteLimit, text)) return std::nullopt;
   const std::vector<std::string> lines = SplitLines(text);
   if (lines.size() < 5 || lines[0] != "1" || lines[1] != name) return std::nullopt;
   const size_t blank = lines[4].find(' ');
@@ -200,7 +194,7 @@ bool NameUnofficialLanguageWith(const std::string& assetsRoot, const std::string
   std::error_code ec;
   // A link in the translation's place is not followed: the renames below would move what it leads to.
   const bool realFolder = fs::symlink_status(oldFolder, ec).type() == fs::file_type::directory;
-  if (realFolder && ReadWhole(oldFolder / kInventoryName, text)) lines = SplitLines(text);
+  if (realFolder && ReadWhole(oldFolder / kInventoryName, kInventoryByteLimit, text)) lines = SplitLines(text);
   if (lines.size() < 5 || lines[0] != "1" || lines[1] != current) {
     message = "it is not kept as " + current;
     return false;

@@ -1,5 +1,7 @@
 #include "game/lobby/lobby_descriptors.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -14,6 +16,7 @@
 #include "game/lobby/lobby_islands.h"
 #include "game/save/file_paths.h"
 #include "host/content_overlays.h"
+#include "host/game_paths.h"
 
 const char gLobbyFolder[] = "data:lobby:";
 const char gLobbyDescriptorFile[] = "lobby.txt";
@@ -26,6 +29,9 @@ constexpr float kDecimalLimit = 100000.0f;
 constexpr float kFullTurnDegrees = 360.0f;
 constexpr int kFlyingCountLimit = 1000;
 constexpr int kColourLimit = 255;
+// A descriptor is a few short lines (the lobby's globals, or a theme's islands and their weather):
+// anything larger is not one, and is not read into memory whole.
+constexpr int32_t kDescriptorByteLimit = 64 * 1024;
 
 int BoundedInteger(int value, int low, int high) { return std::clamp(value, low, high); }
 
@@ -144,10 +150,20 @@ std::string LobbyGamePath(std::string path) {
 
 bool ReadLobbyFile(const char* path, std::string& out) {
   out.clear();
+  // A pipe or a device in a descriptor's place on the disk is refused rather than waited for.
+  if (const std::string found = kvl::FindHostPath(path); !found.empty()) {
+    struct stat info {};
+    if (::stat(found.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      KellsUtilities::UDebug("lobby: \"%s\" is not a file; not read", path);
+      return false;
+    }
+  }
   wml::FileSystem::CFile* file = KVFile_Open(path, "rb");
   if (!file) return false;
   const int32_t size = KVFile_Size(file);
-  bool ok = size >= 0;
+  bool ok = size >= 0 && size <= kDescriptorByteLimit;
+  if (size > kDescriptorByteLimit)
+    KellsUtilities::UDebug("lobby: \"%s\" is larger than a descriptor (%d bytes); not read", path, size);
   if (ok && size > 0) {
     out.resize(static_cast<size_t>(size));
     ok = KVFile_Read(out.data(), 1, static_cast<uint32_t>(size), file) == size;

@@ -47,7 +47,8 @@ class ThemeDescriptorSink {
 void ParseThemeDescriptorText(const char* bytes, size_t size, ThemeDescriptorSink& sink);
 // Every '\' and '/' becomes ':'.
 std::string LobbyGamePath(std::string path);
-// The whole file at a game path; false when it cannot be opened or read.
+// The whole file at a game path; false when it cannot be opened or read, or is larger than a
+// descriptor can be (64 KiB).
 bool ReadLobbyFile(const char* path, std::string& out);
 
 namespace kvl {

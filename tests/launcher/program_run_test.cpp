@@ -151,6 +151,21 @@ TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
   EXPECT_EQ(CountOf(ReadFile(home_ / "user" / "logs" / "launcher.log"), "exit: code 0"), 1);
 }
 
+// launcher.ini lies in the data folder, where anything can stand: one far larger than its few keys (a
+// sparse 256 MiB) is not read whole; the data folder is refused as for any launcher.ini it cannot read.
+TEST_F(ProgramRun, AnOversizedLauncherIniIsNotReadWhole) {
+  const std::filesystem::path data = home_ / "data";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(home_ / "drop");
+  std::ofstream(data / "launcher.ini") << "# kept\n";
+  std::filesystem::resize_file(data / "launcher.ini", 256u << 20);
+  const ChildResult r = Run({"--data", data.string(), "--import", (home_ / "drop").string()});
+  EXPECT_NE(r.err.find("cannot read " + (data / "launcher.ini").string() + ": File too large"), std::string::npos)
+      << r.err;
+  EXPECT_LT(r.maxRssKiB, 128 * 1024) << r.err;
+  EXPECT_EQ(std::filesystem::file_size(data / "launcher.ini"), 256u << 20);
+}
+
 // Another process imports into the data folder or checks it: the launcher window opens all the same
 // and says the folder is busy, rather than one line on stderr and exit code 1.
 TEST_F(ProgramRun, TheWindowOpensOnADataFolderAnotherProcessHolds) {

@@ -17,6 +17,7 @@
 #include "assets/files/file_lock.h"
 #include "tests/kit/bkw_banks.h"
 #include "tests/kit/bkw_copy.h"
+#include "tests/support/cancel_points.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -481,6 +482,22 @@ TEST_F(BkwConvertTest, TheStoredAddOnIsListedAndKnownAsConverted) {
   EXPECT_FALSE(BkwAddOnConverted(root));
   fs::remove_all(BkwAddOnFolder(root));
   EXPECT_TRUE(BkwAddOnConverted(root));
+}
+
+// The stored add-on folder lies in the player's data folder, where anything can stand: its listing
+// stops at the conversion's cancel, not once 5,000 files have been listed.
+TEST_F(BkwConvertTest, ACancelStopsTheListingOfTheStoredAddOn) {
+  for (int i = 0; i < 5000; ++i)
+    Put(BkwAddOnFolder(root) / "Data" / std::to_string(i % 50) / (std::to_string(i) + ".cos"), "x");
+  std::atomic<bool> cancel{false};
+  int pointsAfterCancel = 0;
+  test::AtCancelPoints hold([&] {
+    if (cancel.load()) ++pointsAfterCancel;
+    cancel.store(true);
+  });
+  size_t listed = 0;
+  EXPECT_THROW(listed = ListAddOn(root, &cancel).files.size(), BkwCancelled) << listed << " files listed";
+  EXPECT_EQ(pointsAfterCancel, 0);
 }
 
 TEST(BkwConverterStamp, ReadsOnlyAWholeVersion) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "assets/import/importer.h"
 #include "tests/kit/bkw_copy.h"
@@ -45,8 +46,8 @@ TEST_F(BkwImportTest, ACopyIsRecognisedFromAFolderAnArchiveAnImageInAnArchiveAnd
   const BkwCopy copy = BkwCopy::Complete("Game/Data/");
   copy.WriteFolder(dir / "folder");
   kit::WriteFiles(dir / "folder", {{"readme.txt", "beside the copy"}});
-  kit::WriteFiles(dir.path(), {{"copy.zip", copy.Zip()},
-                               {"image.zip", kit::StoredZip({{"disc/copy.iso", copy.Iso()}})}});
+  kit::WriteFiles(dir.path(),
+                  {{"copy.zip", copy.Zip()}, {"image.zip", kit::StoredZip({{"disc/copy.iso", copy.Iso()}})}});
   kit::CabSet set = BkwCopy::Complete().Language("English").Cabinets();
   set.Build();
   kit::WriteFiles(dir / "installer", kit::CabinetFiles(set, "SETUP/"));
@@ -62,6 +63,52 @@ TEST_F(BkwImportTest, ACopyIsRecognisedFromAFolderAnArchiveAnImageInAnArchiveAnd
   // The walk goes on beside the copy's folder and never into it.
   const ImportReport report = Drop({dir / "folder"});
   EXPECT_EQ(report.filesLookedAt, 1u);
+}
+
+// The image of a copy is hashed whole to be remembered by; behind its volume lie 64 MiB more. A
+// cancel given once the hashing has begun (the image is open twice: by the walk and by the hash) is
+// heeded within a MiB or two, not once all of it has been read.
+TEST_F(BkwImportTest, ACancelStopsTheHashingOfACopysImage) {
+  const fs::path image = dir / "copy.iso";
+  kit::WriteFiles(dir.path(), {{"copy.iso", BkwCopy::Complete("Game/Data/").Iso()}});
+  fs::resize_file(image, fs::file_size(image) + (64u << 20));
+  const std::string canonical = fs::canonical(image).string();
+  const auto openTimes = [&] {
+    int count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code lec;
+      count += fs::read_symlink(it->path(), lec) == canonical ? 1 : 0;
+    }
+    return count;
+  };
+  const auto readSoFar = [] {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+      if (key == "rchar:") return value;
+    return uint64_t{0};
+  };
+  ImporterConfig config;
+  config.dataFolder = (dir / "data").string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  bool cancelled = false;
+  uint64_t readAtCancel = 0;
+  test::AtCancelPoints hold([&] {
+    if (cancelled || openTimes() < 2) return;
+    cancelled = true;
+    readAtCancel = readSoFar();
+    importer.Cancel();
+  });
+  ASSERT_TRUE(importer.Start({image.string()}, error)) << error;
+  const ImportReport report = importer.Wait();
+  const uint64_t readAfter = readSoFar() - readAtCancel;
+  EXPECT_TRUE(cancelled) << "the hashing of the image was never seen";
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_LT(readAfter, 4u << 20) << readAfter;
 }
 
 TEST_F(BkwImportTest, ADemoIsRefusedAndTheBonusDiskIsKeptForLater) {
@@ -159,11 +206,12 @@ TEST_F(BkwImportTest, ACopyBelowTheTopOfADropIsNotTakenForATranslation) {
   const fs::path data = dir / "data";
   fs::create_directories(dir / "home");
   fs::create_directories(dir / "tmp");
-  const test::ChildResult r = test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "drop").string()},
-                                             {{"HOME", (dir / "home").string()},
-                                              {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                              {"TMPDIR", (dir / "tmp").string()},
-                                              {"KVL_GAME_DIR", ""}});
+  const test::ChildResult r =
+      test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "drop").string()},
+                     {{"HOME", (dir / "home").string()},
+                      {"XDG_DATA_HOME", (dir / "xdg").string()},
+                      {"TMPDIR", (dir / "tmp").string()},
+                      {"KVL_GAME_DIR", ""}});
   const std::string log = test::ReadFile(data / "logs" / "launcher.log");
   EXPECT_NE(log.find("import: Rollmark AKA Brackwell copy recognised (Rollmark); "), std::string::npos) << log;
   EXPECT_EQ(log.find("Language pack refused"), std::string::npos) << log;
@@ -187,11 +235,12 @@ TEST_F(BkwImportTest, TheLauncherHandsADroppedCopyToTheConversion) {
 
   fs::create_directories(dir / "home");
   fs::create_directories(dir / "tmp");
-  const test::ChildResult r = test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "copy").string()},
-                                             {{"HOME", (dir / "home").string()},
-                                              {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                              {"TMPDIR", (dir / "tmp").string()},
-                                              {"KVL_GAME_DIR", ""}});
+  const test::ChildResult r =
+      test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "copy").string()},
+                     {{"HOME", (dir / "home").string()},
+                      {"XDG_DATA_HOME", (dir / "xdg").string()},
+                      {"TMPDIR", (dir / "tmp").string()},
+                      {"KVL_GAME_DIR", ""}});
   const std::string failed =
       "Rollmark AKA Brackwell copy recognised (Rollmark); Rollmark AKA Brackwell conversion failed: ";
   EXPECT_NE(r.err.find(failed), std::string::npos) << r.err;

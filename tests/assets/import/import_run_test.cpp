@@ -349,6 +349,24 @@ TEST_F(ImportRunTest, ASyntheticDiscImportsFromItsFolderAndFromItsImage) {
   }
 }
 
+// verified.tsv lies in the player's data folder, where anything can stand: one far larger than its
+// lines for every file of every edition is not read, and the files are checked as without it.
+TEST_F(ImportRunTest, AnOversizedVerifiedListIsNotReadWhole) {
+  Write(in / "a.txt", Content("data/a.txt"));
+  Opened()->Import({(in / "a.txt").string()});
+  ASSERT_NE(Verified().find("us\tdata/a.txt\t21\t"), std::string::npos);
+  const fs::path list = data / "assets" / "verified.tsv";
+  std::ofstream(list, std::ios::app) << "\n";
+  fs::resize_file(list, 256u << 20);
+  const uint64_t before = BytesReadByProcess();
+  auto importer = Opened();
+  EXPECT_LT(BytesReadByProcess() - before, 16u << 20);
+  const ImportReport report = importer->Import({(in / "a.txt").string()});
+  EXPECT_EQ(report.alreadyInPlace, 1u);
+  EXPECT_NE(Verified().find("us\tdata/a.txt\t21\t"), std::string::npos);
+  EXPECT_LT(fs::file_size(list), 1u << 20);
+}
+
 TEST_F(ImportRunTest, CancelInsideALargeFileLeavesNoStagingFileAndStillWritesTheStateFiles) {
   Write(in / "a.txt", Content("data/a.txt"));
   WriteHuge(in / "huge.bin");

@@ -171,7 +171,10 @@ TEST_F(TranslationImport, OutcomesOfOneDrop) {
        {"The text files in Pack/data/Language/English are in English, the game's own language (another version of "
         "the game's text), so they are not a translation"},
        {}},
-      {"a character map cut short", shortMap, {}, {"Language pack refused: mbtouni.dat: the character map is cut short"}},
+      {"a character map cut short",
+       shortMap,
+       {},
+       {"Language pack refused: mbtouni.dat: the character map is cut short"}},
       {"a damaged ui.wad", badWad, {}, {"Language pack refused: wad: not a DWMW wad"}},
       {"no general font for letters from 128", noFont, {}, {"Language pack refused: missing glyph fonts: Arial12.wm4"}},
       {"a letter past the font",
@@ -227,8 +230,8 @@ TEST_F(TranslationImport, APacksOwnCharacterMapIsTheTranslationsMap) {
       {"an empty map", kit::CodePageMap({}), "", "Language pack refused: mbtouni.dat: the character map is empty", ""},
       {"a letter without a character", kit::CodePageMap(noA), "",
        "Language pack refused: mbtouni.dat: byte 0x61, used in ", ", has no character in it"},
-      {"a damaged reverse map", own, "WMUM\x01\x00", "Language pack refused: unitomb.dat: not a sound reverse character map",
-       ""},
+      {"a damaged reverse map", own, "WMUM\x01\x00",
+       "Language pack refused: unitomb.dat: not a sound reverse character map", ""},
       {"a reverse map that writes other bytes", own, oneWay, "Language pack refused: unitomb.dat: byte 0x",
        ", does not come back to the same byte through it"},
   };
@@ -356,10 +359,10 @@ TEST_F(TranslationImport, LettersDrawnAsNothingUpToOneInAHundred) {
             std::vector<std::string>{"Language pack refused: its fonts draw 1 of its 99 letters as nothing: no font "
                                      "in it draws byte 0x58, used in uitext.str line 1"});
   const SupplementResult accepted = Run(Letters(std::string(99, 'a') + x));
-  EXPECT_EQ(accepted.lines, (std::vector<std::string>{
-                                "English (unofficial translation) added: text, fonts",
-                                "English (unofficial translation): some of it will not show right: no font in it "
-                                "draws byte 0x58, used in uitext.str line 1"}));
+  EXPECT_EQ(accepted.lines,
+            (std::vector<std::string>{"English (unofficial translation) added: text, fonts",
+                                      "English (unofficial translation): some of it will not show right: no font in it "
+                                      "draws byte 0x58, used in uitext.str line 1"}));
   EXPECT_EQ(Installed(), std::vector<std::string>{"Unofficial-English"});
 }
 
@@ -437,6 +440,23 @@ TEST_F(TranslationImport, CancellingWhileTheTablesAreReadOpensNothingMore) {
   EXPECT_TRUE(Installed().empty());
 }
 
+// A cancel while the install reads the pack's other game files (indexes and code pages, looked at by
+// the install only) stops it there: the next one is not opened, and nothing is installed.
+TEST_F(TranslationImport, CancellingWhileTheInstallReadsThePacksGameFilesOpensNothingMore) {
+  std::atomic<bool> cancel{false};
+  PackFiles pack = PolishPack();
+  for (const char* name : {"x1.dat", "x2.dat", "x3.dat"})
+    pack[std::string("Pack/data/Language/English/") + name] = kit::EditionMap(false);
+  PackSource source(pack, &cancel, "Pack/data/Language/English/x1.dat");
+  const SupplementResult result = ImportUnofficialLanguages(source, assets.string(), cancel);
+  EXPECT_TRUE(cancel.load());
+  EXPECT_EQ(source.openedAfterCancel, 0u);
+  EXPECT_TRUE(result.lines.empty());
+  EXPECT_TRUE(result.refusals.empty());
+  EXPECT_TRUE(Installed().empty());
+  EXPECT_TRUE(StagingEmpty());
+}
+
 TEST_F(TranslationImport, TheSameFilesNamedByTheUserAreAlreadyAdded) {
   ASSERT_EQ(Run(Letters(std::string(99, 'a'))).lines.size(), 1u);
   std::string newName, message;
@@ -489,6 +509,34 @@ TEST(TranslationImportRun, ManyLargeTablesAreRefusedWithoutFillingTheMemory) {
     EXPECT_LT(r.maxRssKiB, 200 * 1024) << r.err;
     EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "lang"));
   }
+}
+
+// Another language's inventory in the data folder, far larger than an inventory is (a sparse 256 MiB):
+// the launcher's import of a translation lists the installed languages without reading it whole, and
+// that language is passed over as one whose inventory cannot be read.
+TEST(TranslationImportRun, AnOversizedInventoryIsNotReadWhole) {
+  test::TempDir dir;
+  for (const auto& [path, bytes] : PolishPack("Polish/data/Language/English/")) {
+    fs::create_directories((dir / "drop" / path).parent_path());
+    std::ofstream(dir / "drop" / path, std::ios::binary) << bytes;
+  }
+  const fs::path other = dir / "data" / "assets" / "lang" / "Unofficial-Other";
+  fs::create_directories(other);
+  std::ofstream(other / ".unofficial", std::ios::binary) << "1\nUnofficial-Other\n";
+  fs::resize_file(other / ".unofficial", 256u << 20);
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  const test::ChildResult r =
+      test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
+                     {{"HOME", (dir / "home").string()},
+                      {"XDG_DATA_HOME", (dir / "xdg").string()},
+                      {"TMPDIR", (dir / "tmp").string()},
+                      {"KVL_GAME_DIR", ""}},
+                     120);
+  ASSERT_NE(r.exitCode, -1) << r.err;
+  EXPECT_NE(r.err.find("Polish (unofficial translation) added: text, fonts"), std::string::npos) << r.err;
+  EXPECT_LT(r.maxRssKiB, 200 * 1024) << r.err;
+  EXPECT_EQ(fs::file_size(other / ".unofficial"), 256u << 20);
 }
 
 // The whole road: a kit translation dropped on the importer as a zip and as a folder, listed with
@@ -554,14 +602,14 @@ TEST(TranslationFolderSwap, AFailedRenameKeepsTheInstalledFolder) {
     make();
     int calls = 0;
     std::error_code ec;
-    const bool moved = translation::ReplaceFolder(
-        staged, target, aside, ec, [&](const fs::path& from, const fs::path& to, std::error_code& e) {
-          if (++calls == failing) {
-            e = std::make_error_code(std::errc::io_error);
-            return;
-          }
-          fs::rename(from, to, e);
-        });
+    const bool moved = translation::ReplaceFolder(staged, target, aside, ec,
+                                                  [&](const fs::path& from, const fs::path& to, std::error_code& e) {
+                                                    if (++calls == failing) {
+                                                      e = std::make_error_code(std::errc::io_error);
+                                                      return;
+                                                    }
+                                                    fs::rename(from, to, e);
+                                                  });
     EXPECT_FALSE(moved) << failing;
     EXPECT_EQ(test::ReadFile(target / "f"), "old") << failing;
     EXPECT_EQ(test::ReadFile(staged / "f"), "new") << failing;

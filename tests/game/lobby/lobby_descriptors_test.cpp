@@ -3,8 +3,11 @@
 #include "game/lobby/lobby_descriptors.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,29 @@ TEST_F(LobbyDescriptorFiles, ASiblingWorldTakesItsPlaceOnTheSecondRingAndKeepsIt
     EXPECT_FLOAT_EQ(island.mPosition.x, ring ? 350 : 300);
     EXPECT_FLOAT_EQ(island.mPosition.y, 6.5f);
     EXPECT_FLOAT_EQ(island.mPosition.z, ring ? 930 : 500);
+  }
+}
+
+// A descriptor larger than the format holds (its good lines first, then a long tail) is not read into
+// memory, and a pipe in a descriptor's place is not waited for: each reads as missing.
+TEST_F(LobbyDescriptorFiles, AnOversizedDescriptorOrAPipeReadsAsMissing) {
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "an oversized file");
+    Write(false);
+    const std::filesystem::path file = game() / "data" / "lobby" / "lobby.txt";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    if (pipe) {
+      std::filesystem::remove(file);
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    } else {
+      std::ofstream(file, std::ios::app) << std::string(1u << 20, '\n');
+    }
+    delete lobby.mGlobals;
+    lobby.mGlobals = new CLBLobbyGlobals;
+    lobby.mGlobals->ParseLobbyDescriptor();
+    EXPECT_FLOAT_EQ(lobby.mGlobals->mIslandFov, 0);
+    EXPECT_FLOAT_EQ(lobby.mGlobals->mIslandX[2], 0);
+    std::filesystem::remove(file);
   }
 }
 
