@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "engine/core/maths.h"
+#include "engine/core/system.h"
 #include "engine/models/mesh_load.h"
 #include "engine/models/mesh_paths.h"
 #include "engine/models/v3e2.h"
@@ -26,6 +28,7 @@
 #include "game/world/track_cell.h"
 #include "host/arena.h"
 #include "host/content_overlays.h"
+#include "host/float_to_int.h"
 
 tag_sV3E2Header* gHeightfieldHeader = nullptr;
 tag_sRideAnimSet* gHeightfieldRideSet = nullptr;
@@ -40,6 +43,8 @@ bool sBkwForceFloor = false;
 
 constexpr float kCell = 10.0f;
 constexpr uint32_t kPerCellTextures = 0x2;
+constexpr uint32_t kNoDarkeningPass = 0x200;  // a node the darkening leaves as it is
+constexpr float kDarkenedNormal = 0.225f;
 
 sHField* LiveField() { return gHeightfieldHeader ? HFieldOf(gHeightfieldHeader) : nullptr; }
 
@@ -312,6 +317,56 @@ void RecalculateParkDarkening() {
       uint32_t& word = cells[z * f->across + x];
       word = dark ? (word | HFQUAD_DARKENED) : (word & ~HFQUAD_DARKENED);
     }
+  }
+  // The ground's lighting follows the bits: darkened cells get short normals, so they take less light.
+  sMatrix identity;
+  SetMatrixIdentity(&identity);
+  uint32_t budget = gHeightfieldHeader->us_NumNodes;
+  if (gHeightfieldHeader->p_Root)
+    UpdateHFieldDarkeningNormals(V3E2At<tag_sMiniNode>(gHeightfieldHeader->p_Root), &identity, &budget);
+  gei_System.UpdateLights();
+}
+
+void UpdateHFieldDarkeningNormals(tag_sMiniNode* node, const sMatrix* parent, uint32_t* budget) {
+  const sHField* f = LiveField();
+  // The budget of nodes stops a model whose links loop back on themselves.
+  if (!f || !node || *budget == 0) return;
+  --*budget;
+  sMatrix matrix = node->s_Matrix;
+  CombineMatricesNoWDest1st(&matrix, parent);
+  tag_sNode* nodes = ModelNodes(gHeightfieldHeader);
+  const bool full = nodes && node >= nodes && node < nodes + gHeightfieldHeader->us_NumFullNodes;
+  if (full && !(node->ul_Flags & kNoDarkeningPass)) {
+    auto* own = static_cast<tag_sNode*>(node);
+    const auto* positions = V3E2At<float>(own->p_Positions);
+    auto* normals = V3E2At<_D3DVECTOR>(own->p_Normals);
+    const auto* table = V3E2At<uint16_t>(own->p_VertexPositions);
+    const bool converted = gModBkwWorlds && kvl::gBkwThemeIsMod;
+    const auto cellOf = [converted](float world) {
+      double q = static_cast<double>(world) / kCell;
+      if (converted && std::fabs(q - std::round(q)) < 0.001) q = std::round(q);
+      return FloatToCell(q);
+    };
+    for (uint32_t i = 0; positions && normals && i < own->us_NumVertices; ++i) {
+      const uint32_t p = table ? table[i] : i;
+      if (p >= own->us_NumPositions) continue;
+      const uint32_t at = (p / 4u) * 12u + p % 4u;
+      s3DPoint v{positions[at], positions[at + 4], positions[at + 8]};
+      VectorThroughLMatrixNoW(&matrix, &v);
+      const uint32_t x = cellOf(v.x), z = cellOf(v.z);
+      if (x >= f->across || z >= f->down) continue;
+      const bool dark = (Cells(*f)[z * f->across + x] & HFQUAD_DARKENED) != 0;
+      _D3DVECTOR& n = normals[i];
+      const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      if (!(length > 0)) continue;
+      const float scale = (dark ? kDarkenedNormal : 1.0f) / length;
+      n.x *= scale, n.y *= scale, n.z *= scale;
+    }
+  }
+  for (uint32_t child = node->p_Child; child != 0 && *budget != 0;) {
+    tag_sMiniNode* c = V3E2At<tag_sMiniNode>(child);
+    UpdateHFieldDarkeningNormals(c, &matrix, budget);
+    child = c->p_Sibling;
   }
 }
 

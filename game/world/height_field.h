@@ -43,6 +43,11 @@ void DetermineHFieldFlatness(const tag_sV3E2Header* model);
 int HFieldCellStatus(int x, int z);
 void SingleHFieldTextureChange(int x, int z, const CCellBase::CELL_IndexType& tile);
 void RecalculateParkDarkening();
+// The normals pass of the darkening over a node and the nodes below it; `budget` counts the nodes it
+// may still visit.
+struct tag_sMiniNode;
+struct sMatrix;
+void UpdateHFieldDarkeningNormals(tag_sMiniNode* node, const sMatrix* parent, uint32_t* budget);
 float DetermineHFieldHeight(float x, float z, int acceptUnbuildable);
 float DetermineHFieldHeightQuick(float x, float z);
 // The quick query on the tunnel floor: a point under an open tunnel top reads the ground as loaded.

@@ -9,6 +9,7 @@
 #include "game/save/action_recorder.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/cell_tools.h"
+#include "game/world/cell_tools_internal.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
@@ -506,7 +507,8 @@ void CMapCell::CalculateNeighbours(int32_t m, int dx, int dy, bool retile) {
           n->SetHFieldTile();
         } else if (n->mType == CELL_QUEUE && (n->mNeighbours & OPPOSITE(o)) && retile) {
           n->SetHFieldTile();
-          // The join's sound plays once the park sound bank lands.
+          // The path meets a queue that leads onto it: the join is heard where the path is.
+          if (!gActionRecorder.IsReplaying()) TOOL_SoundEvent(139, X() * 10, Y() * 10);
         }
       }
       const uint8_t diagonal = DirectionOf(od.dx + DeltaOf(next).dx, od.dy + DeltaOf(next).dy);

@@ -3297,6 +3297,39 @@ TEST_F(FirstHour, PathsAndQueuesShowTheirPreviewBeforeTheyAreLaid) {
   EXPECT_GT(squares(kQueueStart + 5, kQueueLaid - 1, 76, 40, 110, 92), 400);
 }
 
+// A path laid again over the avenue's cell where the flat ride's queue ends (41,24) meets that queue,
+// which leads onto it: the join is heard there, as when the queue was laid onto the avenue. The kit's
+// park is given the tools' join sound; the park is laid out as the first hour lays it, then a path is
+// laid along the avenue's row from the grass west of it (39,24) over that cell to (43,24), and the
+// device plays the join's sample again in the passes after that line, where no other sound of the
+// park plays it.
+TEST_F(FirstHour, APathLaidOverTheQueuesEndIsHeardJoiningIt) {
+  constexpr int kPathStart = 152, kLaid = 158, kEnd = 185;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddQueueJoinSound(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  // A path from the grass east of the avenue (54,24) along it to (42,24).
+  input.insert(input.end(), {"--move", At("565,50", kPathStart - 2), "--click", At("565,50", kPathStart), "--move",
+                             At("170,50", kLaid - 3), "--click", At("170,50", kLaid), "--move",
+                             At("320,300", kLaid + 3), "--key", At("esc", kLaid + 5)});
+  capture_ = dir_ / "capture";
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  capture_.clear();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int whenQueued = 0, afterLine = 0;
+  for (const VoiceChunk& c : SampleChunks(dir_ / "capture", kvl::kit::QueueJoinSoundSample().data)) {
+    whenQueued += c.voice && c.pass >= 126 && c.pass < kPathStart;
+    afterLine += c.voice && c.pass >= kLaid;
+  }
+  std::printf("join sample chunks: %d as the queue was laid, %d after the path's line\n", whenQueued, afterLine);
+  const std::string chunks = kvl::test::ReadFile(dir_ / "capture.log");
+  EXPECT_GE(whenQueued, 1) << chunks;
+  EXPECT_GE(afterLine, 1) << chunks;
+}
+
 // The park fence and the camcorder's choice of a ride. Only this run's park has the fence's pieces
 // (in a colour of their own) and a Twister with a seat to ride it from. The park is laid out as the
 // first hour lays it; the pointer rests on the Twister's roof, away from the cell its object is listed

@@ -16,6 +16,7 @@
 #include "game/sprites/particles.h"
 #include "tests/game/into_the_park.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/level_ground.h"
 #include "tests/kit/map_pictures.h"
 #include "tests/kit/park_weather.h"
 #include "tests/kit/particle_files.h"
@@ -366,6 +367,29 @@ TEST_P(ParkFrames, TheGroundIsLitByTheParksSun) {
   std::printf("with the sun out the grass keeps %.2f of its brightness\n", unlit / lit);
   EXPECT_LT(unlit / lit, 0.7);
   EXPECT_GT(unlit / lit, 0.3);
+}
+
+// The land in front of the gates lies outside the park: off the buildable terrain, it is drawn by a
+// node of the terrain model of its own (the kit's roadside), which the park's darkening dims once the
+// fence is up. The park's own ground behind the gates (the upper left of the start view) keeps its
+// light, so the land outside is no brighter than it; undimmed it shows far brighter.
+TEST_P(ParkFrames, TheLandOutsideTheParkIsDimmed) {
+  kvl::kit::AddKitRoadside(kit_);
+  const kvl::test::ChildResult r = Play("outside", 14, {"--move", "320,240" + kvl::test::At(10)});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> dumped = kvl::test::DumpedFrames(dir_ / "outside");
+  ASSERT_FALSE(dumped.empty());
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(dumped.back());
+  ASSERT_EQ(shot.h, 480) << dumped.back();
+  // Mean brightness (red + green + blue) of the left half's rows y0..y1: the kit's water lies right.
+  const auto mean = [&shot](int y0, int y1) {
+    long sum = 0, n = 0;
+    for (int y = y0; y < y1; y += 4)
+      for (int x = 8; x < 320; x += 4, ++n) sum += shot.At(x, y)[0] + shot.At(x, y)[1] + shot.At(x, y)[2];
+    return static_cast<double>(sum) / static_cast<double>(n);
+  };
+  const double inside = mean(60, 220), outside = mean(300, 480);
+  EXPECT_LT(outside, inside * 1.25) << dumped.back() << ": outside " << outside << ", inside " << inside;
 }
 
 // The launcher's "Ground detail" as the park shows it. The kit's detail settings leave the

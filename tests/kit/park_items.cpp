@@ -907,6 +907,26 @@ void AddStaffSounds(GameData& data) {
   data.Put("data:global:sound:staffHD.sdt", sounds.Bytes());
 }
 
+BankSample QueueJoinSoundSample() {
+  // A rising saw of 61 samples a period between -9,000 and 9,000.
+  return Wave(61, [](uint32_t k) { return -9000 + static_cast<int>(k) * 300; });
+}
+
+void AddQueueJoinSound(GameData& data) {
+  SoundBank sounds;
+  sounds.Add(QueueJoinSoundSample());
+  MapSound sound;
+  sound.samples = {{1, 65535, 500, 1}};
+  // A one-shot event heard where the listener is (flag 0x200), wherever the join lies.
+  MapRecord record;
+  record.events.push_back({139, 10, 0x200, 0, {sound}});
+  SfxMap map;
+  map.records.push_back(record);
+  data.Put("data:global:sound:cat_uiBANK.map", BankMapBytes({{"sound\\ui"}}));
+  data.Put("data:global:sound:cat_uiSFX.map", map.Bytes());
+  data.Put("data:global:sound:uiHD.sdt", sounds.Bytes());
+}
+
 BankSample VisitorSoundSample() {
   // A square wave of 37 samples a period, 7,000 for 12 of them and -7,000 for the rest.
   return Wave(37, [](uint32_t k) { return k < 12 ? 7000 : -7000; });

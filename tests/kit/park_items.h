@@ -137,6 +137,11 @@ void AddParkSeaArrivals(GameData& data);
 // one sample that no other sound of the park plays, heard wherever the member stands.
 BankSample StaffSoundSample();
 void AddStaffSounds(GameData& data);
+// The tools' join sound, for the runs that listen for it: the global "cat_ui" category, whose
+// event 139 (a path or queue meeting the end of a queue) plays one sample that no other sound of the
+// park plays, heard wherever the join is.
+BankSample QueueJoinSoundSample();
+void AddQueueJoinSound(GameData& data);
 // The visitors' own sounds, for the runs that listen for them: the global "cat_kids" category
 // again, its screams kept and its events 126, 128, 131 to 133, 204, 207 and 208 (a bored sigh, a
 // dismissal, a drink, food, a need of a toilet, being sick, a stink bomb, a payment) all playing one
