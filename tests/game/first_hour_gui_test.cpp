@@ -1282,9 +1282,14 @@ std::vector<std::string> IntoAnOpenParkWithVisitors() {
 // over the park (his line, from the theme's speech, starts at pass 61 on a 100 ms clock), and P
 // comes up while he speaks: he falls silent, no turn is played and no frame is drawn while the
 // pause lasts (the picture stands as it was), and his clock stands still; P again lets it all run
-// on, and he finishes his line.
+// on, and he finishes his line. His line here is two seconds long: the sound device may play a
+// tenth of a second ahead of the game's clock, so on a slow machine the kit's half-second line
+// could be all played by the pause's fourth pass, with nothing left to finish after it.
 TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   constexpr int kPause = 64, kResume = 110, kEnd = 150;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddAdvisorSpeech(kit, 44100);
+  WriteThePark(kit);
   std::vector<std::string> input = IntoThePark();
   input.insert(input.end(), {"--key", "p@" + std::to_string(kPause), "--key", "p@" + std::to_string(kResume),
                              "--dump-every", "2"});
@@ -1765,9 +1770,10 @@ TEST_F(FirstHour, ACoasterTrackThatCrossesItselfIsMarkedInvalid) {
 }
 
 // The kit's coaster item with trains far longer than a saved game can count (it keeps a train's car
-// count in one byte): the coaster's type is refused as the park loads, and the log says why; buying
-// its station puts no coaster together, and the park runs on. Made as the file asked, the trains'
-// cars overran what was made for them as the station went down.
+// count in one byte): the coaster's type is refused as the park loads, and the log says why; the
+// ride list no longer offers it, so the clicks that would buy its station buy no coaster, and the
+// park runs on. Made as the file asked, the trains' cars overran what was made for them as the
+// station went down.
 TEST_F(FirstHour, ACoasterWithTooLongATrainIsRefused) {
   int edited = 0;
   for (const auto& e : fs::recursive_directory_iterator(Data())) {
@@ -1790,8 +1796,8 @@ TEST_F(FirstHour, ACoasterWithTooLongATrainIsRefused) {
   input.insert(input.end(), {"--move", At("320,300", kAfterStation)});
   ASSERT_EQ(Play(kAfterStation + 20, input, "", "opengl", "250000", 200).exitCode, 0) << log_;
   EXPECT_EQ(Count(log_, "debug: ERRORBox: Failed to setup car and trains for coaster"), 1) << log_;
-  // The station was bought, but there is no coaster and so no track.
-  EXPECT_NE(log_.find("debug: attraction " + std::to_string(kvl::kit::kParkCoaster) + "'s wear"), std::string::npos)
+  // No coaster was bought, and so there is no track.
+  EXPECT_EQ(log_.find("debug: attraction " + std::to_string(kvl::kit::kParkCoaster) + "'s wear"), std::string::npos)
       << log_;
   EXPECT_TRUE(TrackOf(log_).line.empty()) << log_;
 }

@@ -420,12 +420,12 @@ std::map<std::string, std::vector<uint8_t>> AdvisorModelFiles(const std::string&
   return files;
 }
 
-BankSample AdvisorVoiceSample() {
+BankSample AdvisorVoiceSample(uint32_t samples) {
   BankSample sample;
   sample.rate = 22050;
   sample.bits = 16;
   // Triangle waves of 40 and 56 samples a period, switching every 1,470 samples.
-  for (uint32_t i = 0; i < 11025; ++i) {
+  for (uint32_t i = 0; i < samples; ++i) {
     const uint32_t period = (i / 1470) % 2 ? 56 : 40, phase = i % period;
     const int rise = static_cast<int>(phase < period / 2 ? phase : period - phase);
     const auto v = static_cast<int16_t>(rise * 20000 / static_cast<int>(period / 2) - 10000);
@@ -435,9 +435,9 @@ BankSample AdvisorVoiceSample() {
   return sample;
 }
 
-void AddAdvisorSpeech(GameData& data) {
+void AddAdvisorSpeech(GameData& data, uint32_t length) {
   SoundBank bank;
-  bank.Add(AdvisorVoiceSample());
+  bank.Add(AdvisorVoiceSample(length));
   MapSound voice;
   voice.samples = {{1, 65535, 500, 1}};
   MapRecord record;

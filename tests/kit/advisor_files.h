@@ -35,11 +35,12 @@ std::map<std::string, std::vector<uint8_t>> AdvisorModelFiles(const std::string&
 Mesh AdvisorMesh(const std::string& name);
 
 // The advisor's voice: a made-up warble (two tones taking turns) that no other sound of the park
-// makes, half a second long.
-BankSample AdvisorVoiceSample();
+// makes, half a second long unless asked longer (22,050 samples a second); any stretch of a longer
+// one stands somewhere in the half second, as the warble repeats.
+BankSample AdvisorVoiceSample(uint32_t samples = 11025);
 // The speech categories ("cat_speech") the game registers: the global one ("data:global:speech")
 // and the jungle theme's own ("data:levels:jungle:speech"), each with its bank holding the voice.
 // Every line the advisor can say (events 1 to 612) plays it.
-void AddAdvisorSpeech(GameData& data);
+void AddAdvisorSpeech(GameData& data, uint32_t length = 11025);
 
 }  // namespace kvl::kit
