@@ -12,6 +12,7 @@
 #include "tests/kit/bkw_copy.h"
 #include "tests/support/cancel_points.h"
 #include "tests/support/child_process.h"
+#include "tests/support/process_reads.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -82,14 +83,7 @@ TEST_F(BkwImportTest, ACancelStopsTheHashingOfACopysImage) {
     }
     return count;
   };
-  const auto readSoFar = [] {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-      if (key == "rchar:") return value;
-    return uint64_t{0};
-  };
+  const auto readSoFar = [] { return kvl::test::BytesReadByProcess(); };
   ImporterConfig config;
   config.dataFolder = (dir / "data").string();
   Importer importer(std::move(config));

@@ -26,12 +26,14 @@
 #include "tests/assets/containers/iso_image.h"
 #include "tests/support/cancel_points.h"
 #include "tests/support/child_process.h"
+#include "tests/support/process_reads.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
 namespace {
 
 namespace fs = std::filesystem;
+using kvl::test::BytesReadByProcess;
 using namespace std::chrono_literals;
 
 constexpr uint64_t kBigSize = 2u << 20;
@@ -89,17 +91,6 @@ std::string RarOfOneStoredMember(const std::string& name, const std::string& dat
 void WriteHuge(const fs::path& path) {
   Write(path, "");
   fs::resize_file(path, kHugeSize);
-}
-
-// Bytes this process has read so far, all threads together.
-uint64_t BytesReadByProcess() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return 0;
 }
 
 // Notes files made, moved in or changed in the folders it watches.

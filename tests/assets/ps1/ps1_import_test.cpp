@@ -9,12 +9,14 @@
 #include "assets/ps1/ps1_disc.h"
 #include "tests/kit/ps1_disc.h"
 #include "tests/support/cancel_points.h"
+#include "tests/support/process_reads.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
 namespace {
 
 namespace fs = std::filesystem;
+using kvl::test::BytesReadByProcess;
 
 class Ps1Import : public ::testing::Test {
  protected:
@@ -49,17 +51,6 @@ TEST_F(Ps1Import, AKitImageIsRecognisedAsTheEuropeanDiscInEachLayout) {
     EXPECT_NE(report.ps1Lines[0].find("Europe"), std::string::npos) << report.ps1Lines[0];
     EXPECT_NE(report.ps1Lines[0].find("PSX.EXE"), std::string::npos) << report.ps1Lines[0];
   }
-}
-
-// Bytes this process has read so far, all threads together.
-uint64_t BytesReadByProcess() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return 0;
 }
 
 // Recognising an image reads the sectors of the files it proves, not the whole image: the image is

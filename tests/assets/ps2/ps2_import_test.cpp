@@ -16,12 +16,14 @@
 #include "launcher/ui/import_backend.h"
 #include "tests/kit/ps2_disc.h"
 #include "tests/support/cancel_points.h"
+#include "tests/support/process_reads.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
 namespace {
 
 namespace fs = std::filesystem;
+using kvl::test::BytesReadByProcess;
 
 class Ps2Import : public ::testing::Test {
  protected:
@@ -190,17 +192,6 @@ TEST_F(Ps2Import, AnAnimationSetListingFarMoreThanItsFileHoldsIsRefused) {
       << report.ps2Lines[0];
   EXPECT_FALSE(report.ps2Converted);
   EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
-}
-
-// Bytes this process has read so far, all threads together.
-uint64_t BytesReadByProcess() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return 0;
 }
 
 // Recognising a disc reads its link file whole (up to 256 MiB), and the link file's walk may list a
