@@ -19,9 +19,9 @@
 #include "assets/containers/folder_source.h"
 #include "assets/containers/source.h"
 #include "assets/files/file_lock.h"
-#include "assets/files/import_paths.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
+#include "base/small_file.h"
 
 namespace kvl::assets {
 
@@ -377,8 +377,9 @@ fs::path BkwAddOnFolder(const fs::path& root) { return root / "assets" / "bkw" /
 int32_t ReadBkwConverterStamp(const fs::path& root) {
   // A regular file of at most 1 MiB: a pipe or a device linked in its place is not waited on or read
   // without end.
+  constexpr uint64_t kStampBytes = 1 << 20;
   std::string text;
-  if (!import_paths::ReadSmallFile(BkwConverterStampPath(root).string(), text)) return 0;
+  if (!kvl::ReadFileUpTo(BkwConverterStampPath(root).string(), kStampBytes, text)) return 0;
   const std::string line = text.substr(0, text.find('\n'));
   if (line.empty()) return 0;
   size_t digits = 0;

@@ -12,9 +12,9 @@
 #include "assets/containers/source.h"
 #include "assets/containers/wad.h"
 #include "assets/files/file_lock.h"
-#include "assets/files/import_paths.h"
 #include "assets/ps1/ps1_convert.h"
 #include "base/new_file.h"
+#include "base/small_file.h"
 
 namespace kvl::assets::ps1 {
 
@@ -444,8 +444,9 @@ fs::path Ps1ConverterStampPath(const std::string& dataFolder) {
 int ReadPs1ConverterStamp(const std::string& dataFolder) {
   // A regular file of at most 1 MiB: a pipe or a device linked in its place is not waited on or read
   // without end.
+  constexpr uint64_t kStampBytes = 1 << 20;
   std::string text;
-  if (!import_paths::ReadSmallFile(Ps1ConverterStampPath(dataFolder).string(), text) || text.empty()) return 1;
+  if (!kvl::ReadFileUpTo(Ps1ConverterStampPath(dataFolder).string(), kStampBytes, text) || text.empty()) return 1;
   const std::string line = text.substr(0, text.find('\n'));
   size_t digits = 0;
   while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;

@@ -10,9 +10,9 @@
 #include "assets/containers/cancel_point.h"
 #include "assets/containers/source.h"
 #include "assets/containers/wad.h"
-#include "assets/files/import_paths.h"
 #include "assets/translations/unofficial_import_steps.h"
 #include "base/code_page_map.h"
+#include "base/small_file.h"
 
 namespace kvl::assets::translation {
 namespace {
@@ -34,7 +34,7 @@ bool StartsWith(const std::string& text, const std::string& head) { return text.
 // An inventory; empty when it cannot be read or is larger than an inventory is.
 std::string ReadInventory(const fs::path& path) {
   std::string text;
-  return import_paths::ReadBoundedFile(path.string(), kInventoryByteLimit, text) ? text : std::string();
+  return kvl::ReadFileUpTo(path.string(), kInventoryByteLimit, text) ? text : std::string();
 }
 
 std::string FileLine(const std::string& destination, uint64_t size, const std::string& hash) {

@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "assets/containers/sha256.h"
-#include "assets/files/import_paths.h"
 #include "assets/import/translation_records.h"
 #include "assets/translations/unofficial_language.h"
+#include "base/small_file.h"
 
 namespace kvl::assets {
 namespace {
@@ -38,7 +38,7 @@ bool ValidFolderName(const std::string& name) {
 // A whole regular file of at most limit bytes: a pipe or a link to a device in the folder is not
 // waited for or read without end.
 bool ReadWhole(const fs::path& path, uint64_t limit, std::string& out) {
-  return import_paths::ReadBoundedFile(path.string(), limit, out);
+  return kvl::ReadFileUpTo(path.string(), limit, out);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
