@@ -3,9 +3,6 @@
 #include <SDL3/SDL.h>
 #include <archive.h>
 #include <jpeglib.h>
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 #include <libavutil/version.h>
 #include <lzma.h>
 #include <zlib.h>
@@ -17,6 +14,7 @@ extern "C" {
 #include "launcher/ui/licence_data.h"
 #include "launcher/ui/text.h"
 #include "launcher/update_version.h"
+#include "sound/device/movie.h"
 
 namespace kvl::ui {
 
@@ -103,6 +101,22 @@ std::string FfmpegNotice(std::string_view reported) {
   return notice;
 }
 
+MadeWith FfmpegRow(const char* reported) {
+  MadeWith row{"FFmpeg libavutil (the game's films)",
+               update::Dotted(LIBAVUTIL_VERSION_MAJOR, LIBAVUTIL_VERSION_MINOR, LIBAVUTIL_VERSION_MICRO), "", ""};
+  if (reported != nullptr) {
+    row.license = reported;
+    row.notice = FfmpegNotice(reported);
+  } else {
+    row.license = "not known: FFmpeg cannot be opened";
+    row.notice =
+        "This program uses FFmpeg to play the game's films.\n"
+        "FFmpeg cannot be opened on this system, so the licence it was built under cannot be asked, and the "
+        "game's films are skipped.";
+  }
+  return row;
+}
+
 std::vector<MadeWith> MadeWithRows(const Text& text) {
   std::vector<MadeWith> rows;
   rows.push_back({"SDL", SdlVersionText(SDL_GetVersion()), "zlib License", licensedata::kSdl});
@@ -119,10 +133,8 @@ std::vector<MadeWith> MadeWithRows(const Text& text) {
                   "SIL Open Font License 1.1", licensedata::kFredoka});
   rows.push_back({"Nunito (text)", text.FontVersion(Face::NunitoRegular),
                   "SIL Open Font License 1.1", licensedata::kNunito});
-  rows.push_back({"FFmpeg libavutil (the game's films)",
-                  update::Dotted(LIBAVUTIL_VERSION_MAJOR, LIBAVUTIL_VERSION_MINOR,
-                                 LIBAVUTIL_VERSION_MICRO),
-                  avcodec_license(), FfmpegNotice(avcodec_license())});
+  // FFmpeg is opened here, when the panel is first drawn, not with the program.
+  rows.push_back(FfmpegRow(film::FfmpegLicence()));
   return rows;
 }
 

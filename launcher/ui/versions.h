@@ -20,9 +20,11 @@ MadeWith PortLicense();
 // Nine rows in a fixed order; versions come from the libraries in use and the embedded fonts.
 std::vector<MadeWith> MadeWithRows(const Text& text);
 
-// The FFmpeg row's notice for the licence the linked library reports (avcodec_license()): the preface
+// The FFmpeg row's notice for the licence the library reports (avcodec_license()): the preface
 // naming it and where this program's source is published, then its text.
 std::string FfmpegNotice(std::string_view reported);
+// The FFmpeg row for the licence the library reports; null when FFmpeg cannot be opened.
+MadeWith FfmpegRow(const char* reported);
 
 // major.minor.micro of SDL_GetVersion()'s number.
 std::string SdlVersionText(int packed);

@@ -23,9 +23,11 @@ extern "C" {
 
 namespace {
 
-// FFmpeg is opened at the first film rather than with the program: its four libraries pull in over a
-// hundred more, whose loading every run paid at start, an import or a check of the data folder too.
+// FFmpeg is opened at the first film (or when the launcher's Licences panel asks for its licence)
+// rather than with the program: its four libraries pull in over a hundred more, whose loading every
+// run paid at start, an import or a check of the data folder too.
 struct Av {
+  decltype(&::avcodec_license) avcodec_license = nullptr;
   decltype(&::avformat_open_input) avformat_open_input = nullptr;
   decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullptr;
   decltype(&::avformat_close_input) avformat_close_input = nullptr;
@@ -81,6 +83,7 @@ const Av* OpenAv() {
     ok = Take(library.format, "avformat_close_input", api.avformat_close_input) && ok;
     ok = Take(library.format, "av_find_best_stream", api.av_find_best_stream) && ok;
     ok = Take(library.format, "av_read_frame", api.av_read_frame) && ok;
+    ok = Take(library.codec, "avcodec_license", api.avcodec_license) && ok;
     ok = Take(library.codec, "avcodec_find_decoder", api.avcodec_find_decoder) && ok;
     ok = Take(library.codec, "avcodec_alloc_context3", api.avcodec_alloc_context3) && ok;
     ok = Take(library.codec, "avcodec_parameters_to_context", api.avcodec_parameters_to_context) && ok;
@@ -235,6 +238,11 @@ Box BoxInPixels(const Rect& r, int aw, int ah, int pw, int ph, int pictureWidth,
 }
 
 void ForgetSwitchedOffToldForTests() { gToldAboutMovies = false; }
+
+const char* FfmpegLicence() {
+  const Av* av = OpenAv();
+  return av ? av->avcodec_license() : nullptr;
+}
 
 }  // namespace kvl::film
 

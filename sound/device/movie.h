@@ -39,6 +39,9 @@ Box BoxInPixels(const Rect& box, int aw, int ah, int pw, int ph, int pictureWidt
 // Draws one 24-bit RGB picture into the box on a surface of sw x sh pixels, cleared to black.
 void Draw(Texture& texture, const uint8_t* bytes, int width, int height, const Box& box, int sw, int sh);
 void Release(Texture& texture);
+// The licence the FFmpeg that plays the films reports of itself (avcodec_license()), opening it as the
+// first film does; null when it cannot be opened.
+const char* FfmpegLicence();
 // Tests only: the next film asked for while films are switched off logs its line again.
 void ForgetSwitchedOffToldForTests();
 

@@ -144,9 +144,15 @@ TEST(LicenceRows, NineRowsWithVersionsFromTheLibraries) {
   EXPECT_EQ(rows[6].version, "2.001");
   EXPECT_EQ(rows[7].version, "3.602");
   EXPECT_NE(rows[6].notice.find("SIL OPEN FONT LICENSE"), std::string::npos);
-  // FFmpeg's row names the licence the linked library reports of itself, and its text.
+  // FFmpeg's row names the licence the library the films play on reports of itself, and its text.
   EXPECT_EQ(rows[8].license, avcodec_license());
   EXPECT_EQ(rows[8].notice, FfmpegNotice(avcodec_license()));
+  // Where FFmpeg cannot be opened the row is still listed and says so.
+  const MadeWith unopened = FfmpegRow(nullptr);
+  EXPECT_EQ(unopened.name, rows[8].name);
+  EXPECT_EQ(unopened.version, rows[8].version);
+  EXPECT_EQ(unopened.license, "not known: FFmpeg cannot be opened");
+  EXPECT_NE(unopened.notice.find("the game's films are skipped"), std::string::npos) << unopened.notice;
   const MadeWith own = PortLicense();
   EXPECT_EQ(own.name, "VLA/KVL Launcher");
   EXPECT_EQ(own.version, "0.6.5");
