@@ -305,7 +305,7 @@ int Resolution(ParseState& s, const char* v) {
   }
   if (!matched) {
     LogRawF("launcher: unsupported resolution: %s\n", v);
-    PrintUsage(s.argv[0]);
+    PrintUsage(stderr, s.argv[0]);
     return 2;
   }
   Log("resolution override: %s", v);
@@ -668,7 +668,7 @@ const Option* FindOption(const char* name) {
 }
 
 [[noreturn]] void ExitForMissingValue(const char* programName) {
-  PrintUsage(programName);
+  PrintUsage(stderr, programName);
   WriteExitLineOnce(2);
   exit(2);
 }
@@ -680,7 +680,7 @@ bool TakesValue(const char* option) {
   return found && found->takesValue;
 }
 
-void PrintUsage(const char* programName) { fprintf(stderr, kUsage, programName, kLogKeptMegabytes); }
+void PrintUsage(FILE* to, const char* programName) { fprintf(to, kUsage, programName, kLogKeptMegabytes); }
 
 int ParseCommandLine(int argc, char** argv, StartupOptions& out) {
   ParseState state{out, config(), argc, argv, 0, nullptr};
@@ -688,8 +688,9 @@ int ParseCommandLine(int argc, char** argv, StartupOptions& out) {
     const char* arg = argv[i];
     const Option* option = FindOption(arg);
     if (!option) {
-      PrintUsage(argv[0]);
-      return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0 ? 0 : 2;
+      const bool help = strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0;
+      PrintUsage(help ? stdout : stderr, argv[0]);
+      return help ? 0 : 2;
     }
     const char* value = nullptr;
     if (option->takesValue) {

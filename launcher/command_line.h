@@ -1,6 +1,7 @@
 // Reading the command line into the run's settings.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ int ParseCommandLine(int argc, char** argv, StartupOptions& out);
 // Whether an option takes the next argument as its value.
 bool TakesValue(const char* option);
 
-// The usage text, to standard error.
-void PrintUsage(const char* programName);
+// The usage text: to standard output when it was asked for (--help), to standard error after a
+// bad option.
+void PrintUsage(std::FILE* to, const char* programName);
 
 }  // namespace kvl::launcher

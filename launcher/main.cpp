@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
-      PrintUsage(argv[0]);
+      PrintUsage(stdout, argv[0]);
       return 0;
     }
     if (strcmp(arg, "--version") == 0) {

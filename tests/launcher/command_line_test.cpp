@@ -20,7 +20,15 @@ using kvl::launcher::StartupOptions;
 struct Parsed {
   int result = 0;
   StartupOptions options;
+  std::string out;  // what the parse printed on standard output
+  std::string err;  // and on standard error
 };
+
+// The usage text stands alone on one stream and nothing is on the other.
+void ExpectUsageOn(const std::string& stream, const std::string& other) {
+  EXPECT_EQ(stream.rfind("usage: kvl_launcher [options]\n", 0), 0u) << stream;
+  EXPECT_EQ(other, "");
+}
 
 void ResetSettings() {
   kvl::config() = Config{};
@@ -51,9 +59,11 @@ Parsed Parse(std::vector<std::string> args) {
   ResetSettings();
   Argv argv(std::move(args));
   Parsed parsed;
+  testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   parsed.result = kvl::launcher::ParseCommandLine(argv.argc(), argv.argv(), parsed.options);
-  testing::internal::GetCapturedStderr();
+  parsed.err = testing::internal::GetCapturedStderr();
+  parsed.out = testing::internal::GetCapturedStdout();
   return parsed;
 }
 
@@ -301,9 +311,11 @@ TEST(CommandLine, ValueFormsAndRefusals) {
          EXPECT_TRUE(p.options.gameGiven);
          EXPECT_EQ(c.gameFolder, "/g");
        }},
-      {{"--bogus"}, 2, NoCheck},
-      {{"--help"}, 0, NoCheck},
-      {{"-h"}, 0, NoCheck},
+      // The usage text asked for is the answer, on standard output; after a bad option it is the
+      // error's, on standard error.
+      {{"--bogus"}, 2, [](const Parsed& p, const Config&) { ExpectUsageOn(p.err, p.out); }},
+      {{"--help"}, 0, [](const Parsed& p, const Config&) { ExpectUsageOn(p.out, p.err); }},
+      {{"-h"}, 0, [](const Parsed& p, const Config&) { ExpectUsageOn(p.out, p.err); }},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -349,7 +361,7 @@ TEST(CommandLineDeathTest, MissingValueExitsWithTwo) {
 
 TEST(CommandLine, UsageTextListsTheLogSize) {
   testing::internal::CaptureStderr();
-  kvl::launcher::PrintUsage("prog");
+  kvl::launcher::PrintUsage(stderr, "prog");
   const std::string usage = testing::internal::GetCapturedStderr();
   EXPECT_EQ(usage.rfind("usage: prog [options]\n  --game DIR", 0), 0u);
   EXPECT_NE(usage.find("(the newest 5 MB are kept)"), std::string::npos);

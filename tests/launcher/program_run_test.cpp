@@ -84,12 +84,14 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "VLA/KVL Launcher v0.6.5\nbuild: v0.6.5\n");
 
+  // The usage text asked for goes to standard output, where a pager or a pipe reads it.
   r = Run({"--data", "/nowhere", "--help"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.err.rfind("usage: ", 0), 0u);
+  EXPECT_EQ(r.out.rfind("usage: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
   // Why --import ends with 1, and what a real disc's import says.
-  EXPECT_NE(r.err.find("then exit: 0 when the import ran to its\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\"Nothing new: no file of the game was found.\""), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("then exit: 0 when the import ran to its\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"Nothing new: no file of the game was found.\""), std::string::npos) << r.out;
 
   r = Run({"--write-icon", (home_ / "icon.png").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
