@@ -39,7 +39,8 @@ Result kvl_stub_common(int row) {
 
 namespace kvl::launcher {
 
-// "launcher: N of M stand-ins were reached ..." and one line per reached row, most calls first.
+// "launcher: N of M stand-ins were reached ..." and one line per reached row, most calls first; nothing
+// when there are no stand-ins and none was called.
 void LogStubReport();
 
 }  // namespace kvl::launcher

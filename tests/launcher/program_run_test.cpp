@@ -398,7 +398,9 @@ TEST_F(PlayRoad, MissingGameFolderGivesOne) {
       << r.err;
 }
 
-TEST_F(PlayRoad, RunsTheReplayThenTheGameAndReportsPlaceholders) {
+// No call of the program is a stand-in any more, so the placeholder report, which would say "0 of 0",
+// is left out.
+TEST_F(PlayRoad, RunsTheReplayThenTheGameWithoutAnEmptyPlaceholderReport) {
   const ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--frames", "2"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log();
@@ -411,8 +413,7 @@ TEST_F(PlayRoad, RunsTheReplayThenTheGameAndReportsPlaceholders) {
   EXPECT_EQ(CountOf(log, "platform: static initialiser "), 80);
   EXPECT_LT(log.find("game size: 4096x3072 (preset 10)"), first) << log;  // the dummy display is 4:3
   EXPECT_GT(log.find("stopping after 2 passes (the launcher's limit)"), last);
-  EXPECT_NE(log.find("launcher: "), std::string::npos) << log;
-  EXPECT_NE(log.find(" stand-ins were reached ("), std::string::npos) << log;
+  EXPECT_EQ(log.find(" stand-ins were reached ("), std::string::npos) << log;
   EXPECT_EQ(CountOf(log, "exit: code 0"), 1);
 }
 

@@ -50,6 +50,15 @@ TEST(Placeholders, AnswerZeroCountAndLogTheFirstCallOnly) {
             "not wired up yet (does nothing): PlaceholderProbe(int)\n");
 }
 
+// A run that reached no stand-in, in a program that has none, gets no report: "0 of 0" says nothing.
+TEST(Placeholders, NoReportWithoutStandInsOrCalls) {
+  const uint64_t before = gStubCalls.exchange(0);
+  testing::internal::CaptureStderr();
+  kvl::launcher::LogStubReport();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  gStubCalls.store(before);
+}
+
 TEST(Placeholders, TheReportHeadCountsEveryCall) {
   testing::internal::CaptureStderr();
   kvl_stub_called(kRoutine, 0, false);
