@@ -147,8 +147,13 @@ bool Importer::TakeFolder(FileLock& lock, std::string& error) const {
   if (outcome == FileLock::Outcome::Busy) {
     error = kFolderBusy;
   } else {
-    error = "cannot lock the data folder: " + path + ": " + std::strerror(reason) +
-            " (remove whatever has that name if no launcher is using the folder)";
+    error = "cannot lock the data folder: " + path + ": " + std::strerror(reason);
+    if (reason == EACCES || reason == EPERM || reason == EROFS) {
+      error += " (this user may not write in the data folder: choose one it may write in)";
+    } else if (reason == ELOOP || reason == EISDIR) {
+      // A link or a folder stands where the lock file belongs.
+      error += " (remove whatever has that name if no launcher is using the folder)";
+    }
   }
   return false;
 }

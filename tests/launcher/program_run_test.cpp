@@ -1,14 +1,18 @@
 // Runs the real program as a child with its own HOME and data folders.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -208,6 +212,49 @@ TEST_F(ProgramRun, ADataFolderWhoseLockCannotBeTakenIsRefused) {
     EXPECT_TRUE(std::filesystem::is_symlink(lock));
     EXPECT_FALSE(std::filesystem::exists(home_ / "nowhere"));
   }
+}
+
+// A data folder this user may not write: the lock file cannot be made in it, and the message says
+// so in plain words rather than to remove something at the lock's name. Run as root, the child is
+// started from a thread whose bounding set lacks CAP_DAC_OVERRIDE, so that root meets the folder's
+// mode bits as any user does (the set is the thread's own: the test's other children keep it).
+TEST_F(ProgramRun, AFolderThatMayNotBeWrittenIsRefusedInPlainWords) {
+  const std::filesystem::path data = home_ / "data", lock = data / "assets" / "launcher.lock";
+  std::filesystem::create_directories(data / "assets");
+  std::filesystem::create_directories(home_ / "drop");
+  std::ofstream(home_ / "drop" / "readme.txt") << "a file";
+  chmod((data / "assets").c_str(), 0555);
+  chmod(data.c_str(), 0555);
+  const std::vector<std::vector<std::string>> roads = {
+      {"--data", data.string(), "--import", (home_ / "drop").string()},
+      {"--data", data.string(), "--verify"},
+      {"--data", data.string(), "--frames", "3"},
+  };
+  std::vector<ChildResult> results;
+  std::string notDropped;
+  std::thread([&] {
+    if (geteuid() == 0 && prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) {
+      notDropped = std::strerror(errno);
+      return;
+    }
+    for (const std::vector<std::string>& road : roads) results.push_back(Run(road));
+  }).join();
+  chmod(data.c_str(), 0755);
+  chmod((data / "assets").c_str(), 0755);
+  ASSERT_EQ(notDropped, "") << "CAP_DAC_OVERRIDE could not be dropped";
+  ASSERT_EQ(results.size(), roads.size());
+  for (size_t i = 0; i < roads.size(); ++i) {
+    SCOPED_TRACE(roads[i][2]);
+    const ChildResult& r = results[i];
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot lock the data folder: " + lock.string() +
+                         ": Permission denied (this user may not write in the data folder: choose one it may "
+                         "write in)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("remove whatever has that name"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(lock));
 }
 
 // The fallback folder is this user's alone: named with the user id, or in the runtime folder.
