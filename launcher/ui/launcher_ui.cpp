@@ -616,7 +616,7 @@ void LauncherUi::DrawResult(float w, float h) {
   const float linesEnd = toName_.empty() ? bottom - 16 : ResultNameRect(w, h).y - 16;
   ui.LogList("result/lines", {kMargin, 76, w - 2 * kMargin, linesEnd - 76}, entries);
   if (ui.Button("result/back", {kMargin, bottom, 200, 56}, "Back to the start",
-                ButtonKind::Secondary, true, kButton)) {
+                ButtonKind::Plain, true, kButton)) {
     screen = kHome;
   }
   const bool any = !PlayableEditions().empty();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,21 +24,49 @@ namespace {
 namespace fs = std::filesystem;
 using kvl::assets::Edition;
 
-// The rows of the last frame the launcher window dumped into the folder where the online server's
-// box stands once the Settings panel is scrolled by 600 points; empty when there is no such frame.
-std::vector<uint8_t> BoxPixels(const fs::path& frames) {
+// The last frame the launcher window dumped into the folder; 0 x 0 when there is none.
+kvl::test::FrameShot LastLauncherFrame(const fs::path& frames) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(frames, ec))
     if (e.path().filename().string().starts_with("launcher-frame-")) files.push_back(e.path());
   if (files.empty()) return {};
   std::sort(files.begin(), files.end());
-  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(files.back());
+  return kvl::test::LoadFrameShot(files.back());
+}
+
+// The rows of the last frame where the online server's box stands once the Settings panel is
+// scrolled by 600 points; empty when there is no such frame.
+std::vector<uint8_t> BoxPixels(const fs::path& frames) {
+  const kvl::test::FrameShot shot = LastLauncherFrame(frames);
   constexpr int kTop = 560, kBottom = 625;
   if (shot.h < kBottom) return {};
   return {shot.rgb.begin() + static_cast<ptrdiff_t>(kTop) * shot.w * 3,
           shot.rgb.begin() + static_cast<ptrdiff_t>(kBottom) * shot.w * 3};
 }
+
+// How a button of the given window rectangle (x, y, w, h) is drawn in a frame: its fill below the
+// gloss, left of the label, and whether its label holds ink-coloured pixels (the border, ink too,
+// is left out).
+struct ButtonLook {
+  int fill[3] = {0, 0, 0};
+  bool inkLabel = false;
+};
+ButtonLook LookOf(const kvl::test::FrameShot& shot, int x, int y, int w, int h) {
+  ButtonLook look;
+  if (shot.w < x + w || shot.h < y + h) return look;
+  const uint8_t* fill = shot.At(x + 24, y + h * 7 / 10);
+  for (int k = 0; k < 3; ++k) look.fill[k] = fill[k];
+  for (int py = y + 8; py < y + h - 8 && !look.inkLabel; ++py)
+    for (int px = x + 30; px < x + w - 30 && !look.inkLabel; ++px) {
+      const uint8_t* p = shot.At(px, py);
+      look.inkLabel = std::abs(p[0] - 42) < 24 && std::abs(p[1] - 30) < 24 && std::abs(p[2] - 62) < 24;
+    }
+  return look;
+}
+
+// A neutral button's fill lies between white and cream (255,250,238); a further action's is amber.
+bool PlainFill(const ButtonLook& look) { return look.fill[0] >= 252 && look.fill[1] >= 247 && look.fill[2] >= 235; }
 
 class SettingsRoad : public testing::Test {
  protected:
@@ -115,12 +144,7 @@ TEST_F(SettingsRoad, ANoticeQuotingALongPathIsDrawnWithoutStallingTheWindow) {
       Run({"--frames", "20", "--window-click", SettingsClick(2), "--window-wheel", "460,400,-100@5", "--window-click",
            "186,603@8", "--dump-frames", frames.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::vector<fs::path> shots;
-  for (const fs::directory_entry& e : fs::directory_iterator(frames))
-    if (e.path().filename().string().starts_with("launcher-frame-")) shots.push_back(e.path());
-  ASSERT_FALSE(shots.empty());
-  std::sort(shots.begin(), shots.end());
-  const kvl::test::FrameShot last = kvl::test::LoadFrameShot(shots.back());
+  const kvl::test::FrameShot last = LastLauncherFrame(frames);
   ASSERT_GE(last.h, 660);
   // The notice's three lines fill the window's width: its soft yellow reaches the left edge's margin.
   const uint8_t* fill = last.At(24, 640);
@@ -190,6 +214,33 @@ TEST_F(SettingsRoad, AGameSizePickedInSettingsIsTheSizeThePlayStartsAt) {
     r = Run({"--play", "eur", "--frames", "5", "--windowed", "--renderer", "opengl"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(log_.find("game size: 1280x720, saved from the options panel", before), std::string::npos) << log_;
+  }
+}
+
+// The neutral buttons, the panel's Close and the Play screen's Back, are drawn white to cream with an
+// ink label, not in the amber of a further action.
+TEST_F(SettingsRoad, NeutralButtonsAreDrawnWhiteWithInk) {
+  kvl::kit::GameData game = kvl::kit::Minimal();
+  game.WriteDataFolder(data_, Edition::Eur);
+  std::ofstream(data_ / "launcher.ini", std::ios::app | std::ios::binary) << "check_updates=0\n";
+  struct Case {
+    const char* what;
+    std::string click;
+    int x, y, w, h;  // the button in a 925 x 685 window
+  } const cases[] = {
+      {"Settings' Close", SettingsClick(2), 719, 40, 110, 40},
+      {"Play's Back", "816,378@2", 24, 605, 160, 56},
+  };
+  int runs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path frames = dir_ / ("frames-" + std::to_string(++runs));
+    const kvl::test::ChildResult r =
+        Run({"--frames", "12", "--window-click", c.click, "--dump-frames", frames.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const ButtonLook look = LookOf(LastLauncherFrame(frames), c.x, c.y, c.w, c.h);
+    EXPECT_TRUE(PlainFill(look)) << "fill " << look.fill[0] << "," << look.fill[1] << "," << look.fill[2];
+    EXPECT_TRUE(look.inkLabel) << "no ink in the label";
   }
 }
 
