@@ -35,14 +35,13 @@ kvl::test::FrameShot LastLauncherFrame(const fs::path& frames) {
   return kvl::test::LoadFrameShot(files.back());
 }
 
-// The rows of the last frame where the online server's box stands once the Settings panel is
-// scrolled by 600 points; empty when there is no such frame.
-std::vector<uint8_t> BoxPixels(const fs::path& frames) {
+// The rows top to bottom (not included) of the last frame dumped into the folder; empty when there is
+// no such frame.
+std::vector<uint8_t> RowsOf(const fs::path& frames, int top, int bottom) {
   const kvl::test::FrameShot shot = LastLauncherFrame(frames);
-  constexpr int kTop = 560, kBottom = 625;
-  if (shot.h < kBottom) return {};
-  return {shot.rgb.begin() + static_cast<ptrdiff_t>(kTop) * shot.w * 3,
-          shot.rgb.begin() + static_cast<ptrdiff_t>(kBottom) * shot.w * 3};
+  if (shot.h < bottom) return {};
+  return {shot.rgb.begin() + static_cast<ptrdiff_t>(top) * shot.w * 3,
+          shot.rgb.begin() + static_cast<ptrdiff_t>(bottom) * shot.w * 3};
 }
 
 // How a button of the given window rectangle (x, y, w, h) is drawn in a frame: its fill below the
@@ -164,7 +163,7 @@ TEST_F(SettingsRoad, TheEmptyOnlineServerBoxNamesTheAutomaticServer) {
     const kvl::test::ChildResult r = Run({"--frames", "30", "--window-click", SettingsClick(2), "--window-wheel",
                                           "460,400,-15@5", "--dump-frames", frames.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    return BoxPixels(frames);
+    return RowsOf(frames, 560, 625);  // where the box stands once the panel is scrolled by 600 points
   };
   const std::vector<uint8_t> first = boxWith("one.kvl-port.net");
   ASSERT_FALSE(first.empty());
@@ -215,6 +214,39 @@ TEST_F(SettingsRoad, AGameSizePickedInSettingsIsTheSizeThePlayStartsAt) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(log_.find("game size: 1280x720, saved from the options panel", before), std::string::npos) << log_;
   }
+}
+
+// The free camera's factors are read as plain decimal numbers: "0x2" and "2e0" are no numbers there,
+// so the Settings rows show them as the default 1.00, and the game starts with 1.00 for them.
+TEST_F(SettingsRoad, FreeCameraFactorsReadOnlyPlainDecimals) {
+  kvl::kit::GameData game = kvl::kit::Minimal();
+  game.WriteDataFolder(data_, Edition::Eur);
+  auto write = [this](const char* sensitivity, const char* speed) {
+    std::ofstream(data_ / "launcher.ini", std::ios::binary)
+        << "check_updates=0\nfree_camera=1\nfree_camera_look_sensitivity=" << sensitivity
+        << "\nfree_camera_fly_speed=" << speed << "\n";
+  };
+  int runs = 0;
+  // The two factor rows, once the panel is scrolled by 400 points.
+  auto factorRows = [&](const char* sensitivity, const char* speed) {
+    write(sensitivity, speed);
+    const fs::path frames = dir_ / ("frames-" + std::to_string(++runs));
+    const kvl::test::ChildResult r = Run({"--frames", "30", "--window-click", SettingsClick(2), "--window-wheel",
+                                          "460,400,-10@5", "--dump-frames", frames.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return RowsOf(frames, 490, 595);
+  };
+  const std::vector<uint8_t> ones = factorRows("1", "1");
+  ASSERT_FALSE(ones.empty());
+  EXPECT_TRUE(factorRows("2", "2") != ones) << "the rows show no factor";
+  EXPECT_TRUE(factorRows("0x2", "2e0") == ones) << "a factor that is no plain decimal is not shown as 1.00";
+
+  write("0x2", "2e0");
+  const kvl::test::ChildResult r = Run({"--play", "eur", "--frames", "5", "--windowed", "--renderer", "opengl"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("free camera (the launcher's Settings): swipe zooms, invert 0, sensitivity 1.00, fly speed 1.00"),
+            std::string::npos)
+      << log_;
 }
 
 // The neutral buttons, the panel's Close and the Play screen's Back, are drawn white to cream with an
