@@ -152,7 +152,7 @@ void LauncherUi::DrawPlay(float w, float h) {
                 ButtonKind::Plain, true, kButton)) {
     screen = kHome;
   }
-  if (ui.Button("play/go", PlayScreenGoRect(w, h), "Play", ButtonKind::Primary, true, kHeading)) {
+  if (ui.Button("play/go", PlayScreenGoRect(w, h), "Play", ButtonKind::Primary, true, kPlayButtonStyle)) {
     const size_t index = languageIndex_ > 0 && static_cast<size_t>(languageIndex_) < languages.size()
                              ? static_cast<size_t>(languageIndex_)
                              : 0;

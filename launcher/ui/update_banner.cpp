@@ -12,7 +12,7 @@ namespace kvl::ui {
 namespace {
 
 constexpr Style kBannerTitle{Face::FredokaSemiBold, 17};
-constexpr Style kBannerButton{Face::FredokaSemiBold, 15};
+constexpr Style kBannerButton{Face::FredokaSemiBold, 17};
 constexpr float kMargin = 24;
 constexpr uint64_t kNoticeMs = 4500;
 

@@ -1,5 +1,5 @@
-// The launcher's Settings panel where a player meets it: the real program over a kit data folder,
-// its window opened under Xvfb and clicked by script.
+// The launcher's Settings panel and the screens' buttons where a player meets them: the real program
+// over a kit data folder, its window opened under Xvfb and clicked by script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +62,50 @@ ButtonLook LookOf(const kvl::test::FrameShot& shot, int x, int y, int w, int h) 
       look.inkLabel = std::abs(p[0] - 42) < 24 && std::abs(p[1] - 30) < 24 && std::abs(p[2] - 62) < 24;
     }
   return look;
+}
+
+// The columns from the first to the last ink-coloured pixel in the rows of a label's band, columns
+// left to right (not included); 0 when there is none. Only the solid strokes count, not their edges,
+// so a label reads the same over any fill.
+int InkWidth(const kvl::test::FrameShot& shot, int left, int right, int top, int bottom) {
+  int first = right, last = left - 1;
+  for (int y = top; y < bottom && y < shot.h; ++y)
+    for (int x = left; x < right && x < shot.w; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      if (std::abs(p[0] - 42) < 24 && std::abs(p[1] - 30) < 24 && std::abs(p[2] - 62) < 24) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+  return last >= first ? last - first + 1 : 0;
+}
+
+// The same for a label the launcher's own text layer draws alone on white.
+int InkWidthAlone(kvl::ui::ImportBackend& backend, kvl::ui::Style style, const char* label) {
+  SDL_Surface* surface = SDL_CreateSurface(300, 80, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  int width = 0;
+  {
+    kvl::ui::LauncherUi alone(renderer, backend);
+    alone.canvas.Begin(1);
+    alone.canvas.Clear(kvl::ui::colour::kWhite);
+    alone.text.Draw(style, 10, 10, label, kvl::ui::colour::kInk);
+    SDL_FlushRenderer(renderer);
+    kvl::test::FrameShot shot;
+    shot.w = surface->w;
+    shot.h = surface->h;
+    shot.rgb.resize(static_cast<size_t>(shot.w) * shot.h * 3);
+    for (int y = 0; y < shot.h; ++y)
+      for (int x = 0; x < shot.w; ++x) {
+        uint8_t a = 0;
+        uint8_t* to = &shot.rgb[(static_cast<size_t>(y) * shot.w + x) * 3];
+        SDL_ReadSurfacePixel(surface, x, y, &to[0], &to[1], &to[2], &a);
+      }
+    width = InkWidth(shot, 0, shot.w, 0, shot.h);
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroySurface(surface);
+  return width;
 }
 
 // A neutral button's fill lies between white and cream (255,250,238); a further action's is amber.
@@ -273,6 +317,51 @@ TEST_F(SettingsRoad, NeutralButtonsAreDrawnWhiteWithInk) {
     const ButtonLook look = LookOf(LastLauncherFrame(frames), c.x, c.y, c.w, c.h);
     EXPECT_TRUE(PlainFill(look)) << "fill " << look.fill[0] << "," << look.fill[1] << "," << look.fill[2];
     EXPECT_TRUE(look.inkLabel) << "no ink in the label";
+  }
+}
+
+// Home's large Play button is labelled in the bold face at 24 points, the update banner's buttons in
+// the semi-bold face at 17 as every other button.
+TEST_F(SettingsRoad, ButtonLabelsAreDrawnInTheirStyles) {
+  kvl::kit::GameData game = kvl::kit::Minimal();
+  game.WriteDataFolder(data_, Edition::Eur);
+  std::ofstream(data_ / "launcher.ini", std::ios::app | std::ios::binary) << "update_found=9.9.9\n";
+  const fs::path frames = dir_ / "frames";
+  const kvl::test::ChildResult r = Run({"--frames", "12", "--dump-frames", frames.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const kvl::test::FrameShot shot = LastLauncherFrame(frames);
+
+  kvl::ui::ImporterBackend closed((dir_ / "measure").string());
+  SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  kvl::ui::Rect news;
+  {
+    // The banner's buttons stand right-aligned: Update last, What's new before it.
+    kvl::ui::LauncherUi measure(renderer, closed);
+    const kvl::ui::Rect banner = kvl::ui::UpdateBannerRect(925, 685);
+    const float newsW = measure.ui.ButtonWidth("What's new", 0);
+    news = {banner.x + banner.w - 14 - measure.ui.ButtonWidth("Update", 0) - 10 - newsW,
+            banner.y + (banner.h - 38) / 2, newsW, 38};
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroySurface(surface);
+  const kvl::ui::Rect play = kvl::ui::HomePlayRect(925, 685);
+  struct Case {
+    const char* label;
+    kvl::ui::Rect button;
+    kvl::ui::Style style;
+  } const cases[] = {
+      {"Play", play, {kvl::ui::Face::FredokaBold, 24}},
+      {"What's new", news, {kvl::ui::Face::FredokaSemiBold, 17}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const kvl::ui::Rect& b = c.button;
+    const int mid = static_cast<int>(b.y + b.h / 2);
+    const int drawn = InkWidth(shot, static_cast<int>(b.x) + 10, static_cast<int>(b.x + b.w) - 10, mid - 14, mid + 14);
+    const int alone = InkWidthAlone(closed, c.style, c.label);
+    ASSERT_GT(alone, 0);
+    EXPECT_NEAR(drawn, alone, 2) << "ink columns of the label";
   }
 }
 
