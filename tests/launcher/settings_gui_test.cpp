@@ -1,5 +1,6 @@
 // The launcher's Settings panel and the screens' buttons where a player meets them: the real program
 // over a kit data folder, its window opened under Xvfb and clicked by script.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "launcher/ui/import_backend.h"
+#include "launcher/ui/launcher_ui.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/save_files.h"
 #include "tests/launcher/ui/settings_button.h"
