@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -127,13 +125,43 @@ int32_t FrameRateSetting(std::string_view value) {
   return n >= 30 ? n : 0;
 }
 
+namespace {
+
+// Whether the digits after a decimal point come to at least the fraction `bound` writes the same way.
+// Compared digit by digit, so no value near a boundary is rounded across it first.
+bool FractionAtLeast(std::string_view digits, std::string_view bound) {
+  for (size_t i = 0; i < std::max(digits.size(), bound.size()); ++i) {
+    const char a = i < digits.size() ? digits[i] : '0';
+    const char b = i < bound.size() ? bound[i] : '0';
+    if (a != b) return a > b;
+  }
+  return true;
+}
+
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 int32_t FreeQuarters(std::string_view text) {
-  if (text.empty()) return 4;
-  const std::string copy(text);
-  char* end = nullptr;
-  const double value = strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size() || !(value >= 0.25 && value <= 4.0)) return 4;
-  return static_cast<int32_t>(std::floor(value * 4 + 0.5));
+  // Plain decimal notation only: no hexadecimal, exponent, infinity, blanks or locale's comma, which a
+  // general number reader would take. A minus sign leaves nothing from 0.25 up.
+  constexpr int32_t kOne = 4;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.size() + fraction.size() == 0 || !AllDigits(whole) || !AllDigits(fraction)) return kOne;
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  if (whole.size() > 1) return kOne;
+  const int32_t units = whole.empty() ? 0 : whole.front() - '0';
+  if (units > 4 || (units == 4 && fraction.find_first_not_of('0') != std::string_view::npos)) return kOne;
+  if (units == 0 && !FractionAtLeast(fraction, "25")) return kOne;
+  // Four times the number, halves rounded up: one more quarter for each eighth the fraction passes.
+  int32_t quarters = units * 4;
+  for (const char* eighth : {"125", "375", "625", "875"}) quarters += FractionAtLeast(fraction, eighth) ? 1 : 0;
+  return quarters;
 }
 
 void KeepSettings(const ImportBackend& backend, const std::string& folder,

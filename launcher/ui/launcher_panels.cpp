@@ -149,10 +149,10 @@ void LauncherUi::DrawPlay(float w, float h) {
   }
 
   if (ui.Button("play/cancel", {kMargin, h - kMargin - 56, 160, 56}, "Back",
-                ButtonKind::Secondary, true, kButton)) {
+                ButtonKind::Plain, true, kButton)) {
     screen = kHome;
   }
-  if (ui.Button("play/go", PlayScreenGoRect(w, h), "Play", ButtonKind::Primary, true, kHeading)) {
+  if (ui.Button("play/go", PlayScreenGoRect(w, h), "Play", ButtonKind::Primary, true, kPlayButtonStyle)) {
     const size_t index = languageIndex_ > 0 && static_cast<size_t>(languageIndex_) < languages.size()
                              ? static_cast<size_t>(languageIndex_)
                              : 0;
@@ -218,7 +218,7 @@ Rect LauncherUi::PanelContent(float w, float h, const char* title) {
   ui.Panel(card, colour::kCream, colour::kWhite, 22);
   text.Draw(kHeading, card.x + 24, card.y + 22, title, colour::kInk);
   if (ui.Button("panel/close", {card.x + card.w - 24 - 110, card.y + 16, 110, 40}, "Close",
-                ButtonKind::Secondary, true, kButton)) {
+                ButtonKind::Plain, true, kButton)) {
     overlay_ = Overlay::None;
   }
   return {card.x + 24, card.y + 72, card.w - 48, card.h - 94};

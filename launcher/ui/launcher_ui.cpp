@@ -537,7 +537,7 @@ void LauncherUi::DrawHome(float w, float h) {
 
   const Rect play = HomePlayRect(w, h);
   const bool any = !PlayableEditions().empty();
-  if (ui.Button("home/play", play, "Play", ButtonKind::Primary, any, kHeading)) {
+  if (ui.Button("home/play", play, "Play", ButtonKind::Primary, any, kPlayButtonStyle)) {
     assets::Edition last = assets::Edition::Us;
     const std::string word = backend.LastChoice();
     if (!assets::EditionFromName(word, last)) last = assets::Edition::Us;
@@ -616,12 +616,12 @@ void LauncherUi::DrawResult(float w, float h) {
   const float linesEnd = toName_.empty() ? bottom - 16 : ResultNameRect(w, h).y - 16;
   ui.LogList("result/lines", {kMargin, 76, w - 2 * kMargin, linesEnd - 76}, entries);
   if (ui.Button("result/back", {kMargin, bottom, 200, 56}, "Back to the start",
-                ButtonKind::Secondary, true, kButton)) {
+                ButtonKind::Plain, true, kButton)) {
     screen = kHome;
   }
   const bool any = !PlayableEditions().empty();
   if (ui.Button("result/play", PlayScreenGoRect(w, h), "Play", ButtonKind::Primary, any,
-                kHeading)) {
+                kPlayButtonStyle)) {
     assets::Edition last = assets::Edition::Us;
     if (!assets::EditionFromName(backend.LastChoice(), last)) last = assets::Edition::Us;
     OpenPlay(last);

@@ -31,6 +31,10 @@ inline constexpr assets::Edition kTileEditions[] = {assets::Edition::Us, assets:
                                                     assets::Edition::UsPc, assets::Edition::EurPc,
                                                     assets::Edition::Saffron};
 
+// The label of the screens' large Play buttons; every other button of the screens is labelled in
+// FredokaSemiBold 17.
+inline constexpr Style kPlayButtonStyle{Face::FredokaBold, 24};
+
 // Fixed places of the screens, for a window of w × h points.
 Rect HomeTileRect(size_t index, float w, float h);
 Rect HomePlayRect(float w, float h);

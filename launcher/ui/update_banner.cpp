@@ -12,7 +12,7 @@ namespace kvl::ui {
 namespace {
 
 constexpr Style kBannerTitle{Face::FredokaSemiBold, 17};
-constexpr Style kBannerButton{Face::FredokaSemiBold, 15};
+constexpr Style kBannerButton{Face::FredokaSemiBold, 17};
 constexpr float kMargin = 24;
 constexpr uint64_t kNoticeMs = 4500;
 
@@ -73,7 +73,7 @@ void LauncherUi::DrawUpdateBanner(float w, float h) {
     case Updater::Failed:
       title = "The update did not finish";
       line = updater.Failure();
-      actions.push_back({"update/dismiss", "OK", ButtonKind::Secondary, true});
+      actions.push_back({"update/dismiss", "OK", ButtonKind::Plain, true});
       break;
     default:
       title = "Version " + updater.Found() + " is out";

@@ -111,9 +111,18 @@ TEST(LauncherSettings, ValuesAndTheirLines) {
   }
 }
 
+// The free camera's factors are plain decimal numbers from 0.25 to 4, in quarters, halves rounded up;
+// anything else is 1 (4 quarters). Values a hair beyond a bound or a half stay on their side of it.
 TEST(LauncherSettings, FreeQuarters) {
-  const std::pair<const char*, int> rows[] = {{"", 4},  {"2.6", 10}, {"5", 4},   {"0.1", 4},
-                                              {"x", 4}, {"0.25", 1}, {"4", 16}, {"1.5x", 4}};
+  const std::pair<const char*, int> rows[] = {
+      {"", 4},          {"2.6", 10},     {"5", 4},        {"0.1", 4},       {"x", 4},
+      {"0.25", 1},      {"4", 16},       {"1.5x", 4},     {"0x2", 4},       {"2e0", 4},
+      {"inf", 4},       {"nan", 4},      {" 2", 4},       {"2 ", 4},        {"1,5", 4},
+      {"1.5.0", 4},     {".", 4},        {"+", 4},        {"-2", 4},        {"+2", 8},
+      {".5", 2},        {"2.", 8},       {"002.50", 10},  {"0.375", 2},     {"1.375", 6},
+      {"3.9", 16},      {"4.000", 16},   {"4.0001", 4},   {"0.2499", 4},    {"10", 4},
+      {"1.37499999999999999999", 5},     {"0.24999999999999999999", 4},     {"4.00000000000000000001", 4},
+  };
   for (const auto& [text, quarters] : rows) EXPECT_EQ(kvl::ui::FreeQuarters(text), quarters) << text;
 }
 
