@@ -68,6 +68,20 @@ std::vector<uint8_t> IcoOfUnreadableImages() {
   return ico;
 }
 
+// An icon file of 65,535 entries that name no image (each offset lies past the end): 1 MB of entries
+// to look at and nothing to decode.
+std::vector<uint8_t> IcoOfEntriesOnly() {
+  constexpr uint32_t kEntries = 65535;
+  std::vector<uint8_t> ico(6 + 16 * kEntries, 0);
+  PutLe(ico, 2, 1, 2);
+  PutLe(ico, 4, kEntries, 2);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    PutLe(ico, 6 + 16 * i + 8, 40, 4);
+    PutLe(ico, 6 + 16 * i + 12, 0xFFFFFFF0u, 4);
+  }
+  return ico;
+}
+
 void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
@@ -151,6 +165,32 @@ TEST_F(IconImport, IconFilesOfUnreadableImagesLeaveRoomForTheRealIcon) {
   EXPECT_EQ(kept.width, 32);
   EXPECT_EQ(kept.pixels, picture.pixels);
   EXPECT_NE(source.find("kv.ico"), std::string::npos) << source;
+}
+
+// Five icon files of 65,535 entries each dropped before a real icon. Each file could look at 65,536
+// entries of the import's 262,144, so the five spent them all: the real icon was never read, no
+// icon.png was made and nothing told why. Each file now looks at no more than its share, the real icon
+// is kept, and the log names every file whose icon was not taken, and why.
+TEST_F(IconImport, IconFilesOfEndlessEntriesLeaveRoomForTheRealIconAndAreLogged) {
+  const std::vector<uint8_t> crafted = IcoOfEntriesOnly();
+  // The crafted files come first in the drop's order.
+  for (int i = 0; i < 5; ++i) Write(dir / "drop" / ("korvoland-" + std::to_string(i) + ".ico"), crafted);
+  const IconImage picture = kit::IconPicture(32, 32, 7);
+  Write(dir / "drop" / "kv.ico", kit::IcoFile({kit::DibOf(picture).Bytes()}));
+  const test::ChildResult r = Import();
+  ASSERT_NE(r.exitCode, -1) << r.err;
+  IconImage kept;
+  std::string source;
+  ASSERT_TRUE(ReadIconPng((dir / "data" / "icon.png").string(), kept, &source)) << r.err;
+  EXPECT_EQ(kept.pixels, picture.pixels);
+  EXPECT_NE(source.find("kv.ico"), std::string::npos) << source;
+  const std::string log = test::ReadFile(dir / "data" / "logs" / "launcher.log");
+  for (int i = 0; i < 5; ++i) {
+    const std::string line = "import: icon not taken from drop/korvoland-" + std::to_string(i) +
+                             ".ico: it has more entries than one icon source may look at (16383)\n";
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+  }
+  EXPECT_EQ(log.find("icon not taken from drop/kv.ico"), std::string::npos) << log;
 }
 
 // A termination request while the fork is read ends the import promptly (it took 13.7 s when the
