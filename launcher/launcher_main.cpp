@@ -339,6 +339,7 @@ int RunImport(const StartupOptions& options) {
       static_cast<unsigned long long>(report.filesMatched), static_cast<unsigned long long>(report.written),
       static_cast<unsigned long long>(report.alreadyInPlace), static_cast<unsigned long long>(report.ignoredFiles));
   for (const std::string& line : report.errors) Log("import: error: %s", line.c_str());
+  for (const std::string& line : report.iconsNotTaken) Log("import: icon not taken from %s", line.c_str());
   for (const auto* lines : {&report.ps1Lines, &report.bkwLines, &report.addOnLines, &report.ps2Lines})
     for (const std::string& line : *lines) Log("import: %s", line.c_str());
   for (const std::string& line : report.differentVersions)

@@ -39,13 +39,18 @@ void Consider(IconImage& best, IconImage&& candidate);
 // What the icon work of a whole import may cost. A real copy of the game holds a handful of icon
 // sources of a few hundred images at most; a crafted source may name one image from thousands of
 // entries, and a drop may hold many such sources. The import counts the entries looked at, the images
-// decoded and the bytes read and made for them over all its sources (each source also has a share of
-// its own), and once one count is spent no more icons are read. A set cancel flag stops the work
-// between entries.
+// decoded and the bytes read and made for them over all its sources, and once one count is spent no
+// more icons are read. Each source may take only a share of each count (IconSourceBudget), so that
+// the sources read first, however crafted, leave room for a real icon after them. A set cancel flag
+// stops the work between entries.
 struct IconBudget {
   static constexpr uint64_t kMostEntries = 262144;
   static constexpr uint64_t kMostImages = 4096;
   static constexpr uint64_t kMostBytes = 512u << 20;
+
+  // Why the source read last was cut short: it used up its share of entries or of images and bytes, or
+  // the import's budget ran out (a cancel is none of these).
+  enum class Cut : uint8_t { None, Entries, Images, Import };
 
   explicit IconBudget(const std::atomic<bool>* cancelFlag = nullptr) : cancel(cancelFlag) {}
   bool Cancelled() const { return cancel != nullptr && cancel->load(); }
@@ -57,6 +62,7 @@ struct IconBudget {
   uint64_t entries = 0;
   uint64_t images = 0;
   uint64_t bytes = 0;
+  Cut lastCut = Cut::None;
 };
 
 // The best picture of one icon source; false (and the picture untouched) when it holds none. The

@@ -16,31 +16,39 @@ namespace kvl::assets {
 // they read and make are bounded for the source and charged to the import's budget as well. Once the
 // entries are spent no more are looked at; what was gathered may still be decoded while images and
 // bytes are left.
+//
+// A source's share is a sixteenth of each of the import's counts (its bytes together with the at most
+// 16 MB read of it and the one picture of at most 4 MB that may end its share), so sixteen sources,
+// however crafted, are read before the import's budget runs out; a real source stays far inside it.
 class IconSourceBudget {
  public:
-  static constexpr uint64_t kMostEntries = 65536;
-  static constexpr uint64_t kMostImages = 2048;
-  static constexpr uint64_t kMostBytes = 256u << 20;
+  static constexpr uint64_t kShares = 16;
+  static constexpr uint64_t kMostEntries = IconBudget::kMostEntries / kShares - 1;
+  static constexpr uint64_t kMostImages = IconBudget::kMostImages / kShares - 1;
+  static constexpr uint64_t kMostBytes = IconBudget::kMostBytes / kShares - (16u << 20) - (4u << 20);
 
-  explicit IconSourceBudget(IconBudget& import) : import_(import) {}
+  explicit IconSourceBudget(IconBudget& import) : import_(import) { import_.lastCut = IconBudget::Cut::None; }
 
   // One more entry looked at; false once the source or the import has looked at all it may, or the
   // import was cancelled.
   bool Visit() {
     if (entriesSpent_) return false;
     ++import_.entries;
-    if (++entries_ > kMostEntries || import_.EntriesSpent()) entriesSpent_ = true;
+    if (++entries_ > kMostEntries) {
+      Stop(entriesSpent_, IconBudget::Cut::Entries);
+    } else if (import_.EntriesSpent()) {
+      Stop(entriesSpent_, IconBudget::Cut::Import);
+    }
     return !entriesSpent_;
   }
   // A directory not read before.
   bool NewDirectory(uint64_t at) { return directories_.insert(at).second; }
   // Whether the image of `length` bytes at `at` of the source is to be decoded: not when it was decoded
-  // already or the budget is spent, nor when reading it whole would spend it (it is then charged and
-  // the source stops). An admitted image is charged once decoded, by Decoded.
+  // already or the budget is spent, nor when reading it whole would spend it (the source then stops).
+  // An admitted image is charged once decoded, by Decoded.
   bool Admit(uint64_t at, uint64_t length) {
     if (Stopped() || !images_.insert({at, length}).second) return false;
-    if (!Fits(1, length)) return Charge(1, length);
-    return true;
+    return Fits(length);
   }
   // What an admitted image of `length` bytes cost: a picture, its count, its bytes and the picture
   // made; an image that yields none only the `looked` bytes its reader looked at before giving up, so
@@ -53,25 +61,42 @@ class IconSourceBudget {
     Charge(1, length);
     Made(image);
   }
-  // An image told by no offset of its own (an element of a Mac icon family), as Admit.
-  bool AdmitElement(uint64_t length) { return !Stopped() && Charge(1, length); }
+  // An image told by no offset of its own (an element of a Mac icon family), as Admit, charged at once.
+  bool AdmitElement(uint64_t length) { return !Stopped() && Fits(length) && Charge(1, length); }
   // The bytes of a picture made.
   void Made(const IconImage& image) { Charge(0, image.pixels.size()); }
   // No more images are decoded.
   bool Stopped() const { return imagesSpent_ || import_.Cancelled(); }
 
  private:
-  bool Fits(uint64_t images, uint64_t bytes) const {
-    return imagesDecoded_ + images <= kMostImages && bytesDecoded_ + bytes <= kMostBytes &&
-           import_.images + images < IconBudget::kMostImages && import_.bytes + bytes < IconBudget::kMostBytes;
+  // Whether one more image of `bytes` bytes fits the source's share and the import's budget; when it
+  // does not, the source stops decoding, and the import's budget is left for the sources after it.
+  bool Fits(uint64_t bytes) {
+    if (imagesDecoded_ + 1 > kMostImages || bytesDecoded_ + bytes > kMostBytes) {
+      Stop(imagesSpent_, IconBudget::Cut::Images);
+    } else if (import_.images + 1 > IconBudget::kMostImages || import_.bytes + bytes > IconBudget::kMostBytes) {
+      Stop(imagesSpent_, IconBudget::Cut::Import);
+    }
+    return !imagesSpent_;
   }
   bool Charge(uint64_t images, uint64_t bytes) {
     import_.images += images;
     import_.bytes += bytes;
     imagesDecoded_ += images;
     bytesDecoded_ += bytes;
-    if (imagesDecoded_ > kMostImages || bytesDecoded_ > kMostBytes || import_.ImagesSpent()) imagesSpent_ = true;
+    if (imagesSpent_) return false;
+    if (imagesDecoded_ > kMostImages || bytesDecoded_ > kMostBytes) {
+      Stop(imagesSpent_, IconBudget::Cut::Images);
+    } else if (import_.ImagesSpent()) {
+      Stop(imagesSpent_, IconBudget::Cut::Import);
+    }
     return !imagesSpent_;
+  }
+  // The source stops looking (entries) or decoding (images); the import keeps the first reason a
+  // source stopped for, unless the import was cancelled.
+  void Stop(bool& spent, IconBudget::Cut why) {
+    spent = true;
+    if (import_.lastCut == IconBudget::Cut::None && !import_.Cancelled()) import_.lastCut = why;
   }
 
   IconBudget& import_;

@@ -13,6 +13,7 @@
 #include "assets/containers/volume_set.h"
 #include "assets/containers/wad.h"
 #include "assets/files/import_paths.h"
+#include "assets/formats/icon_budget.h"
 #include "assets/import/import_walk.h"
 #include "assets/import/importer.h"
 #include "assets/import/translation_records.h"
@@ -42,6 +43,37 @@ bool ContainerExtension(const std::string& extension) {
 
 std::string Prefixed(const std::string& name, const std::string& message) {
   return name.empty() ? message : name + ": " + message;
+}
+
+// At most this many sources are named; the last line then counts the others.
+constexpr size_t kIconsNamed = 15;
+
+void NoteIconNotTaken(Importer::Run& run, const std::string& display, IconBudget::Cut why) {
+  std::vector<std::string>& lines = run.report.iconsNotTaken;
+  if (++run.iconsNotTaken > kIconsNamed) {
+    const std::string others = std::to_string(run.iconsNotTaken - kIconsNamed) + " more icon sources";
+    if (lines.size() > kIconsNamed) {
+      lines.back() = others;
+    } else {
+      lines.push_back(others);
+    }
+    return;
+  }
+  std::string reason;
+  switch (why) {
+    case IconBudget::Cut::Entries:
+      reason = "it has more entries than one icon source may look at (" +
+               std::to_string(IconSourceBudget::kMostEntries) + ")";
+      break;
+    case IconBudget::Cut::Images:
+      reason = "its images ask for more work than one icon source may have (" +
+               std::to_string(IconSourceBudget::kMostImages) + " images, " +
+               std::to_string(IconSourceBudget::kMostBytes >> 20) + " MB)";
+      break;
+    case IconBudget::Cut::Import:
+    case IconBudget::Cut::None: reason = "this import had spent what it may on icons"; break;
+  }
+  lines.push_back(OneLine(display) + ": " + reason);
 }
 
 std::string FolderPart(const std::string& path) {
@@ -332,19 +364,29 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
     if (step == Step::Icon) {
       const bool fork = e.kind == EntryKind::ResourceFork;
       // The bytes read for an icon are charged to the import's icon budget, and once it is spent no
-      // more icon sources are read.
-      if (const IconFile iconKind = IconFileKind(e.path, fork);
-          iconKind != IconFile::None && !run.iconBudget.Spent()) {
+      // more icon sources are read. A source whose icon the budget kept from being taken is named in
+      // the report, with why.
+      const IconFile iconKind = IconFileKind(e.path, fork);
+      if (iconKind != IconFile::None && run.iconBudget.Spent()) {
+        if (!cancel.load()) NoteIconNotTaken(run, display, IconBudget::Cut::Import);
+      } else if (iconKind != IconFile::None) {
         std::string ignored;
         std::vector<uint8_t> bytes;
         IconImage icon;
         std::unique_ptr<Stream> stream = source->Open(e, ignored);
         const bool read = stream && ReadAll(*stream, kIconLimit, bytes, ignored);
         run.iconBudget.bytes += bytes.size();
-        if (read && DecodeIcon(iconKind, bytes.data(), bytes.size(), icon, run.iconBudget) &&
-            BetterIcon(icon, run.icon)) {
+        run.iconBudget.lastCut = IconBudget::Cut::None;
+        const bool decoded = read && DecodeIcon(iconKind, bytes.data(), bytes.size(), icon, run.iconBudget);
+        if (decoded && BetterIcon(icon, run.icon)) {
           run.icon = std::move(icon);
           run.iconSource = base + (fork ? " (resource fork)" : "");
+        } else if (!decoded && !cancel.load()) {
+          // Its own bytes may have spent the import's budget before it was decoded at all.
+          const IconBudget::Cut cut = run.iconBudget.lastCut != IconBudget::Cut::None ? run.iconBudget.lastCut
+                                      : run.iconBudget.Spent()                        ? IconBudget::Cut::Import
+                                                                                      : IconBudget::Cut::None;
+          if (cut != IconBudget::Cut::None) NoteIconNotTaken(run, display, cut);
         }
       }
       step = Step::Decide;

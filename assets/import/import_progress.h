@@ -92,6 +92,10 @@ struct ImportReport {
   std::vector<std::string> translated;
   std::vector<std::string> installers;
   std::string iconLine;
+  // Icon sources whose icon was not taken because the work they asked for was more than their share
+  // or than what the import had left: "name: reason" each, at most 16, the last perhaps the count of
+  // the others ("N more icon sources").
+  std::vector<std::string> iconsNotTaken;
   // By edition index; the lang slot stays default-made. Counts and states only: gaps stays empty.
   std::array<EditionStatus, 6> editions{};
   std::vector<LanguageStatus> languages;

@@ -65,6 +65,35 @@ std::string StripTrailingSlashes(std::string folder) {
   return folder;
 }
 
+// Two names of one folder: the same folder on disk, or, for one not there, the same absolute path.
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  auto whole = [](const fs::path& path) {
+    std::error_code failed;
+    fs::path normal = fs::absolute(path, failed).lexically_normal();
+    if (failed) normal = path.lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+  };
+  return whole(a) == whole(b);
+}
+
+// What launcher.ini says of the data folder. Nothing when the data folder is the folder that holds
+// launcher.ini: a folder copied or moved elsewhere is then its own data folder, not a pointer back to
+// the one it was copied from. Otherwise the value already there while it still names the data folder
+// (so a relative one a player wrote stays relative), else the data folder as an absolute path, since a
+// relative value is read under launcher.ini's folder and not under the folder a run starts in.
+std::string DataFolderValue(const std::string& iniPath, const std::string& dataFolder, const std::string& stored) {
+  std::string iniFolder = fs::path(iniPath).parent_path().string();
+  if (iniFolder.empty()) iniFolder = ".";
+  if (SameFolder(iniFolder, dataFolder)) return {};
+  if (!stored.empty() && SameFolder(DataFolderNamed(iniFolder, stored), dataFolder)) return stored;
+  if (fs::path(dataFolder).is_absolute()) return dataFolder;
+  std::error_code ec;
+  const fs::path whole = fs::absolute(dataFolder, ec);
+  return ec ? dataFolder : whole.lexically_normal().string();
+}
+
 }  // namespace
 
 size_t EditionIndex(Edition edition) {
@@ -242,7 +271,7 @@ bool Importer::SaveIniMerged(const std::function<void(LauncherIni&)>& change, st
   }
   const LauncherIni& own = ini;
   auto merge = [&](LauncherIni& file) {
-    file.data_folder = config.dataFolder;
+    file.data_folder = DataFolderValue(iniPath, config.dataFolder, file.data_folder);
     file.last_choice = own.last_choice;
     for (const auto& [key, word] : words) file.editions[key] = word;
     for (const char* key : kImporterKeys) {

@@ -129,6 +129,7 @@ class Importer {
     IconImage icon;
     std::string iconSource;
     IconBudget iconBudget;
+    uint64_t iconsNotTaken = 0;
     std::vector<uint64_t> pressingIds;
     std::vector<PlayerSam> playerSamFiles;
     std::map<const Source*, std::set<std::pair<unsigned, uint32_t>>> bySource;

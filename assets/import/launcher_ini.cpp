@@ -202,8 +202,14 @@ std::string ResolveDataRoot(std::string root) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   LauncherIni ini;
   std::string error;
-  if (LoadLauncherIni(root + "/launcher.ini", ini, error) && !ini.data_folder.empty()) return ini.data_folder;
+  if (LoadLauncherIni(root + "/launcher.ini", ini, error) && !ini.data_folder.empty())
+    return DataFolderNamed(root, ini.data_folder);
   return root;
+}
+
+std::string DataFolderNamed(const std::string& root, const std::string& value) {
+  if (value.empty() || value.front() == '/' || root.empty()) return value;
+  return root == "/" ? root + value : root + "/" + value;
 }
 
 }  // namespace kvl::assets

@@ -40,5 +40,8 @@ void StoreIniValue(LauncherIni& ini, const std::string& key, const std::string& 
 
 // The data folder for a launcher folder: its launcher.ini's data_folder, else the folder itself.
 std::string ResolveDataRoot(std::string root);
+// The folder that a data_folder value in the launcher.ini of the folder root names: an absolute value
+// as it stands, a relative one under root, not under whatever folder the program was started in.
+std::string DataFolderNamed(const std::string& root, const std::string& value);
 
 }  // namespace kvl::assets

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/translations/unofficial_language.h"
+#include "base/log.h"
 #include "launcher/ui/game_settings.h"
 #include "launcher/updater.h"
 
@@ -252,6 +253,7 @@ void LauncherUi::FinishImport() {
   importing_ = false;
   StatusChanged();
   DescribeReport(report, resultHeadline, resultLines, readyBefore_);
+  for (const std::string& line : report.iconsNotTaken) Log("import: icon not taken from %s", line.c_str());
   // A translation whose language the import could not tell is offered for naming here, with the
   // language the dropped files' names suggest already chosen.
   toName_.clear();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "launcher/ui/import_backend.h"
@@ -123,6 +125,56 @@ TEST(KitDataFolder, TheMarkOfOwedSavesIsNeverWrittenThroughALink) {
   EXPECT_EQ(kvl::test::ReadFile(other), "another file's text\n");
   EXPECT_FALSE(fs::is_symlink(mark));
   EXPECT_NE(kvl::test::ReadFile(mark).find("the old saves of " + old.string()), std::string::npos);
+}
+
+// The working folder of this process while one lives; the one before comes back after.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path before_;
+};
+
+// A kit data folder written at one path and copied to another plays the copy, run from a third
+// working folder, which is left empty. Before, launcher.ini named the folder as it was written: the
+// one written as "kitA" made kitA/assets under the run's working folder and found no edition there,
+// and the one written by its whole path quietly played the original.
+TEST(KitDataFolder, ACopyPlaysItselfFromAnyWorkingFolder) {
+  for (const bool relative : {true, false}) {
+    SCOPED_TRACE(relative ? "written as kitA" : "written by its whole path");
+    TempDir dir;
+    const fs::path original = dir / "one" / "kitA", copy = dir / "copy", elsewhere = dir / "three";
+    fs::create_directories(original.parent_path());
+    fs::create_directories(elsewhere);
+    fs::create_directories(dir / "home");
+    {
+      InFolder in(original.parent_path());
+      kvl::kit::Minimal().WriteDataFolder(relative ? fs::path("kitA") : original, Edition::Eur);
+    }
+    fs::copy(original, copy, fs::copy_options::recursive);
+
+    const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
+                                                    {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                    {"TMPDIR", dir.path().string()},
+                                                    {"KVL_GAME_DIR", ""},
+                                                    {"SDL_VIDEO_DRIVER", "offscreen"}};
+    kvl::test::ChildResult run;
+    {
+      InFolder in(elsewhere);
+      run = kvl::test::RunChild(
+          KVL_LAUNCHER_KIT_EXE, {"--data", copy.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
+          env);
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << fs::directory_iterator(elsewhere)->path();
+    const std::string log = kvl::test::ReadFile(copy / "logs" / "launcher.log");
+    EXPECT_NE(log.find("\nplatform: data folder: " + copy.string() + "\n"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(original / "saves")) << "the original was played";
+  }
 }
 
 TEST(KitDataFolder, WritingAgainKeepsTheEditionReady) {

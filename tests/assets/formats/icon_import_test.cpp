@@ -1,8 +1,9 @@
 // Icon sources dropped on the real program. Crafted ones, a resource fork whose type entries all name
 // one long list of references and a drop of many icon files whose entries all name one large image,
 // keep the import's icon work bounded in time and memory, and a termination request ends it promptly;
-// icon files of unreadable images do not spend the budget a real icon after them needs. A link
-// planted at the icon's temporary name is never written through.
+// icon files of unreadable images or of endless entries do not spend the budget a real icon after them
+// needs, and those whose icon was not taken are logged. A link planted at the icon's temporary name is
+// never written through.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -68,6 +69,20 @@ std::vector<uint8_t> IcoOfUnreadableImages() {
   return ico;
 }
 
+// An icon file of 65,535 entries that name no image (each offset lies past the end): 1 MB of entries
+// to look at and nothing to decode.
+std::vector<uint8_t> IcoOfEntriesOnly() {
+  constexpr uint32_t kEntries = 65535;
+  std::vector<uint8_t> ico(6 + 16 * kEntries, 0);
+  PutLe(ico, 2, 1, 2);
+  PutLe(ico, 4, kEntries, 2);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    PutLe(ico, 6 + 16 * i + 8, 40, 4);
+    PutLe(ico, 6 + 16 * i + 12, 0xFFFFFFF0u, 4);
+  }
+  return ico;
+}
+
 void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
@@ -130,27 +145,54 @@ TEST_F(IconImport, CraftedSourcesCostLittleAndStillGiveTheIcon) {
   }
 }
 
-// Two icon files of unreadable images dropped with a real one. Each unreadable image was charged as if
-// read whole, 160 KB, so the two spent the import's 512 MB of icon work and the real icon was never
-// read: no icon.png. An image that gives no picture now costs what its reader looked at, and the real
-// icon is kept.
-TEST_F(IconImport, IconFilesOfUnreadableImagesLeaveRoomForTheRealIcon) {
-  const std::vector<uint8_t> crafted = IcoOfUnreadableImages();
-  ASSERT_GT(crafted.size(), 190000u);
-  ASSERT_LT(crafted.size(), 200000u);
-  // The crafted files come first in the drop's order.
-  Write(dir / "drop" / "korvoland-0.ico", crafted);
-  Write(dir / "drop" / "korvoland-1.ico", crafted);
-  const IconImage picture = kit::IconPicture(32, 32, 5);
-  Write(dir / "drop" / "kv.ico", kit::IcoFile({kit::DibOf(picture).Bytes()}));
-  const test::ChildResult r = Import();
-  ASSERT_NE(r.exitCode, -1) << r.err;
-  IconImage kept;
-  std::string source;
-  ASSERT_TRUE(ReadIconPng((dir / "data" / "icon.png").string(), kept, &source)) << r.out << r.err;
-  EXPECT_EQ(kept.width, 32);
-  EXPECT_EQ(kept.pixels, picture.pixels);
-  EXPECT_NE(source.find("kv.ico"), std::string::npos) << source;
+// Crafted icon files dropped before a real one, in the drop's order.
+// - Two of 2,048 unreadable images: each image was charged as if read whole, 160 KB, so the two spent
+//   the import's 512 MB of icon work and the real icon was never read. An image that gives no picture
+//   now costs what its reader looked at.
+// - Five of 65,535 entries: each could look at 65,536 entries of the import's 262,144, so the five
+//   spent them all, and nothing told why. Each now looks at no more than its share, and the log names
+//   it with why its icon was not taken.
+// Either way there was no icon.png; now the real icon is kept.
+TEST_F(IconImport, CraftedIconFilesLeaveRoomForTheRealIcon) {
+  const std::vector<uint8_t> unreadable = IcoOfUnreadableImages();
+  ASSERT_GT(unreadable.size(), 190000u);
+  ASSERT_LT(unreadable.size(), 200000u);
+  const std::vector<uint8_t> entries = IcoOfEntriesOnly();
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>* crafted;
+    int count;
+    const char* logged;  // why each is named in the log; nullptr: not named
+  } cases[] = {
+      {"unreadable images", &unreadable, 2, nullptr},
+      {"endless entries", &entries, 5, "it has more entries than one icon source may look at (16383)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "drop");
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "drop");
+    for (int i = 0; i < c.count; ++i) Write(dir / "drop" / ("korvoland-" + std::to_string(i) + ".ico"), *c.crafted);
+    const IconImage picture = kit::IconPicture(32, 32, 5);
+    Write(dir / "drop" / "kv.ico", kit::IcoFile({kit::DibOf(picture).Bytes()}));
+    const test::ChildResult r = Import();
+    ASSERT_NE(r.exitCode, -1) << r.err;
+    IconImage kept;
+    std::string source;
+    ASSERT_TRUE(ReadIconPng((dir / "data" / "icon.png").string(), kept, &source)) << r.out << r.err;
+    EXPECT_EQ(kept.pixels, picture.pixels);
+    EXPECT_NE(source.find("kv.ico"), std::string::npos) << source;
+    const std::string log = test::ReadFile(dir / "data" / "logs" / "launcher.log");
+    for (int i = 0; i < c.count && c.logged; ++i) {
+      const std::string line =
+          "import: icon not taken from drop/korvoland-" + std::to_string(i) + ".ico: " + c.logged + "\n";
+      EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    }
+    if (!c.logged) {
+      EXPECT_EQ(log.find("icon not taken"), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("icon not taken from drop/kv.ico"), std::string::npos) << log;
+  }
 }
 
 // A termination request while the fork is read ends the import promptly (it took 13.7 s when the

@@ -248,6 +248,9 @@ TEST(LauncherIniTest, ResolveDataRoot) {
   WriteIni(dir / "launcher.ini", "data_folder=\n");
   EXPECT_EQ(ResolveDataRoot(root), root);
   EXPECT_EQ(ResolveDataRoot("/"), "/");
+  // A relative value lies under the folder of its launcher.ini, wherever the program was started.
+  WriteIni(dir / "launcher.ini", "data_folder=games/big\n");
+  EXPECT_EQ(ResolveDataRoot(root + "/"), root + "/games/big");
 }
 
 }  // namespace

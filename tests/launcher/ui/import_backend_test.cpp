@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "assets/containers/sha256.h"
 #include "assets/import/launcher_ini.h"
@@ -62,6 +63,38 @@ TEST(ImporterBackend, AnswersWhileClosed) {
 
   Write(dir / "launcher.ini", "data_folder=/elsewhere\n");
   EXPECT_EQ(backend.DataFolder(), "/elsewhere");
+}
+
+// launcher.ini names no data folder when the data folder is its own folder, so a copy of the folder
+// is a data folder of its own; a value naming another folder is kept as the player wrote it.
+TEST(ImporterBackend, LauncherIniNamesOnlyADataFolderElsewhere) {
+  TempDir dir;
+  const std::string root = (dir / "root").string();
+  const struct {
+    std::optional<std::string> written;  // none: no launcher.ini yet
+    std::string dataFolder;
+    std::string kept;
+  } cases[] = {
+      {std::nullopt, root, ""},
+      {"", root, ""},
+      {root, root, ""},  // as an earlier run wrote it
+      {"../root", root + "/../root", ""},
+      {"sub/data", root + "/sub/data", "sub/data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written.value_or("no launcher.ini"));
+    std::filesystem::remove_all(dir / "root");
+    std::filesystem::create_directories(dir / "root");
+    if (c.written) Write(dir / "root" / "launcher.ini", "data_folder=" + *c.written + "\n");
+    ImporterBackend backend(root);
+    std::string error;
+    ASSERT_TRUE(backend.Open(error)) << error;
+    EXPECT_EQ(backend.DataFolder(), c.dataFolder);
+    EXPECT_TRUE(std::filesystem::is_directory(c.dataFolder + "/assets"));
+    assets::LauncherIni ini;
+    ASSERT_TRUE(assets::LoadLauncherIni(backend.IniPath(), ini, error)) << error;
+    EXPECT_EQ(ini.data_folder, c.kept);
+  }
 }
 
 TEST(ImporterBackend, SavedSettingIsSeenAtOnceAndAfterARestart) {
