@@ -1346,6 +1346,70 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   EXPECT_NE(log_.find("advisor's line ends at ", resumeLine), std::string::npos) << log_.substr(resumeLine);
 }
 
+// What the run's probe counted in one pass: the vertices drawn, the textures the frame prepared and
+// how many of those the cache still held from before; all -1 without the pass's probe lines.
+struct PassProbe {
+  long verts = -1, prepared = -1, held = -1;
+};
+PassProbe ProbeOf(const std::string& log, int pass) {
+  PassProbe p;
+  const std::string head = "probe pass " + std::to_string(pass) + ": ";
+  const std::string draws = After(log, head + "hfield "), textures = After(log, head + "mesh prepare ");
+  if (const size_t at = draws.find(" verts "); at != std::string::npos) p.verts = std::atol(draws.c_str() + at + 7);
+  if (const size_t at = textures.find("texprepare "); at != std::string::npos)
+    std::sscanf(textures.c_str() + at, "texprepare %ld null %*d ignored %*d held %ld", &p.prepared, &p.held);
+  return p;
+}
+
+// The options panel, opened from the main menu while the advisor speaks, sends him away: his voice
+// is not heard again, not while the panel is up nor once it has closed, and his line is cut rather
+// than finished. While it is up the park is not drawn under it (the frame's vertices fall to the
+// panel's own) and the textures the park held are let go (the panel's first frame finds none of
+// its textures still held); closing it draws the park again.
+TEST_F(FirstHour, TheOptionsPanelSendsTheAdvisorAwayAndSetsTheParkAside) {
+  constexpr int kMenu = 63, kOptions = 66, kClose = 86, kEnd = 120;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddAdvisorSpeech(kit, 44100);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  // The main menu's fifth item is the options; the panel's exit button is its bottom right corner.
+  input.insert(input.end(), {"--key", "esc@" + std::to_string(kMenu), "--click", "320,85@" + std::to_string(kOptions),
+                             "--click", "592,432@" + std::to_string(kClose), "--probe"});
+  capture_ = dir_ / "capture";
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  capture_.clear();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const int welcome = PassOfLine(log_, "advisor says line 1 at "), menu = PassOfLine(log_, "interface: main menu up");
+  const int up = PassOfLine(log_, "interface: options panel up"), down = PassOfLine(log_, "interface: options panel down");
+  ASSERT_GT(welcome, 0) << log_;
+  ASSERT_LT(welcome, menu) << log_;
+  ASSERT_GT(up, menu) << log_;
+  ASSERT_GT(down, up + 10) << log_;
+
+  // He was heard before the menu came up, and never from the panel on.
+  const std::vector<VoiceChunk> chunks = VoiceChunks(dir_ / "capture");
+  const auto voiced = [&](int from, int to) {
+    int n = 0;
+    for (const VoiceChunk& c : chunks) n += c.voice && c.pass >= from && c.pass < to;
+    return n;
+  };
+  EXPECT_GE(voiced(welcome, menu + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
+  EXPECT_EQ(voiced(up, kEnd + 1), 0) << kvl::test::ReadFile(dir_ / "capture.log");
+  const std::string fromThePanel = log_.substr(log_.find("interface: options panel up"));
+  EXPECT_EQ(Count(fromThePanel, "advisor's line ends at "), 0) << fromThePanel;
+
+  // The park's frame before the menu, the panel's first and last frames, and the frame after it.
+  const PassProbe park = ProbeOf(log_, menu - 1), opened = ProbeOf(log_, up), last = ProbeOf(log_, down - 1),
+                  closed = ProbeOf(log_, down + 1);
+  ASSERT_GT(park.verts, 0) << log_;
+  ASSERT_GE(opened.verts, 0) << log_;
+  EXPECT_LT(opened.verts * 10, park.verts) << log_;
+  EXPECT_LT(last.verts * 10, park.verts) << log_;
+  EXPECT_GT(opened.prepared, 0) << log_;
+  EXPECT_EQ(opened.held, 0) << log_;
+  EXPECT_GT(closed.verts * 10, park.verts * 9) << log_;
+}
+
 // "Start again" brings back the park as it began. The first start lays the park out and quits
 // (the park is kept as its autosave); the second picks the island, which continues that park, and
 // asks the main menu to start again: the park comes back with its starting cash, not as it was
