@@ -241,6 +241,13 @@ std::vector<VoiceChunk> VoiceChunks(const fs::path& capture) {
   return SampleChunks(capture, kvl::kit::AdvisorVoiceSample().data);
 }
 
+// How many of the chunks hold the voice, of those pulled in the passes from `from` up to `to`.
+int VoicedBetween(const std::vector<VoiceChunk>& chunks, int from, int to) {
+  int n = 0;
+  for (const VoiceChunk& c : chunks) n += c.voice && c.pass >= from && c.pass < to;
+  return n;
+}
+
 // Of a kit colour's hue: the interface's models are lit by the level's lights, so their texture
 // colour comes out darker, in the same proportions.
 bool Near(const uint8_t* p, const kvl::kit::Rgba& c) { return kvl::test::OfHue(p, c.r, c.g, c.b); }
@@ -1328,11 +1335,7 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   // His voice, told by the chunks the device pulled that hold the kit's voice: some as he began, none
   // from the pass after the pause until it ended, and the rest of his line after it.
   const std::vector<VoiceChunk> chunks = VoiceChunks(dir_ / "capture");
-  const auto voiced = [&](int from, int to) {
-    int n = 0;
-    for (const VoiceChunk& c : chunks) n += c.voice && c.pass >= from && c.pass < to;
-    return n;
-  };
+  const auto voiced = [&](int from, int to) { return VoicedBetween(chunks, from, to); };
   EXPECT_GE(voiced(welcome, paused + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
   EXPECT_EQ(voiced(paused + 1, resumed), 0) << kvl::test::ReadFile(dir_ / "capture.log");
   EXPECT_GE(voiced(resumed, kEnd + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
@@ -1388,11 +1391,7 @@ TEST_F(FirstHour, TheOptionsPanelSendsTheAdvisorAwayAndSetsTheParkAside) {
 
   // He was heard before the menu came up, and never from the panel on.
   const std::vector<VoiceChunk> chunks = VoiceChunks(dir_ / "capture");
-  const auto voiced = [&](int from, int to) {
-    int n = 0;
-    for (const VoiceChunk& c : chunks) n += c.voice && c.pass >= from && c.pass < to;
-    return n;
-  };
+  const auto voiced = [&](int from, int to) { return VoicedBetween(chunks, from, to); };
   EXPECT_GE(voiced(welcome, menu + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
   EXPECT_EQ(voiced(up, kEnd + 1), 0) << kvl::test::ReadFile(dir_ / "capture.log");
   const std::string fromThePanel = log_.substr(log_.find("interface: options panel up"));
@@ -3845,6 +3844,40 @@ TEST_F(FirstHour, TheShownTagPulsesWhileItsPanelIsOut) {
   }
   EXPECT_GE(largest * 10, resting * 13) << largest << " pixels at most, " << resting << " at rest";
   EXPECT_GE(swells, 3);
+}
+
+// How many pixels of a dumped frame show the sparkle of a tag about to go.
+int SparklePixelsOf(const fs::path& frame) {
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+  const kvl::kit::Rgba c = kvl::kit::kTagSparkleSpecks;
+  int count = 0;
+  for (int y = 0; y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      count += std::abs(p[0] - c.r) < 20 && std::abs(p[1] - c.g) < 20 && std::abs(p[2] - c.b) < 20;
+    }
+  return count;
+}
+
+// The welcome's tag sparkles in its last five seconds (from some 25 seconds after it was pinned,
+// near pass 312 on a 100 ms clock). The player has put the park's panels away (F3) long before:
+// the sparkle starts hidden with its tag, and the park shows none of it until the panels come back
+// (F3 again), when it shows at once over the tag, until the tag goes.
+TEST_F(FirstHour, ATagsSparkleWaitsWhileThePanelsAreAway) {
+  constexpr int kAway = 100, kBack = 340, kEnd = 370;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddTagSparkle(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "320,200@90", "--key", "F3@" + std::to_string(kAway), "--key",
+                             "F3@" + std::to_string(kBack), "--dump-every", "4"});
+  ASSERT_EQ(Play(kEnd, input, "frames").exitCode, 0) << log_;
+  const std::vector<fs::path> away = FramesBetween(log_, dir_ / "frames", kAway + 2, kBack),
+                              back = FramesBetween(log_, dir_ / "frames", kBack + 2, kBack + 12);
+  ASSERT_GE(away.size(), 50u) << log_;
+  ASSERT_GE(back.size(), 2u) << log_;
+  for (const fs::path& frame : away) EXPECT_EQ(SparklePixelsOf(frame), 0) << frame;
+  for (const fs::path& frame : back) EXPECT_GT(SparklePixelsOf(frame), 50) << frame;
 }
 
 }  // namespace
