@@ -8,6 +8,9 @@
 #include "base/game_sizes.h"
 #include "base/game_switches.h"
 #include "base/log.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/terrain/map_who.h"
+#include "game/economy/advisor_speech.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceFont.h"
@@ -23,6 +26,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/shell/player_settings.h"
+#include "game/view/screen_effects.h"
 
 InterfaceWindow* gSetOnOffRoot = nullptr;
 int32_t gOptionsPanelRenderOptions = 0;
@@ -269,6 +273,24 @@ void ScrollResolution(int32_t value) {
   if (InterfaceWindow* size = Win(kSizeTextId)) size->SetClientDrawText(text.c_str());
 }
 
+// The panel covers the whole picture: while it is up only the scene's front lists are drawn under
+// it, and the textures the park held are let go for the panel's.
+constexpr int32_t kPanelRenderOptions = 0x21;
+
+// What opening set aside comes back when the panel goes (or could not be built).
+void PanelGone() {
+  if (gei_MapWho) gei_MapWho->SetRenderOptions(gOptionsPanelRenderOptions);
+  if (!gOptionsPanelGameRunning && !UI_GameRunning()) UI_ResumeGame();
+  InterfaceWindow* view = UI_LobbyWindow() ? UI_LobbyWindow() : gGameWindow;
+  if (view) UI_SendMessage(view, 6, 1, 0);
+  UIMain_DecideKbCapture();
+  if (Cur().TooltipsOn)
+    UI_EnableHelpText();
+  else
+    UI_DisableHelpText();
+  BTN_HighLight_Kill();
+}
+
 void CancelOptions() {
   gPlayerSettings.ResetSettings();
   if (Live()) {
@@ -440,11 +462,20 @@ void CreateOptionsPanel() {
   } else {
     gOptionsPanelGameRunning = true;
   }
+  ADV_Kill(1);
+  if (gei_MapWho) {
+    gOptionsPanelRenderOptions = gei_MapWho->GetRenderOptions();
+    gei_MapWho->SetRenderOptions(kPanelRenderOptions);
+  }
+  if (gei_TCache) gei_TCache->Flush(0);
   InterfaceWindow* view = UI_LobbyWindow() ? UI_LobbyWindow() : gGameWindow;
   if (view) UI_SendMessage(view, 6, 0, 0);
   const std::vector<int16_t>& script = OptionsPanelScript();
   gSetOnOffRoot = gUIRootWindow->Build(script.data(), static_cast<int32_t>(script.size()), OptionsPanelMsg);
-  if (!gSetOnOffRoot) return;
+  if (!gSetOnOffRoot) {
+    PanelGone();
+    return;
+  }
   kvl::LogRawF("interface: options panel up");
   if (InterfaceWindow* title = Win(kOptionsTitleId)) {
     title->SetClientDrawObject(new InterfaceTextObjectSprite);
@@ -515,14 +546,7 @@ int32_t OptionsPanelMsg(InterfaceWindow* window, int32_t message, int32_t first,
       if (window == gSetOnOffRoot) {
         gSetOnOffRoot = nullptr;
         kvl::LogRawF("interface: options panel down");
-        if (!gOptionsPanelGameRunning && !UI_GameRunning()) UI_ResumeGame();
-        InterfaceWindow* view = UI_LobbyWindow() ? UI_LobbyWindow() : gGameWindow;
-        if (view) UI_SendMessage(view, 6, 1, 0);
-        UIMain_DecideKbCapture();
-        if (Cur().TooltipsOn)
-          UI_EnableHelpText();
-        else
-          UI_DisableHelpText();
+        PanelGone();
       }
       break;
     case 256:

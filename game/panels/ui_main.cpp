@@ -54,6 +54,7 @@
 #include "game/shell/game_system.h"
 #include "game/shell/korvoland.h"
 #include "game/shell/player_settings.h"
+#include "game/sprites/particles.h"
 #include "game/sprites/sprite_script.h"
 #include "game/view/camera.h"
 #include "game/view/screen_effects.h"
@@ -1247,6 +1248,20 @@ void UIMain_GetFullyOutOfFirstPerson() {
     StopRidingRideIn1stPerson();
     if (backToWalking) ToggleFirstPersonWalkAround();
   }
+}
+
+void UIMain_WindowParticlePlace(const InterfaceWindow* window, int32_t* x, int32_t* z) {
+  const int32_t cx = (window->mPosition.left + window->mPosition.right) / 2;
+  const int32_t cy = (window->mPosition.top + window->mPosition.bottom) / 2;
+  *x = cx * 100000 / 2048;
+  *z = cy * 75000 / 1536;
+}
+
+void UIMain_MidWindowParticles(int32_t emitter, InterfaceWindow* window) {
+  if (!window || !window->GetVisibility()) return;
+  int32_t x = 0, z = 0;
+  UIMain_WindowParticlePlace(window, &x, &z);
+  PAR_InitEmitter(emitter, x, 0, z);
 }
 
 void UI_ByeByeBankrupt() {}

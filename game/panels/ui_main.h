@@ -131,6 +131,10 @@ void UIMain_IndentClient(InterfaceWindow* window, int16_t dx, int16_t dy);
 void UIMain_ZoomToThing(uint16_t id);
 void UIMain_ZoomToMapId(uint16_t cell);
 void UIMain_GetFullyOutOfFirstPerson();
+// A window's middle in the particles' screen units (its centre as 100000 across and 75000 down).
+void UIMain_WindowParticlePlace(const InterfaceWindow* window, int32_t* x, int32_t* z);
+// Starts the emitter at the window's middle, only when the window can be seen.
+void UIMain_MidWindowParticles(int32_t emitter, InterfaceWindow* window);
 void UI_ByeByeBankrupt();
 
 // Letter camera keys: non-zero when the key was taken.

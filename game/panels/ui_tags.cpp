@@ -62,6 +62,8 @@ namespace {
 constexpr int32_t kTagHelpRow = 475;
 constexpr int32_t kTagAdvice = 284;
 constexpr int32_t kChallengeDecline = 27, kChallengeAccept = 26, kMechanic = 23;
+// The particles a tag arrives with, and the sparkle of one about to go.
+constexpr int32_t kTagArrivalEmitter = 90, kTagSparkleEmitter = 91;
 
 const std::vector<int16_t>& TagPanelScript() {
   static const std::vector<int16_t> words = [] {
@@ -101,14 +103,6 @@ void KillEmitter(InterfaceWindow* tag) {
   const intptr_t emitter = P(tag, kTagEmitter);
   if (emitter != -1) PAR_KillEmitter(static_cast<int32_t>(emitter));
   SetP(tag, kTagEmitter, -1);
-}
-
-// A centre in interface units as a particle position.
-void ParticlePlace(const InterfaceWindow* w, int32_t* x, int32_t* y) {
-  const int32_t cx = (w->mPosition.left + w->mPosition.right) / 2;
-  const int32_t cy = (w->mPosition.top + w->mPosition.bottom) / 2;
-  *x = cx * 100000 / 2048;
-  *y = cy * 75000 / 1536;
 }
 
 void SetButton(InterfaceWindow* button, int32_t action) {
@@ -475,10 +469,10 @@ int32_t TagCallback(InterfaceWindow* window, int32_t message, int32_t first, int
       if (first == kTagSparkleTimer) {
         if (P(window, kTagEmitter) == -1) {
           int32_t x = 0, y = 0;
-          ParticlePlace(window, &x, &y);
-          const int32_t emitter = PAR_InitEmitter(91, x, 0, y);
+          UIMain_WindowParticlePlace(window, &x, &y);
+          const int32_t emitter = PAR_InitEmitter(kTagSparkleEmitter, x, 0, y);
           SetP(window, kTagEmitter, emitter);
-          if (!(window->GetAttr() & UIATTR_SHOWN) && emitter != -1) PAR_SetEmitterMask(emitter, 1);
+          if (!window->GetVisibility() && emitter != -1) PAR_SetEmitterMask(emitter, 1);
         }
         window->stopAnimTimer(kTagSparkleTimer);
         return 0;
@@ -490,9 +484,7 @@ int32_t TagCallback(InterfaceWindow* window, int32_t message, int32_t first, int
         if (emitter != -1) PAR_SetEmitterMask(static_cast<int32_t>(emitter), 1);
       } else {
         if (!P(window, kTagArrived)) {
-          int32_t x = 0, y = 0;
-          ParticlePlace(window, &x, &y);
-          PAR_InitEmitter(90, x, 0, y);
+          UIMain_MidWindowParticles(kTagArrivalEmitter, window);
           SetP(window, kTagArrived, 1);
         }
         if (emitter != -1) PAR_SetEmitterMask(static_cast<int32_t>(emitter), 0);
@@ -502,7 +494,7 @@ int32_t TagCallback(InterfaceWindow* window, int32_t message, int32_t first, int
     case 19:
       if (const intptr_t emitter = P(window, kTagEmitter); emitter != -1) {
         int32_t x = 0, y = 0;
-        ParticlePlace(window, &x, &y);
+        UIMain_WindowParticlePlace(window, &x, &y);
         PAR_SetEmitterPos(static_cast<int32_t>(emitter), x, 0, y);
       }
       break;

@@ -241,6 +241,13 @@ std::vector<VoiceChunk> VoiceChunks(const fs::path& capture) {
   return SampleChunks(capture, kvl::kit::AdvisorVoiceSample().data);
 }
 
+// How many of the chunks hold the voice, of those pulled in the passes from `from` up to `to`.
+int VoicedBetween(const std::vector<VoiceChunk>& chunks, int from, int to) {
+  int n = 0;
+  for (const VoiceChunk& c : chunks) n += c.voice && c.pass >= from && c.pass < to;
+  return n;
+}
+
 // Of a kit colour's hue: the interface's models are lit by the level's lights, so their texture
 // colour comes out darker, in the same proportions.
 bool Near(const uint8_t* p, const kvl::kit::Rgba& c) { return kvl::test::OfHue(p, c.r, c.g, c.b); }
@@ -1328,11 +1335,7 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   // His voice, told by the chunks the device pulled that hold the kit's voice: some as he began, none
   // from the pass after the pause until it ended, and the rest of his line after it.
   const std::vector<VoiceChunk> chunks = VoiceChunks(dir_ / "capture");
-  const auto voiced = [&](int from, int to) {
-    int n = 0;
-    for (const VoiceChunk& c : chunks) n += c.voice && c.pass >= from && c.pass < to;
-    return n;
-  };
+  const auto voiced = [&](int from, int to) { return VoicedBetween(chunks, from, to); };
   EXPECT_GE(voiced(welcome, paused + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
   EXPECT_EQ(voiced(paused + 1, resumed), 0) << kvl::test::ReadFile(dir_ / "capture.log");
   EXPECT_GE(voiced(resumed, kEnd + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
@@ -1344,6 +1347,66 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   // His voice ends once the rest of it has played, the pause's length later than it would have, and
   // not as late again as the clock read when the park was paused.
   EXPECT_NE(log_.find("advisor's line ends at ", resumeLine), std::string::npos) << log_.substr(resumeLine);
+}
+
+// What the run's probe counted in one pass: the vertices drawn, the textures the frame prepared and
+// how many of those the cache still held from before; all -1 without the pass's probe lines.
+struct PassProbe {
+  long verts = -1, prepared = -1, held = -1;
+};
+PassProbe ProbeOf(const std::string& log, int pass) {
+  PassProbe p;
+  const std::string head = "probe pass " + std::to_string(pass) + ": ";
+  const std::string draws = After(log, head + "hfield "), textures = After(log, head + "mesh prepare ");
+  if (const size_t at = draws.find(" verts "); at != std::string::npos) p.verts = std::atol(draws.c_str() + at + 7);
+  if (const size_t at = textures.find("texprepare "); at != std::string::npos)
+    std::sscanf(textures.c_str() + at, "texprepare %ld null %*d ignored %*d held %ld", &p.prepared, &p.held);
+  return p;
+}
+
+// The options panel, opened from the main menu while the advisor speaks, sends him away: his voice
+// is not heard again, not while the panel is up nor once it has closed, and his line is cut rather
+// than finished. While it is up the park is not drawn under it (the frame's vertices fall to the
+// panel's own) and the textures the park held are let go (the panel's first frame finds none of
+// its textures still held); closing it draws the park again.
+TEST_F(FirstHour, TheOptionsPanelSendsTheAdvisorAwayAndSetsTheParkAside) {
+  constexpr int kMenu = 63, kOptions = 66, kClose = 86, kEnd = 120;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddAdvisorSpeech(kit, 44100);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  // The main menu's fifth item is the options; the panel's exit button is its bottom right corner.
+  input.insert(input.end(), {"--key", "esc@" + std::to_string(kMenu), "--click", "320,85@" + std::to_string(kOptions),
+                             "--click", "592,432@" + std::to_string(kClose), "--probe"});
+  capture_ = dir_ / "capture";
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  capture_.clear();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const int welcome = PassOfLine(log_, "advisor says line 1 at "), menu = PassOfLine(log_, "interface: main menu up");
+  const int up = PassOfLine(log_, "interface: options panel up"), down = PassOfLine(log_, "interface: options panel down");
+  ASSERT_GT(welcome, 0) << log_;
+  ASSERT_LT(welcome, menu) << log_;
+  ASSERT_GT(up, menu) << log_;
+  ASSERT_GT(down, up + 10) << log_;
+
+  // He was heard before the menu came up, and never from the panel on.
+  const std::vector<VoiceChunk> chunks = VoiceChunks(dir_ / "capture");
+  const auto voiced = [&](int from, int to) { return VoicedBetween(chunks, from, to); };
+  EXPECT_GE(voiced(welcome, menu + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
+  EXPECT_EQ(voiced(up, kEnd + 1), 0) << kvl::test::ReadFile(dir_ / "capture.log");
+  const std::string fromThePanel = log_.substr(log_.find("interface: options panel up"));
+  EXPECT_EQ(Count(fromThePanel, "advisor's line ends at "), 0) << fromThePanel;
+
+  // The park's frame before the menu, the panel's first and last frames, and the frame after it.
+  const PassProbe park = ProbeOf(log_, menu - 1), opened = ProbeOf(log_, up), last = ProbeOf(log_, down - 1),
+                  closed = ProbeOf(log_, down + 1);
+  ASSERT_GT(park.verts, 0) << log_;
+  ASSERT_GE(opened.verts, 0) << log_;
+  EXPECT_LT(opened.verts * 10, park.verts) << log_;
+  EXPECT_LT(last.verts * 10, park.verts) << log_;
+  EXPECT_GT(opened.prepared, 0) << log_;
+  EXPECT_EQ(opened.held, 0) << log_;
+  EXPECT_GT(closed.verts * 10, park.verts * 9) << log_;
 }
 
 // "Start again" brings back the park as it began. The first start lays the park out and quits
@@ -3781,6 +3844,40 @@ TEST_F(FirstHour, TheShownTagPulsesWhileItsPanelIsOut) {
   }
   EXPECT_GE(largest * 10, resting * 13) << largest << " pixels at most, " << resting << " at rest";
   EXPECT_GE(swells, 3);
+}
+
+// How many pixels of a dumped frame show the sparkle of a tag about to go.
+int SparklePixelsOf(const fs::path& frame) {
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+  const kvl::kit::Rgba c = kvl::kit::kTagSparkleSpecks;
+  int count = 0;
+  for (int y = 0; y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      count += std::abs(p[0] - c.r) < 20 && std::abs(p[1] - c.g) < 20 && std::abs(p[2] - c.b) < 20;
+    }
+  return count;
+}
+
+// The welcome's tag sparkles in its last five seconds (from some 25 seconds after it was pinned,
+// near pass 312 on a 100 ms clock). The player has put the park's panels away (F3) long before:
+// the sparkle starts hidden with its tag, and the park shows none of it until the panels come back
+// (F3 again), when it shows at once over the tag, until the tag goes.
+TEST_F(FirstHour, ATagsSparkleWaitsWhileThePanelsAreAway) {
+  constexpr int kAway = 100, kBack = 340, kEnd = 370;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddTagSparkle(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "320,200@90", "--key", "F3@" + std::to_string(kAway), "--key",
+                             "F3@" + std::to_string(kBack), "--dump-every", "4"});
+  ASSERT_EQ(Play(kEnd, input, "frames").exitCode, 0) << log_;
+  const std::vector<fs::path> away = FramesBetween(log_, dir_ / "frames", kAway + 2, kBack),
+                              back = FramesBetween(log_, dir_ / "frames", kBack + 2, kBack + 12);
+  ASSERT_GE(away.size(), 50u) << log_;
+  ASSERT_GE(back.size(), 2u) << log_;
+  for (const fs::path& frame : away) EXPECT_EQ(SparklePixelsOf(frame), 0) << frame;
+  for (const fs::path& frame : back) EXPECT_GT(SparklePixelsOf(frame), 50) << frame;
 }
 
 }  // namespace

@@ -441,8 +441,9 @@ std::vector<uint8_t> TwisterTopAnimation(const Mesh& twister) {
   return AnimationFile(twister, slide);
 }
 
-// The library file "Data:Particle:Kv2.plb": the empty library with the Twister's building effect.
-std::string ParticleLibrary() {
+// The library file "Data:Particle:Kv2.plb": the empty library with the Twister's building effect,
+// and the tags' sparkle when asked for.
+std::string ParticleLibrary(bool tagSparkle = false) {
   ParLibrary lib = ParEmptyLibrary();
   ParEmitter& specks = lib.emitters[kTwisterBuildEffect];
   specks.life = 45;  // ticks of 31 ms
@@ -469,6 +470,24 @@ std::string ParticleLibrary() {
   const uint32_t blue = 0xFF000000u | uint32_t{kTwisterRunPuffs.r} << 16 | uint32_t{kTwisterRunPuffs.g} << 8 |
                         kTwisterRunPuffs.b;
   for (size_t i = 0; i < std::size(puffs.colours); ++i) puffs.colours[i] = blue;
+  if (tagSparkle) {
+    // Specks on the screen round the tag's middle, out to some forty pixels either way of a 640 x 480
+    // picture (beyond the tag, which is drawn over them), each some 8 pixels high, for as long as the
+    // tag lasts.
+    ParEmitter& sparkle = lib.emitters[kTagSparkleEffect];
+    sparkle.is2D = 1;
+    sparkle.boxSpread = 1;
+    sparkle.spread[0] = sparkle.spread[2] = 400;
+    sparkle.immortal = 1;
+    sparkle.lifetime = 30;
+    sparkle.maxParticles = 20;
+    for (size_t i = 0; i < std::size(sparkle.emission); ++i) sparkle.emission[i] = 2;
+    sparkle.densityExempt = 1;
+    sparkle.sizeBirth = sparkle.sizeDeath = 4096;
+    const uint32_t argb = 0xFF000000u | uint32_t{kTagSparkleSpecks.r} << 16 | uint32_t{kTagSparkleSpecks.g} << 8 |
+                          kTagSparkleSpecks.b;
+    for (size_t i = 0; i < std::size(sparkle.colours); ++i) sparkle.colours[i] = argb;
+  }
   PlbLibrary file;
   for (const ParEmitter& e : lib.emitters) file.emitters.emplace_back(reinterpret_cast<const char*>(&e), sizeof e);
   for (const ParEffecter& f : lib.effecters) file.effecters.emplace_back(reinterpret_cast<const char*>(&f), sizeof f);
@@ -654,6 +673,8 @@ void AddParkItems(GameData& data) {
   data.Put("data:TestScript:test.rse", Script(".vars 16\ntop:\nWAIT 100\nBRANCH @top"));
   data.Put("data:Particle:Kv2.plb", ParticleLibrary());
 }
+
+void AddTagSparkle(GameData& data) { data.Put("data:Particle:Kv2.plb", ParticleLibrary(true)); }
 
 void AddParkWheel(GameData& data) {
   Attraction wheel{"Rides", "Wheel", kParkWheel, RideTypeSam{{{"WhichUIType", "0"}}, {}, {}, {}}, PlacedShop()};

@@ -90,6 +90,13 @@ std::pair<std::vector<uint8_t>, std::vector<uint8_t>> SignedTwister();
 // effects.
 void AddParkItems(GameData& data);
 
+// The sparkle a tag shows in its last five seconds (particle kind 91): specks on the screen at the
+// tag's middle, in a colour of nothing else in the park. Only the runs that watch for it have it:
+// in the kit's own park every tag about to go would sparkle in what the other runs see.
+inline constexpr int32_t kTagSparkleEffect = 91;
+inline constexpr Rgba kTagSparkleSpecks{0, 255, 128, 255};
+void AddTagSparkle(GameData& data);
+
 // The Twister's wheel (kParkWheel): an upgrade of it that stands on its own ground (upgrade kind 2),
 // bought from the rides. Only the runs that ask for it have it: in the kit's own park it would change
 // what the other runs see.

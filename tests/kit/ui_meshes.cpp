@@ -88,8 +88,15 @@ const std::vector<UiModel>& CoasterPanelModels() {
   return models;
 }
 
+const std::vector<UiModel>& OptionsPanelModels() {
+  // The name was searched for its hash, as the main panel's were.
+  static const std::vector<UiModel> models = {{"44rmab9t", kOptionsBackdropHash, {{210, 205, 190, 255}}}};
+  return models;
+}
+
 Rgba UiModelColour(uint32_t hash, int frame) {
-  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels()})
+  for (const auto* models :
+       {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(), &OptionsPanelModels()})
     for (const UiModel& m : *models)
       if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
   return Rgba{0, 0, 0, 0};
@@ -153,7 +160,8 @@ void AddMessageTagModel(GameData& data) {
 
 void AddParkScreenMeshes(GameData& data) {
   data.Put("data:ui:here2000.txt", std::string("ui\r\n"));
-  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels()})
+  for (const auto* models :
+       {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(), &OptionsPanelModels()})
     for (const UiModel& m : *models) {
       data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
       for (size_t f = 0; f < m.frames.size(); ++f)

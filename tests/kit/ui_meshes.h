@@ -53,6 +53,10 @@ inline constexpr CoasterButtonLook kCoasterButtonLooks[] = {
 // The hashes of "cb_loop" and "cb_trough".
 inline constexpr uint32_t kSpecialPylonLooks[2] = {0x0db163ccu, 0x4e5633abu};
 inline constexpr int kCoasterButtonUpFrame = 0, kCoasterButtonDisabledFrame = 1, kCoasterButtonDownFrame = 5;
+// The options panel's backdrop (its root window, over the whole screen), light so the panel's black
+// words read on it as they do on the game's own picture.
+const std::vector<UiModel>& OptionsPanelModels();
+inline constexpr uint32_t kOptionsBackdropHash = 0xc8a6dfafu;
 // The colour of a model's frame (0 when it has no such frame, or no such model).
 Rgba UiModelColour(uint32_t hash, int frame = 0);
 
@@ -75,7 +79,7 @@ void AddTextFonts(GameData& data);
 inline constexpr Rgba kMessageTagColour{250, 0, 250, 255};
 void AddMessageTagModel(GameData& data);
 
-// Every model above (the coaster panel's too), the frames "!frame", "!f_plain", "!cbut" and "!slider" (grey), their textures
+// Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain", "!cbut" and "!slider" (grey), their textures
 // and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);
 

@@ -12,6 +12,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/options_panel.h"
 #include "game/shell/game_object.h"
+#include "game/view/screen_effects.h"
 
 namespace kvl::test {
 namespace {
@@ -118,6 +119,21 @@ TEST_F(Options, ClosingResumesOnlyAGameItPaused) {
     EXPECT_EQ(UI_GameRunning(), runningBefore);
   }
   UI_ResumeGame();
+}
+
+// A highlight left on over one of the panel's buttons (OK, under the pointer as the settings code
+// closes the panel) goes out with the panel rather than sparkle on over the park, also when every
+// switch is on and so no button of the panel goes down with it.
+TEST_F(Options, ClosingPutsOutAButtonHighlightLeftOn) {
+  CPlayerSettings::Current& c = gPlayerSettings.mCurrent;
+  c.AdvisorOn = c.TutorialOn = c.TooltipsOn = c.ConfirmDeleteOn = c.RMBCancelOn = 1;
+  c.sfx.on = c.music.on = c.speech.on = c.movie.on = 1;
+  CreateOptionsPanel();
+  BTN_HighLight_On(0.8f, 0.8f, 0.04f, 0.05f);
+  ASSERT_GT(gEffects[2].count, 0);
+  RemoveOptionsPanel();
+  UI_DispatchMessages(4096);
+  EXPECT_EQ(gEffects[2].count, 0);
 }
 
 TEST_F(Options, TheStopsOfEachShapeOnAWideScreen) {

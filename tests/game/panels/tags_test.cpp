@@ -12,6 +12,7 @@
 #include "game/panels/entry_price_panel.h"
 #include "game/panels/loans_panel.h"
 #include "game/panels/park_status_panel.h"
+#include "game/panels/pause_window.h"
 #include "game/panels/ride_list_panel.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/staff_costs_panel.h"
@@ -19,6 +20,7 @@
 #include "game/panels/ui_tags.h"
 #include "game/panels/year_end_panel.h"
 #include "game/people/person.h"
+#include "game/sprites/particles.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
 
@@ -140,6 +142,54 @@ TEST_F(Tags, OpeningStopsTheCountdownExceptAChallengesAndTheLifetimeRemoves) {
   Pass(3200);
   EXPECT_FALSE(gStaticTags[2].inUse);
   EXPECT_TRUE(gStaticTags[0].inUse);
+}
+
+// The live emitters of a library type.
+std::vector<const ParEmitter*> EmittersOf(int32_t type) {
+  std::vector<const ParEmitter*> found;
+  for (const ParEmitter& e : gParState.emitters)
+    if (e.live && e.libIndex == type) found.push_back(&e);
+  return found;
+}
+
+// A tag's particles are for a tag that can be seen. It arrives with particles of kind 90 at its
+// middle; told it is shown while its aerial is hidden it starts none, though it counts as arrived.
+// The sparkle of kind 91, five seconds before its end, starts hidden while the park's panels are put
+// away (the game window hidden) and shows when they come back.
+TEST_F(Tags, ItsParticlesAreSeenOnlyWithTheTag) {
+  PAR_InitParticleSystem(nullptr, 1024, 2048);
+  for (ParEmitter& e : gParLibrary.emitters) e = ParEmitter{}, e.link = -1, e.chain = -1, e.life = 1000, e.scale = 1000;
+  ASSERT_EQ(AddTag(TagOf(70, u"seen", 8000)), 1);
+  Pass(600);
+  InterfaceWindow* seen = gStaticTags[0].window;
+  ASSERT_TRUE(seen->GetVisibility());
+  const std::vector<const ParEmitter*> arrived = EmittersOf(90);
+  ASSERT_EQ(arrived.size(), 1u);
+  const CoolRect& r = seen->mPosition;
+  EXPECT_EQ(arrived[0]->pos[0], ((r.left + r.right) / 2 * 100000 / 2048) >> 4);
+  EXPECT_EQ(arrived[0]->pos[2], ((r.top + r.bottom) / 2 * 75000 / 1536) >> 4);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(seen->getExtraParam(kTagArrived)), 1);
+
+  ASSERT_EQ(AddTag(TagOf(71, u"unseen")), 1);
+  Pass(600);
+  InterfaceWindow* unseen = gStaticTags[1].window;
+  unseen->setExtraParam(kTagArrived, nullptr);
+  const size_t before = EmittersOf(90).size();
+  gAerialWindow->Show(0);
+  UI_SendMessage(unseen, 17, 1, 0);
+  EXPECT_EQ(EmittersOf(90).size(), before);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(unseen->getExtraParam(kTagArrived)), 1);
+  gAerialWindow->Show(1);
+
+  ASSERT_EQ(ToggleGameWindow(), 1);
+  ASSERT_FALSE(seen->GetVisibility());
+  Pass(3000);
+  const std::vector<const ParEmitter*> sparkle = EmittersOf(91);
+  ASSERT_EQ(sparkle.size(), 1u);
+  EXPECT_EQ(sparkle[0]->mask, 1);
+  ToggleGameWindow();
+  EXPECT_EQ(sparkle[0]->mask, 0);
+  PAR_CloseParticleSystem();
 }
 
 TEST_F(Tags, RemovingAChallengeTagInAnyWayDeclinesIt) {
