@@ -134,6 +134,11 @@ bool ExtendLobbySea(const std::vector<uint8_t>& base, const std::vector<uint8_t>
     error = "Base.MD2 has no height grid for the lobby's terrain";
     return false;
   }
+  // The game's engine draws a grid only when the header marks it as a height field.
+  if (!(model.flags & kMd2HeightFieldFlag)) {
+    error = "Base.MD2's height grid is not marked as a height field (header flag 0x2)";
+    return false;
+  }
   std::vector<uint8_t> records;
   uint16_t recordCount = 0;
   if (!ReadEmbeddedRecords(base, records, recordCount, reason)) {

@@ -76,6 +76,8 @@ struct Md2Model {
 inline constexpr uint32_t kMd2Magic = 0x1cd15d46;
 inline constexpr uint32_t kMd2Version = 221;
 inline constexpr size_t kMd2HeaderSize = 184;
+// The header flag that marks the model's height grid as one the engine draws.
+inline constexpr uint32_t kMd2HeightFieldFlag = 0x2;
 
 // Resets the model, then fills it. On failure the error holds one message and the model what was
 // read so far. keepExtras keeps the header words, word 70 and the height field for a rewrite.

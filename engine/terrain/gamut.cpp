@@ -166,12 +166,13 @@ int CGamut::CalculateGamut() {
 
   ResetTables();
   if (n > 0 && mf_XCell != 0 && mf_ZCell != 0) {
-    // Cell units from the terrain's origin.
+    // Cell units counted from the world's origin, where a park's terrain begins, as the terrain's own
+    // search counts them; a cell number out of the tables is held at their edge.
     const float rx = 1 / mf_XCell, rz = 1 / mf_ZCell;
     _D3DVECTOR* v = polygon.mVertices;
     for (int i = 0; i < n; ++i) {
-      v[i].x = (v[i].x - mf_XStart) * rx;
-      v[i].z = (v[i].z - mf_ZStart) * rz;
+      v[i].x *= rx;
+      v[i].z *= rz;
     }
     const int32_t maxRow = std::min(md_ZCount, kSpanRows - 2), maxColumn = std::max(md_XCount, 0);
     auto take = [&](bool lowSide, int32_t row, int32_t value) {

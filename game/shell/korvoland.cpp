@@ -227,8 +227,12 @@ void SetInitialOnlineValues(bool fromDownload) {
   gOnlineConfig.cityPort = static_cast<uint16_t>(gOnlineBalance.Int(ONLINE_CITYPORT));
   gOnlineConfig.newsPort = static_cast<uint16_t>(gOnlineBalance.Int(ONLINE_NEWSPORT));
   gOnlineConfig.votePort = static_cast<uint16_t>(gOnlineBalance.Int(ONLINE_VOTEPORT));
+  // Left out of the settings, complaints go to the chosen online server's own mailbox.
   const char* complain = gOnlineBalance.Text(ONLINE_COMPLAINEMAIL);
-  gOnlineConfig.complainEmail = complain ? complain : "";
+  if (complain)
+    gOnlineConfig.complainEmail = complain;
+  else
+    gOnlineConfig.complainEmail = gConfiguredHost.empty() ? "" : "complaints@" + gConfiguredHost;
 }
 
 bool Korvoland::Process() {

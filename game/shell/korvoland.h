@@ -59,7 +59,8 @@ constexpr int kFilePathBuffer = 1024;
 extern char gFilePathBuffer[kFilePathBuffer];
 
 // The online service's hosts and ports. Until the settings are read, and for every key they leave
-// out, the ports are the services' own and the hosts the online server the launcher chose.
+// out, the ports are the services' own and the hosts the online server the launcher chose; settings
+// without a complaint address send complaints to that server's "complaints" mailbox.
 struct OnlineConfig {
   std::string mailServer, chatServer, loginServer, cityServer, newsServer, voteServer;
   uint16_t mailPort = 25, chatPort = 6002, loginPort = 7598, cityPort = 7591;

@@ -62,10 +62,7 @@ float Sine(float angle) {
   return gGeometryTable.entries[static_cast<uint32_t>(TruncToInt(angle * gGeometryTable.scale)) & gGeometryTable.mask];
 }
 
-const sHField* ActiveField() {
-  if (!gHeightfieldHeader || !(gHeightfieldHeader->ul_Flags & MODEL_HFIELD)) return nullptr;
-  return HFieldOf(gHeightfieldHeader);
-}
+const sHField* ActiveField() { return EngineHFieldOf(gHeightfieldHeader); }
 
 float Dot(const s3DPoint& a, const s3DPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 s3DPoint Sub(const s3DPoint& a, const s3DPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }

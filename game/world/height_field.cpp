@@ -110,6 +110,10 @@ sHField* HFieldOf(const tag_sV3E2Header* model) {
   return f;
 }
 
+sHField* EngineHFieldOf(const tag_sV3E2Header* model) {
+  return model && (model->ul_Flags & MODEL_HFIELD) ? HFieldOf(model) : nullptr;
+}
+
 int UseLevelHeightfield(tag_sV3E2Header* model) {
   gHeightfieldHeader = nullptr;
   gHeightfieldQuads = nullptr;
@@ -164,10 +168,17 @@ int LoadLevelHeightfield(int fromLevelFolder, int textureDetail) {
     return loaded;
   };
   tag_sRideAnimSet* set = loadSet(folder);
-  // A sea widened before conversions kept the lobby's height grid may have none: the lobby's own sea
-  // is used then, since a lobby without terrain draws nothing at all.
-  if (set && widenedSea && !HFieldOf(set->mesh->model)) {
-    kvl::Log("terrain: the widened sea in %s has no height grid; the lobby's own sea is used", folder.c_str());
+  // The lobby is drawn through the engine's height field, which takes a model's grid only when the
+  // header marks it (flag 0x2): without one the lobby draws nothing at all, its texts included. A sea
+  // widened before conversions kept the lobby's height grid, or widened from a sea whose grid is
+  // unmarked, gives way to the lobby's own sea.
+  if (set && widenedSea && !EngineHFieldOf(set->mesh->model)) {
+    if (!HFieldOf(set->mesh->model))
+      kvl::Log("terrain: the widened sea in %s has no height grid; the lobby's own sea is used", folder.c_str());
+    else
+      kvl::Log("terrain: the widened sea in %s is not marked as a height field (header flag 0x2); the lobby's own "
+               "sea is used",
+               folder.c_str());
     DestroyRideAnimSet(set, 0);
     folder = base + ":Terrain";
     set = loadSet(folder);

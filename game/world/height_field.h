@@ -37,6 +37,10 @@ void DestroyLevelHeightfield();
 
 // The model's grid when its sizes agree with its counts, else null.
 sHField* HFieldOf(const tag_sV3E2Header* model);
+// The same grid when the engine draws it as well: only one the header marks as the model's height
+// field (flag 0x2). A park's ground drawn from its own node needs no mark; its grid then serves the
+// game's queries alone.
+sHField* EngineHFieldOf(const tag_sV3E2Header* model);
 void SaveHFieldCopy(const tag_sV3E2Header* model, sHField** copy);
 void RestoreHFieldDataFromCopy(const tag_sV3E2Header* model, const sHField* copy);
 void DetermineHFieldFlatness(const tag_sV3E2Header* model);

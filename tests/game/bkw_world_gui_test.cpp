@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/bkw_land/bkw_island_gates.h"
 #include "host/bkw_content.h"
 #include "tests/game/first_hour_script.h"
 #include "tests/game/save/save_stream.h"
@@ -126,54 +127,92 @@ TEST_F(BkwWorldRun, TheWorldsOwnVisitorsAndUmbrellasLoadAsItsLooks) {
   EXPECT_NE(log.find("port: bkw-worlds: 0 of 0 outside features placed"), std::string::npos) << log;
 }
 
-// A lobby sea widened by an earlier conversion from a copy whose sea has no height grid: the lobby
-// would have no terrain and draw nothing after the login. It keeps the lobby's own sea instead, and
-// the islands screen is drawn.
-TEST_F(BkwWorldRun, AWidenedSeaWithoutAHeightGridLeavesTheLobbyItsOwn) {
-  const fs::path sea = dir_ / "data" / "assets" / "bkw" / "data" / "lobby" / "bkwsea";
-  fs::create_directories(sea / "textures");
-  fs::create_directories(sea / "stexture");
-  const auto write = [](const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+// The lobby with converted worlds on and a sea in the converted folder: the sea the converter widens
+// from the sibling game's lobby, or one an earlier conversion left from a sea without a height grid
+// or with a grid its header does not mark as the model's height field (flag 0x2). The engine draws a
+// lobby only through a height field it takes, so the lobby keeps its own sea in place of the last two
+// and says why; with every sea the islands screen after the login is drawn, not left black.
+TEST_F(BkwWorldRun, TheLobbyIsDrawnOverAWidenedSeaOrItsOwn) {
+  kvl::kit::BkwLobbySpec noGrid, unmarked;
+  noGrid.seaHeightGrid = false;
+  unmarked.seaGridMarked = false;
+  const struct {
+    kvl::kit::BkwLobbySpec spec;
+    bool widened;  // the converter's widened sea, else the lobby's sea copied as it is
+    const char* said;  // the line that gives the sea up, none for a sea kept
+  } kCases[] = {
+      {{}, true, nullptr},
+      {noGrid, false, "has no height grid; the lobby's own sea is used"},
+      {unmarked, false, "is not marked as a height field (header flag 0x2); the lobby's own sea is used"},
   };
-  kvl::kit::BkwLobbySpec spec;
-  spec.seaHeightGrid = false;
-  for (const kvl::assets::BkwWadMember& member : kvl::kit::BkwLobbyMembers(spec)) {
-    if (member.name == "Terrain\\Base.MD2") write(sea / "base.md2", member.bytes);
-    if (member.name == "Terrain\\BaseM1.MD2") write(sea / "basem1.md2", member.bytes);
-    if (member.name == "terrain/textures/sea01.wct") write(sea / "textures" / "sea01.wct", member.bytes);
-    if (member.name == "terrain/stexture/sea01.wct") write(sea / "stexture" / "sea01.wct", member.bytes);
-  }
-  std::ofstream(sea / "qickload.txt", std::ios::binary) << "base.md2\r\nbasem1.md2\r\n";
-  std::ofstream(sea / "textures" / "qickload.txt", std::ios::binary) << "sea01.wct\r\n";
-  std::ofstream(sea / "stexture" / "qickload.txt", std::ios::binary) << "sea01.wct\r\n";
-  ASSERT_TRUE(fs::exists(sea / "base.md2"));
+  const fs::path root = dir_ / "data" / "assets" / "bkw";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.said ? c.said : "widened");
+    const std::vector<kvl::assets::BkwWadMember> members = kvl::kit::BkwLobbyMembers(c.spec);
+    kvl::assets::bkw_island::BkwIslandFiles sea;
+    if (c.widened) {
+      std::string error;
+      ASSERT_TRUE(kvl::assets::bkw_island::WriteSea(members, sea, error)) << error;
+    } else {
+      const std::pair<const char*, const char*> kCopied[] = {{"Terrain\\Base.MD2", "base.md2"},
+                                                             {"Terrain\\BaseM1.MD2", "basem1.md2"},
+                                                             {"terrain/textures/sea01.wct", "textures/sea01.wct"},
+                                                             {"terrain/stexture/sea01.wct", "stexture/sea01.wct"}};
+      for (const kvl::assets::BkwWadMember& member : members)
+        for (const auto& [name, file] : kCopied)
+          if (member.name == name) sea.files["data/lobby/bkwsea/" + std::string(file)] = member.bytes;
+      const auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+      sea.files["data/lobby/bkwsea/qickload.txt"] = text("base.md2\r\nbasem1.md2\r\n");
+      sea.files["data/lobby/bkwsea/textures/qickload.txt"] = text("sea01.wct\r\n");
+      sea.files["data/lobby/bkwsea/stexture/qickload.txt"] = text("sea01.wct\r\n");
+    }
+    fs::remove_all(root / "data" / "lobby" / "bkwsea");
+    for (const auto& [path, bytes] : sea.files) {
+      fs::create_directories((root / path).parent_path());
+      std::ofstream(root / path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_TRUE(fs::exists(root / "data" / "lobby" / "bkwsea" / "base.md2"));
 
-  const fs::path dumps = dir_ / "dumps";
-  // The login (a click on the first row) and then the islands screen until the last pass.
-  const kvl::test::ChildResult r =
-      Play({"--click", "415,37@20", "--dump-frames", dumps.string(), "--dump-every", "10"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
-  EXPECT_NE(log.find("has no height grid; the lobby's own sea is used"), std::string::npos) << log;
-  EXPECT_EQ(log.find("terrain: the model has no height grid"), std::string::npos) << log;
-  std::vector<fs::path> frames;
-  for (const auto& entry : fs::directory_iterator(dumps))
-    if (entry.path().extension() == ".bmp") frames.push_back(entry.path());
-  std::sort(frames.begin(), frames.end());
-  ASSERT_GE(frames.size(), 4u);
-  // The frames after the login show the lobby: most of each is drawn, not left black.
-  for (size_t i = frames.size() - 3; i < frames.size(); ++i) {
-    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames[i]);
-    ASSERT_GT(shot.w, 0) << frames[i];
+    const fs::path dumps = dir_ / "dumps";
+    fs::remove_all(dumps);
+    fs::remove(dir_ / "data" / "logs" / "launcher.log");
+    // The login (a click on the first row) and then the islands screen until the last pass.
+    const kvl::test::ChildResult r =
+        Play({"--click", "415,37@20", "--dump-frames", dumps.string(), "--dump-every", "10"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+    EXPECT_NE(log.find("data:lobby:bkwsea:Base.md2 (Ok)"), std::string::npos) << log;
+    if (c.said)
+      EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    else
+      EXPECT_EQ(log.find("the lobby's own sea is used"), std::string::npos) << log;
+    EXPECT_EQ(log.find("terrain: the model has no height grid"), std::string::npos) << log;
+    // The frames dumped after the login (pass 21 on): there are some, as a drawn lobby changes, and the
+    // last of them is mostly lit.
+    std::string last;
+    int after = 0;
+    for (size_t at = log.find("dumped frame-"); at != std::string::npos; at = log.find("dumped frame-", at + 1)) {
+      char name[32] = {};
+      int pass = 0;
+      if (std::sscanf(log.c_str() + at, "dumped %31s at %*u ms (pass %d)", name, &pass) == 2 && pass > 21) {
+        last = name;
+        ++after;
+      }
+    }
+    ASSERT_FALSE(last.empty()) << "no new picture after the login: nothing drawn\n" << log;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(dumps / last);
+    ASSERT_GT(shot.w, 0) << last;
     int lit = 0;
     for (int y = 0; y < shot.h; ++y)
       for (int x = 0; x < shot.w; ++x) {
         const uint8_t* p = shot.At(x, y);
         lit += p[0] + p[1] + p[2] >= 30;
       }
-    EXPECT_GT(lit, shot.w * shot.h / 4) << frames[i].filename();
+    const double share = static_cast<double>(lit) / (shot.w * shot.h);
+    std::printf("%s: %d frames dumped after the login, %s %.3f lit\n", c.said ? c.said : "widened", after,
+                last.c_str(), share);
+    EXPECT_GT(share, 0.25) << last;
   }
 }
 

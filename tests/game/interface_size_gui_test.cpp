@@ -1,7 +1,7 @@
 // The park's interface at the launcher's 70 % interface size, played by kvl_launcher_kit under Xvfb
-// on the kit's park: the smaller interface covers fewer pixels, so its text takes the fonts of the
-// smaller text size, and the date in the park's corner panel reads whole. The run's park has a
-// condensed font for that size's date font, as a game's own smaller fonts are.
+// on the data folder kvl_kit_write makes: the smaller interface covers fewer pixels, so its text takes
+// the fonts of the smaller text size, and the date in the park's corner panel reads whole in that
+// size's condensed date font.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +11,6 @@
 
 #include "tests/game/first_hour_script.h"
 #include "tests/game/kit_frame_text.h"
-#include "tests/kit/playable_park.h"
 #include "tests/kit/text_fonts.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -45,11 +44,8 @@ int TextCount(const kvl::test::FrameShot& f, const std::u16string& text, int adv
 TEST(InterfaceSize, TheCornerPanelsDateReadsWholeAtSeventyPercent) {
   kvl::test::TempDir dir;
   const fs::path data = dir / "data";
-  kvl::kit::GameData kit = kvl::kit::PlayablePark();
-  // The date's font (font 3) of the smallest text size, set a pixel closer than the others.
-  kit.Language("English").Font(1048, kvl::kit::TextFont(kvl::kit::kTextGlyphWidth));
-  kit.WriteDataFolder(data, kvl::kit::Edition::Eur);
-  kvl::kit::PlayablePlayerFolder(data, kvl::kit::Edition::Eur);
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
   std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::app) << "interface_size=70\n";
   fs::create_directories(dir / "home");
   std::vector<std::string> args = {"--data",     data.string(), "--play",       "eur",     "--frames",

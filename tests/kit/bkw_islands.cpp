@@ -178,6 +178,7 @@ island::Md2Model BkwSeaModel(float radius, const std::string& frame, bool height
     for (int i = 0; i < 4; ++i) put(0, 4);
     for (uint32_t c = 0; c < (kAcross + 1) * (kAcross + 1); ++c) putFloat(0);
     for (uint32_t q = 0; q < kAcross * kAcross; ++q) put(0, 4);
+    model.flags |= island::kMd2HeightFieldFlag;  // marked for the engine, as a lobby's sea is
   }
   model.name = "base";
   island::Md2Texture water;
@@ -234,8 +235,9 @@ std::vector<assets::BkwWadMember> BkwLobbyMembers(const BkwLobbySpec& spec) {
   if (spec.sea) {
     std::string stem = spec.seaFrame.substr(0, spec.seaFrame.rfind('.'));
     for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    members.push_back(
-        {"Terrain\\Base.MD2", BkwSeaMesh(spec.seaRadius, spec.seaRecords, spec.seaFrame, spec.seaHeightGrid)});
+    std::vector<uint8_t> sea = BkwSeaMesh(spec.seaRadius, spec.seaRecords, spec.seaFrame, spec.seaHeightGrid);
+    if (!spec.seaGridMarked) sea[48] &= static_cast<uint8_t>(~island::kMd2HeightFieldFlag);
+    members.push_back({"Terrain\\Base.MD2", sea});
     members.push_back({"Terrain\\BaseM1.MD2", BkwSeaSlides(spec.seaRadius)});
     members.push_back({"terrain/textures/" + stem + ".wct", Bytes("WCT sea picture")});
     members.push_back({"terrain/stexture/" + stem + ".wct", Bytes("WCT small sea picture")});

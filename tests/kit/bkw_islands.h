@@ -59,10 +59,11 @@ struct BkwLobbySpec {
   float seaRadius = 1000;   // of its eight-cornered edge
   std::string seaFrame = "Sea01.TGA";
   bool seaHeightGrid = true;  // base.md2 carries the lobby's height grid
+  bool seaGridMarked = true;  // and its header marks the grid as its height field (flag 0x2)
 };
 // The flat sea disc of base.md2: node "sea", eight triangles round its origin facing up, one texture
 // of the frame given mapped as u = x / 200, v = z / 200; with a flat height grid of 2 x 2 quads over
-// the disc unless `heightGrid` is false.
+// the disc, marked as the model's height field (header flag 0x2), unless `heightGrid` is false.
 assets::bkw_island::Md2Model BkwSeaModel(float radius, const std::string& frame = "Sea01.TGA",
                                          bool heightGrid = true);
 // Its file, ending with that many embedded records that point to nothing more.

@@ -149,6 +149,9 @@ void AddDigitFonts(GameData& data) {
 void AddTextFonts(GameData& data) {
   const std::string font = TextFont();
   for (uint32_t id = 1021; id <= 1052; ++id) data.Language("English").Font(id, font);
+  // The smallest text size's date font (font 3 of its set) sets its letters a pixel closer, as a
+  // game's own smaller fonts are condensed: the park's date fits its panel at that size.
+  data.Language("English").Font(1048, TextFont(kTextGlyphWidth));
 }
 
 void AddMessageTagModel(GameData& data) {

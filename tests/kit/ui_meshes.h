@@ -71,7 +71,7 @@ Mesh FrameUiModel(const std::string& name, float width, float height, float bord
 // is written with ('-', ',', '.'), so numbers drawn in them show: each 6 x 10 pixels, advance 8.
 void AddDigitFonts(GameData& data);
 // The English fonts (every font of every set) with a glyph for every letter the English texts use
-// (text_fonts.h), so panels show words.
+// (text_fonts.h), so panels show words; the smallest text size's date font is condensed.
 void AddTextFonts(GameData& data);
 
 // The message tag's model ("msgtag", eight frames, one a tag kind), every frame in one colour:

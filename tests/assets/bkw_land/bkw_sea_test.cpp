@@ -294,7 +294,9 @@ TEST(ExtendLobbySea, WidensTheSeaAndContinuesItsSlides) {
 
   Md2Model model;
   ASSERT_TRUE(ReadMd2(newBase, model, error, true)) << error;
-  // The lobby's height grid comes along: the lobby takes its terrain from the widened sea.
+  // The lobby's height grid comes along, marked for the engine: the lobby takes its terrain from the
+  // widened sea.
+  EXPECT_NE(model.flags & kMd2HeightFieldFlag, 0u);
   // The record's last two words are where its arrays lie in the file, which the writer sets.
   const Bytes grid = kit::BkwSeaModel(1000).heightField;
   ASSERT_EQ(model.heightField.size(), grid.size());
@@ -368,6 +370,8 @@ TEST(ExtendLobbySea, RefusesWithOneMessageAndWritesNothing) {
   second.parent = 0;
   second.faceSets[0].texture = 0;
   secondUnlevel.nodes.push_back(second);
+  Md2Model unmarked = sea;
+  unmarked.flags &= ~kMd2HeightFieldFlag;
   Bytes pointing = kit::BkwSeaMesh(1000, 1);
   pointing[U32(pointing, 124) + 12] = 1;
   const Bytes base = kit::BkwSeaMesh(1000, 0);
@@ -376,6 +380,8 @@ TEST(ExtendLobbySea, RefusesWithOneMessageAndWritesNothing) {
       {Bytes(100, 0), kit::BkwSeaSlides(1000), "Base.MD2: "},
       {kit::BkwSeaMesh(1000, 0, "Sea01.TGA", false), kit::BkwSeaSlides(1000),
        "Base.MD2 has no height grid for the lobby's terrain"},
+      {WriteMd2(unmarked), kit::BkwSeaSlides(1000),
+       "Base.MD2's height grid is not marked as a height field (header flag 0x2)"},
       {pointing, kit::BkwSeaSlides(1000), "Base.MD2: an embedded record points to more data"},
       {base, Bytes(100, 0), "Basem1.MD2: "},
       {base, kit::BkwGateSlides({0, 0, 0}, {1, 1, 1}, "x"), "Basem1.MD2: node sea has 36 tracks for 24 corners"},

@@ -152,24 +152,29 @@ TEST_F(BkwWorldImportTest, ACopyBecomesThreeWorldsAndTheBonusDiskAddsItsRidesLat
             std::string::npos);
 }
 
-// The player's game holds a lobby.wad whose sea has no height grid, so the islands get their waves but
-// the sea cannot be widened: the import's line and the report say that the lobby's sea was left as it
-// was, and why.
+// The player's game holds a lobby.wad whose sea has no height grid, or one its header does not mark
+// as the model's height field, so the islands get their waves but the sea cannot be widened: the
+// import's line and the report say that the lobby's sea was left as it was, and why.
 TEST_F(BkwWorldImportTest, ASeaThatCannotBeWidenedIsToldInTheLinesAndTheReport) {
-  kit::BkwLobbySpec lobby;
-  lobby.seaHeightGrid = false;
-  const std::vector<uint8_t> wad = kit::BkwLobbyWad(lobby);
-  kit::WriteFiles(data / "assets" / "eur" / "Korvo Data" / "data", {{"lobby.wad", std::string(wad.begin(), wad.end())}});
+  kit::BkwLobbySpec noGrid, unmarked;
+  noGrid.seaHeightGrid = false;
+  unmarked.seaGridMarked = false;
+  const std::pair<kit::BkwLobbySpec, std::string> kCases[] = {
+      {noGrid, "Base.MD2 has no height grid for the lobby's terrain"},
+      {unmarked, "Base.MD2's height grid is not marked as a height field (header flag 0x2)"},
+  };
   kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
-  const ImportReport report = Drop(dir / "copy");
-  EXPECT_EQ(report.bkwLines, std::vector<std::string>{"Rollmark AKA Brackwell: 3 worlds converted from the Rollmark "
-                                                      "copy; the lobby's sea was left as it was (Base.MD2 has no "
-                                                      "height grid for the lobby's terrain)."});
-  const std::string text = ReadFile(bkw / "converted.txt");
-  EXPECT_NE(text.find("\n    sea: Base.MD2 has no height grid for the lobby's terrain, the sea is the original's\n"),
-            std::string::npos)
-      << text;
-  EXPECT_FALSE(fs::exists(bkw / "data" / "lobby" / "bkwsea"));
+  for (const auto& [lobby, why] : kCases) {
+    const std::vector<uint8_t> wad = kit::BkwLobbyWad(lobby);
+    kit::WriteFiles(data / "assets" / "eur" / "Korvo Data" / "data",
+                    {{"lobby.wad", std::string(wad.begin(), wad.end())}});
+    const ImportReport report = Drop(dir / "copy");
+    EXPECT_EQ(report.bkwLines, std::vector<std::string>{"Rollmark AKA Brackwell: 3 worlds converted from the Rollmark "
+                                                        "copy; the lobby's sea was left as it was (" + why + ")."});
+    const std::string text = ReadFile(bkw / "converted.txt");
+    EXPECT_NE(text.find("\n    sea: " + why + ", the sea is the original's\n"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(bkw / "data" / "lobby" / "bkwsea")) << why;
+  }
 }
 
 // The player's game holds a lobby.wad whose wave band is cut into quads far shorter than the usual

@@ -105,23 +105,26 @@ TEST_F(GamutTest, OffTheAreaLeavesEmptyTables) {
   EXPECT_GE(gProjectionFar, 10);
 }
 
-TEST_F(GamutTest, RowsFollowTheTerrainOriginAndFreeCameraWidens) {
+// Rows and columns are the world's cell numbers, not counted from the area's start: an area begun
+// three cells further along z and seen from three cells further along has its rows three higher.
+TEST_F(GamutTest, RowsCountFromTheWorldsOriginAndFreeCameraWidens) {
   CGamut g, moved;
   Area(g, 10);
-  Area(moved, 10, -500, 300);
+  Area(moved, 10, 0, 30);
   Look(true, {50, 30, 50});
   g.CalculateGamut();
-  Look(true, {-450, 30, 350});
+  Look(true, {50, 30, 80});
   moved.CalculateGamut();
   const SGamutRows& a = *g.GetQuads();
   const SGamutRows& b = *moved.GetQuads();
   ASSERT_LE(a.firstRow, 5);
   ASSERT_GE(a.lastRow, 5);
-  EXPECT_EQ(a.firstRow, b.firstRow);
-  EXPECT_EQ(a.lastRow, b.lastRow);
+  ASSERT_LE(a.lastRow + 3, 10);
+  EXPECT_EQ(b.firstRow, a.firstRow + 3);
+  EXPECT_EQ(b.lastRow, a.lastRow + 3);
   for (int r = a.firstRow; r <= a.lastRow; ++r) {
-    EXPECT_EQ(a.first[r], b.first[r]) << r;
-    EXPECT_EQ(a.last[r], b.last[r]) << r;
+    EXPECT_EQ(a.first[r], b.first[r + 3]) << r;
+    EXPECT_EQ(a.last[r], b.last[r + 3]) << r;
   }
   SGamutRows plain = a;
   gPortFreeCamera = 1;

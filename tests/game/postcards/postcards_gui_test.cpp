@@ -51,10 +51,13 @@ class PostcardRoad : public testing::Test {
     kvl::kit::AddParkScreenMeshes(kit);
     for (const char* service : {"Login", "News", "City"})
       kit.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
+    OnlineSettings(kit);
     kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
     fs::create_directories(Player());
     fs::create_directories(dir_ / "home");
   }
+  // A change to the online settings file before the kit is written.
+  virtual void OnlineSettings(kvl::kit::GameData& kit) const {}
   fs::path Player() const { return dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit"; }
   fs::path Outbox() const { return Player() / "outbox"; }
   kvl::test::ChildResult Play(int frames, const std::vector<std::string>& input, bool online) {
@@ -178,6 +181,42 @@ TEST_F(PostcardRoad, TheAddressBookSendsACardToTheWholeAddress) {
     lines.push_back(data.substr(at, end - at));
   ASSERT_GE(lines.size(), 5u) << data;
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()), std::vector<std::string>{longest}) << data;
+}
+
+// Online settings that name no complaint address: the player's address book offers the built-in one,
+// the complaints mailbox of the online server the launcher chose (its built-in server in this run).
+// A click on the book's first row (300,64) picks it and the card goes there. The book used to offer
+// an empty row, and the card went nowhere.
+class PostcardRoadWithoutComplaintAddress : public PostcardRoad {
+ protected:
+  void OnlineSettings(kvl::kit::GameData& kit) const override {
+    std::string text = kit.Sam("data:online.sam").Render();
+    const size_t line = text.find("OnlineInfo.ComplainEmail");
+    ASSERT_NE(line, std::string::npos) << text;
+    text.erase(line, text.find('\n', line) + 1 - line);
+    kit.Put("data:online.sam", text);
+  }
+};
+
+TEST_F(PostcardRoadWithoutComplaintAddress, TheAddressBookOffersTheBuiltInComplaintAddress) {
+  fs::create_directories(dir_ / "tmp");
+  std::vector<std::string> input = LoggedOutPostcard();
+  input.resize(input.size() - 6);  // nothing typed into the postcard's address box, no send yet
+  input.insert(input.end(), {"--click", "551,272@99", "--click", "300,64@103", "--click", "600,241@108"});
+  const kvl::test::ChildResult r = Play(116, input, false);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("online: the online server is online.kvl-port.net"), std::string::npos) << log;
+  ASSERT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat")) << log;
+  const std::string data = kvl::test::ReadFile(Outbox() / "00000000.dat");
+  // After the date, the sender and the subject: the recipients, one a line.
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = data.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(data.substr(at, end - at));
+  ASSERT_GE(lines.size(), 5u) << data;
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+            std::vector<std::string>{"complaints@online.kvl-port.net"})
+      << data;
 }
 
 // The login (slot 20, lobby menu 40 and 46, name, Tab, password and Return), the news panel's OK

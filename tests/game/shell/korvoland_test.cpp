@@ -220,6 +220,7 @@ TEST_F(StartUp, KeysTheOnlineFileLeavesOutTakeTheServicesOwn) {
                                   &gOnlineConfig.cityServer})
     EXPECT_EQ(*host, "play.example");
   EXPECT_EQ(gOnlineConfig.voteServer, "");
+  EXPECT_EQ(gOnlineConfig.complainEmail, "complaints@play.example");
   SetConfiguredOnlineHost("");
 }
 
