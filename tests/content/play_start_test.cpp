@@ -128,4 +128,33 @@ TEST(PlayStart, TheProgramLaysTheBonusRidesOver) {
   EXPECT_TRUE(LogHolds(log, "ride badges: on, 2 Saffron rides, 0 PlayStation rides (the launcher's Settings)")) << log;
 }
 
+// The real program's play start with the PlayStation rides' mod on and two rides in its content
+// folder: one numbered 201, and one whose settings give a number past 32 bits that would come round
+// to 210. Only the first is laid over the game; the start-up's log names the other, held at the
+// end of the range, as out of it.
+TEST(PlayStart, AContentRideNumberPastItsRangeIsLeftOut) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  const fs::path rides = data / "assets" / "ps1";
+  kvl::kit::WriteContentRide(rides, {.ride = "Wheel", .number = 201});
+  const fs::path huge = kvl::kit::WriteContentRide(rides, {.ride = "Huge"});
+  std::ofstream(huge / "Huge.sam", std::ios::binary | std::ios::trunc) << "Info.DownloadedRideNumber\t4294967506\r\n";
+  std::ofstream(data / "launcher.ini", std::ios::app) << "mod.ps1-rides=1\n";
+  fs::create_directories(dir / "home");
+  const kvl::test::ChildResult r = kvl::test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
+      {{"SDL_VIDEO_DRIVER", "offscreen"},
+       {"KVL_FIXED_CLOCK", "31000"},
+       {"HOME", (dir / "home").string()},
+       {"XDG_DATA_HOME", (dir / "xdg").string()},
+       {"KVL_GAME_DIR", ""}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  EXPECT_TRUE(LogHolds(log, "mods: 1 content rides overlaid\n")) << log;
+  EXPECT_TRUE(LogHolds(log, "mods: content ride left out: data/levels/space/rides/huge: Info.DownloadedRideNumber "
+                            "2147483647 is not 201 to 256\n"))
+      << log;
+}
+
 }  // namespace
