@@ -109,11 +109,9 @@ TEST(PlayStart, BonusAndContentRidesLieInTheGameFolder) {
   kvl::mods::SetCatalogForTests({});
 }
 
-// The real program's play start over the same data folder: the bonus rides and the badges are on.
-TEST(PlayStart, TheProgramLaysTheBonusRidesOver) {
-  kvl::test::TempDir dir;
-  const fs::path data = dir / "data";
-  WriteSaffronDataFolder(data);
+// The real program's play start over the data folder, three passes without a window; false with
+// its error stream when it fails, else its log.
+bool PlayStartOf(const fs::path& dir, const fs::path& data, std::string* log) {
   fs::create_directories(dir / "home");
   const kvl::test::ChildResult r = kvl::test::RunChild(
       KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
@@ -122,8 +120,17 @@ TEST(PlayStart, TheProgramLaysTheBonusRidesOver) {
        {"HOME", (dir / "home").string()},
        {"XDG_DATA_HOME", (dir / "xdg").string()},
        {"KVL_GAME_DIR", ""}});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  *log = r.exitCode == 0 ? kvl::test::ReadFile(data / "logs" / "launcher.log") : r.err;
+  return r.exitCode == 0;
+}
+
+// The real program's play start over the same data folder: the bonus rides and the badges are on.
+TEST(PlayStart, TheProgramLaysTheBonusRidesOver) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  WriteSaffronDataFolder(data);
+  std::string log;
+  ASSERT_TRUE(PlayStartOf(dir.path(), data, &log)) << log;
   EXPECT_TRUE(LogHolds(log, "Saffron rides: on, 2 rides overlaid from assets/saffron\n")) << log;
   EXPECT_TRUE(LogHolds(log, "ride badges: on, 2 Saffron rides, 0 PlayStation rides (the launcher's Settings)")) << log;
 }
@@ -141,16 +148,8 @@ TEST(PlayStart, AContentRideNumberPastItsRangeIsLeftOut) {
   const fs::path huge = kvl::kit::WriteContentRide(rides, {.ride = "Huge"});
   std::ofstream(huge / "Huge.sam", std::ios::binary | std::ios::trunc) << "Info.DownloadedRideNumber\t4294967506\r\n";
   std::ofstream(data / "launcher.ini", std::ios::app) << "mod.ps1-rides=1\n";
-  fs::create_directories(dir / "home");
-  const kvl::test::ChildResult r = kvl::test::RunChild(
-      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
-      {{"SDL_VIDEO_DRIVER", "offscreen"},
-       {"KVL_FIXED_CLOCK", "31000"},
-       {"HOME", (dir / "home").string()},
-       {"XDG_DATA_HOME", (dir / "xdg").string()},
-       {"KVL_GAME_DIR", ""}});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  std::string log;
+  ASSERT_TRUE(PlayStartOf(dir.path(), data, &log)) << log;
   EXPECT_TRUE(LogHolds(log, "mods: 1 content rides overlaid\n")) << log;
   EXPECT_TRUE(LogHolds(log, "mods: content ride left out: data/levels/space/rides/huge: Info.DownloadedRideNumber "
                             "2147483647 is not 201 to 256\n"))

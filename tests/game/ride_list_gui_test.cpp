@@ -49,6 +49,16 @@ class RideList : public testing::Test {
     log_ = kvl::test::ReadFile(Data() / "logs" / "launcher.log");
     return r;
   }
+  // A run that brings the ride list up (B) once the park is, the pointer away from its rows: its
+  // last dumped frame, or an empty path when the run failed or dumped none (the log says why).
+  fs::path ListUp(const std::string& frames) {
+    std::vector<std::string> input = IntoThePark();
+    input.insert(input.end(), {"--move", "300,220@80", "--key", "b@90", "--move", "600,420@96"});
+    const kvl::test::ChildResult r = Play(120, input, frames);
+    if (r.exitCode != 0) log_ += r.err;
+    const std::vector<fs::path> dumped = kvl::test::DumpedFrames(dir_ / frames);
+    return r.exitCode != 0 || dumped.empty() ? fs::path() : dumped.back();
+  }
   kvl::test::TempDir dir_;
   std::string log_;
 };
@@ -115,19 +125,13 @@ TEST_F(RideList, ARideWithoutItsOwnTextsIsListedUnderItsSettingsOrFolderName) {
       std::ofstream(Twister() / "Twister.sam", std::ios::binary | std::ios::trunc) << sam;
     }
     fs::remove_all(dir_ / "names");
-    std::vector<std::string> input = IntoThePark();
-    input.insert(input.end(), {"--move", "300,220@80", "--key", "b@90", "--move", "600,420@96"});
-    const kvl::test::ChildResult r = Play(120, input, "names");
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "names");
-    ASSERT_FALSE(frames.empty()) << log_;
-    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+    const fs::path last = ListUp("names");
+    ASSERT_FALSE(last.empty()) << log_;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(last);
     ASSERT_EQ(shot.w, 640);
     // The list shows the ride by name, its price beside it.
-    EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u)
-        << frames.back();
-    EXPECT_FALSE(kvl::test::TextAt(shot, u"2000", kListLeft, kListTop, kListRight + 60, kListBottom).empty())
-        << frames.back();
+    EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u) << last;
+    EXPECT_FALSE(kvl::test::TextAt(shot, u"2000", kListLeft, kListTop, kListRight + 60, kListBottom).empty()) << last;
     const size_t named = log_.find(folderLine);
     if (c.settingsName) {
       EXPECT_EQ(named, std::string::npos) << log_;
@@ -153,19 +157,13 @@ TEST_F(RideList, ACoasterWhoseTypeFailedIsNotOffered) {
   }
   ASSERT_NE(kept, text);
   std::ofstream(sam, std::ios::binary | std::ios::trunc) << kept;
-  std::vector<std::string> input = IntoThePark();
-  input.insert(input.end(), {"--move", "300,220@80", "--key", "b@90", "--move", "600,420@96"});
-  const kvl::test::ChildResult r = Play(120, input, "damaged");
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const fs::path last = ListUp("damaged");
+  ASSERT_FALSE(last.empty()) << log_;
   EXPECT_NE(log_.find("Failed to setup track for coaster"), std::string::npos) << log_;
-  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "damaged");
-  ASSERT_FALSE(frames.empty()) << log_;
-  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(last);
   ASSERT_EQ(shot.w, 640);
-  EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u)
-      << frames.back();
-  EXPECT_TRUE(kvl::test::TextAt(shot, u"Looper", kListLeft, kListTop, kListRight, kListBottom).empty())
-      << frames.back();
+  EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u) << last;
+  EXPECT_TRUE(kvl::test::TextAt(shot, u"Looper", kListLeft, kListTop, kListRight, kListBottom).empty()) << last;
 }
 
 }  // namespace
