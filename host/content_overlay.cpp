@@ -111,7 +111,10 @@ void ReadSam(const fs::path& file, int32_t& number, std::string& name) {
     const std::string word = Lower(trimmed.substr(0, gap));
     const std::string value = gap == std::string::npos ? std::string() : Trim(trimmed.substr(gap));
     if (word == "info.downloadedridenumber") {
-      number = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
+      // Read as wide as it is written and held at the ends of the 32-bit range, as a 32-bit read
+      // holds it: a number past the range must not come round into the ride numbers.
+      const long long read = std::strtoll(value.c_str(), nullptr, 10);
+      number = static_cast<int32_t>(std::clamp<long long>(read, INT32_MIN, INT32_MAX));
     } else if (word == "info.name") {
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         name = value.substr(1, value.size() - 2);

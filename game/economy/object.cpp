@@ -402,8 +402,9 @@ void CObject::ModelState() {
       }
       return;
     default:
-      LetPeopleOff();
+      // Out of order: the queue gives up its front visitor first, then a rider is let off.
       ShutQueueStep();
+      LetPeopleOff();
       return;
   }
 }

@@ -58,6 +58,7 @@ class CObject : public CThing {
   void LetPeopleOff();
   // The dismissal step of a stopped attraction: one queued visitor forced on or sent away a turn.
   void ShutQueueStep();
+  void NoteOutOfOrder(const char* what, uint32_t visitor) const;
   int32_t GetExcitementLevel(bool baseOnly) const;
   int32_t GetProspectiveExcitementLevel(int32_t a, int32_t b, int32_t c) const;
   // 0 ride, 1 shop, 2 sideshow, 3 feature (`Info.WhichUIType`).

@@ -73,11 +73,22 @@ uint8_t CObject::SetOperatingCapacity(uint8_t capacity) {
   return capacity;
 }
 
+// While out of order (broken down, awaiting its upgrade or condemned) a run's log tells what the
+// attraction did with its queue and its riders, turn by turn.
+void CObject::NoteOutOfOrder(const char* what, uint32_t visitor) const {
+  if (mState == FUNCTIONING || mState == IDLE) return;
+  KellsUtilities::UDebug("attraction %u, out of order: visitor %u %s on turn %u\n", static_cast<unsigned>(mId),
+                         static_cast<unsigned>(visitor), what, gWorld ? gWorld->mGameTick : 0u);
+}
+
 void CObject::ShutQueueStep() {
   CPerson* first = PERSON_Of(mFirstInQ);
   if (first && RSSE_Getvar(Script(), 0) != mFirstInQ && first->mState == CPerson::WaitingForScriptToAdmitMe) {
+    const ThingId front = mFirstInQ;
     first->ForceRideAdmittance();
+    if (first->mState == CPerson::OnRide) NoteOutOfOrder("taken on from its queue", front);
   } else if (first) {
+    NoteOutOfOrder("sent away from its queue", mFirstInQ);
     RemovePersonFromQueue(mFirstInQ);
     first->DismissFromQueue();
   }
@@ -145,7 +156,9 @@ void CObject::LetPeopleOff() {
   }
   if (person->mState != CPerson::OnRide)
     KellsUtilities::UDebug("Object %d: trying to dismiss person %d, but they're not on this ride!", GetThingId(), rider);
-  if (person->ExitRide()) RSSE_Setvar(Script(), 1, 0);
+  if (!person->ExitRide()) return;
+  RSSE_Setvar(Script(), 1, 0);
+  NoteOutOfOrder("let off", static_cast<uint32_t>(rider));
 }
 
 int32_t CObject::GetExcitementLevel(bool baseOnly) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "game/coasters/coaster_types.h"
 #include "game/media/sound_layer.h"
 #include "game/resource_manager.h"
@@ -478,6 +479,15 @@ void CRideDatabase::SetDisplayName(RideInfo& info) {
   // A type the built-in table does not know and without a text file of its own is still named:
   // its settings file's name, for the game's own rides as for converted worlds.
   if (info.mName[0] == 0) Widen(info.mName, kRideNameSize, info.mBalance.Text("Info", "Name"));
+  if (info.mName[0] != 0) return;
+  // Nor a name in its settings: its folder's name still gives the list, the panels and the sign a
+  // word to show, and the log says which type went without one.
+  std::string folder = info.mFolder;
+  while (!folder.empty() && folder.back() == ':') folder.pop_back();
+  folder = folder.substr(folder.find_last_of(":/\\") + 1);
+  Widen(info.mName, kRideNameSize, folder.c_str());
+  KellsUtilities::UDebug("ride type %u has no name of its own: it is called %s after its folder\n",
+                         static_cast<unsigned>(info.mId), folder.c_str());
 }
 
 void CRideDatabase::ClearDatabase() {

@@ -443,7 +443,8 @@ void TrackLineTool(int mode, int x, int y, uint16_t modifiers) {
   if (object) {
     object->mIsTrackRideValid = complete;
     if (complete && object->IsOpenable()) object->Reopen();
-    LLCR_FixBridges(object, complete != 0, false, false);
+    // The walk from the start flashes the open end the player left: a closed track has none to flash.
+    LLCR_FixBridges(object, true, false, false);
     LLCR_FixBridgesReverse(object, false, false, false);
     LLCC_SetTrackAnim(object, false);
     if (!complete) LLCC_SetTrackAnimReverse(object, false);

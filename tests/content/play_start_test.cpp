@@ -109,11 +109,9 @@ TEST(PlayStart, BonusAndContentRidesLieInTheGameFolder) {
   kvl::mods::SetCatalogForTests({});
 }
 
-// The real program's play start over the same data folder: the bonus rides and the badges are on.
-TEST(PlayStart, TheProgramLaysTheBonusRidesOver) {
-  kvl::test::TempDir dir;
-  const fs::path data = dir / "data";
-  WriteSaffronDataFolder(data);
+// The real program's play start over the data folder, three passes without a window; false with
+// its error stream when it fails, else its log.
+bool PlayStartOf(const fs::path& dir, const fs::path& data, std::string* log) {
   fs::create_directories(dir / "home");
   const kvl::test::ChildResult r = kvl::test::RunChild(
       KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
@@ -122,10 +120,40 @@ TEST(PlayStart, TheProgramLaysTheBonusRidesOver) {
        {"HOME", (dir / "home").string()},
        {"XDG_DATA_HOME", (dir / "xdg").string()},
        {"KVL_GAME_DIR", ""}});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  *log = r.exitCode == 0 ? kvl::test::ReadFile(data / "logs" / "launcher.log") : r.err;
+  return r.exitCode == 0;
+}
+
+// The real program's play start over the same data folder: the bonus rides and the badges are on.
+TEST(PlayStart, TheProgramLaysTheBonusRidesOver) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  WriteSaffronDataFolder(data);
+  std::string log;
+  ASSERT_TRUE(PlayStartOf(dir.path(), data, &log)) << log;
   EXPECT_TRUE(LogHolds(log, "Saffron rides: on, 2 rides overlaid from assets/saffron\n")) << log;
   EXPECT_TRUE(LogHolds(log, "ride badges: on, 2 Saffron rides, 0 PlayStation rides (the launcher's Settings)")) << log;
+}
+
+// The real program's play start with the PlayStation rides' mod on and two rides in its content
+// folder: one numbered 201, and one whose settings give a number past 32 bits that would come round
+// to 210. Only the first is laid over the game; the start-up's log names the other, held at the
+// end of the range, as out of it.
+TEST(PlayStart, AContentRideNumberPastItsRangeIsLeftOut) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  const fs::path rides = data / "assets" / "ps1";
+  kvl::kit::WriteContentRide(rides, {.ride = "Wheel", .number = 201});
+  const fs::path huge = kvl::kit::WriteContentRide(rides, {.ride = "Huge"});
+  std::ofstream(huge / "Huge.sam", std::ios::binary | std::ios::trunc) << "Info.DownloadedRideNumber\t4294967506\r\n";
+  std::ofstream(data / "launcher.ini", std::ios::app) << "mod.ps1-rides=1\n";
+  std::string log;
+  ASSERT_TRUE(PlayStartOf(dir.path(), data, &log)) << log;
+  EXPECT_TRUE(LogHolds(log, "mods: 1 content rides overlaid\n")) << log;
+  EXPECT_TRUE(LogHolds(log, "mods: content ride left out: data/levels/space/rides/huge: Info.DownloadedRideNumber "
+                            "2147483647 is not 201 to 256\n"))
+      << log;
 }
 
 }  // namespace

@@ -203,16 +203,16 @@ TEST_F(ConsoleRideRun, TheRidesDoorsAreRepairedOnLoadAndSavedRepaired) {
   EXPECT_GT(Count(repaired, kMiddleFrontCell, Queue), area / 2);
 
   // The unrepaired save with the mod off: its ride is not in the game, so the park is held as it
-  // was saved, and nothing of the repair runs.
+  // was saved, the message naming the ride as its settings do, and nothing of the repair runs.
   std::ofstream(Saves() / "1357.KVLS", std::ios::binary) << unrepaired;
   SwitchMod(false);
   const kvl::test::ChildResult off = LoadFirstRow();
   ASSERT_EQ(off.exitCode, 0) << off.err;
   EXPECT_EQ(log_.find("ps1_save_repair"), std::string::npos) << log_;
-  EXPECT_NE(off.err.find("port: park held: This park needs rides this game hasn't got: ride 205 (PlayStation rides)."),
+  EXPECT_NE(off.err.find("port: park held: This park needs rides this game hasn't got: Twister (PlayStation rides)."),
             std::string::npos)
       << off.err;
-  EXPECT_NE(log_.find("interface: message box up: This park needs rides this game hasn't got: ride 205"),
+  EXPECT_NE(log_.find("interface: message box up: This park needs rides this game hasn't got: Twister"),
             std::string::npos)
       << log_;
   EXPECT_EQ(RepairLines(off.err), std::vector<std::string>{}) << off.err;

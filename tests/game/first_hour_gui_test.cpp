@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -2160,6 +2161,53 @@ TEST_F(FirstHour, AnUpgradeRowWithoutAPriceShowsNone) {
       << "the upgrade list did not come up: " << after.back();
   EXPECT_EQ(priceInk(before.back()), 0) << before.back();
   EXPECT_EQ(priceInk(after.back()), 0) << after.back();
+}
+
+// An attraction awaiting its upgrade deals with its queue before it lets a rider off. The park is
+// laid out and opened at top speed; once the Twister runs full with a long queue, its upgrade is
+// ordered from its panel (none can fit it: no mechanic is hired), a little before its riders come
+// off. From then on it sends one queued visitor away a turn while its script lets the riders off,
+// and in each turn that does both, the log has the visitor sent away (or taken on) before the rider
+// let off.
+TEST_F(FirstHour, AnAttractionAwaitingItsUpgradeEmptiesItsQueueBeforeLettingARiderOff) {
+  constexpr int kOpen = 180, kPanel = 662, kOrder = kPanel + 24, kEnd = kOrder + 90;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
+                             At("o", kOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kOpen + 6 + 2 * step)});
+  for (const auto& [where, pass] : std::vector<std::pair<const char*, int>>{
+           {"80,140", kPanel}, {"421,274", kPanel + 12}, {"270,142", kOrder}})
+    input.insert(input.end(), {"--move", At(where, pass - 3), "--click", At(where, pass), "--move", At("300,300", pass + 2)});
+  input.insert(input.end(), {"--click", At("270,142", kOrder + 1), "--key", At("esc", kOrder + 6)});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Still awaiting its upgrade as the park is left.
+  EXPECT_NE(After(log_, "attraction 3001's wear: ").find("state 2"), std::string::npos) << log_;
+
+  // The out-of-order lines, turn by turn: what the queue gave up and who was let off, in order.
+  const std::string head = "debug: attraction 3001, out of order: visitor ";
+  std::map<unsigned, std::string> turns;
+  int queued = 0, riders = 0;
+  for (size_t at = log_.find(head); at != std::string::npos; at = log_.find(head, at + 1)) {
+    const std::string line = log_.substr(at + head.size(), log_.find('\n', at) - at - head.size());
+    const size_t on = line.rfind(" on turn ");
+    ASSERT_NE(on, std::string::npos) << line;
+    const bool off = line.find(" let off") != std::string::npos;
+    turns[static_cast<unsigned>(std::atoi(line.c_str() + on + 9))] += off ? 'R' : 'Q';
+    (off ? riders : queued) += 1;
+  }
+  int both = 0;
+  for (const auto& [turn, order] : turns) {
+    if (order.find('Q') == std::string::npos || order.find('R') == std::string::npos) continue;
+    ++both;
+    EXPECT_EQ(order, "QR") << "turn " << turn << "\n" << log_;
+  }
+  std::printf("out of order: %d queued visitors dealt with, %d riders let off, %d turns doing both\n", queued, riders,
+              both);
+  EXPECT_GT(both, 0) << "no turn both dealt with the queue and let a rider off\n" << log_;
 }
 
 // The handyman sweeps the litter dropped beside him; the mechanic, sent to the broken-down ride,

@@ -6,6 +6,7 @@
 // run and its drivers have got off. Asserts on the log and the dumped frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -274,6 +275,56 @@ TEST_F(KartRoad, AWaterTrackIsLaidAlongTheSameLines) {
   EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(before), 200, 45, 500, 85, kvl::kit::BoatTrackColour()), 0) << before;
   EXPECT_GT(OfColour(built, 200, 45, 500, 85, kvl::kit::BoatTrackColour()), 300 * 40 * 7 / 10) << after;
   EXPECT_EQ(OfColour(built, 200, 45, 500, 85, kvl::kit::KartTrackColour()), 0) << after;
+}
+
+// A track finished without closing it marks its open end, for karts and boats alike. The ride is
+// built as above, its track laid from the end block to the corner (36,28) and on to (36,32), and a
+// second click on (36,32) finishes it there, unclosed. From then on the last piece, at (36,32),
+// flashes: in some of the frames after the finish it is not drawn in its track's colour, while the
+// piece behind it, (36,30), always is.
+TEST_F(KartRoad, ATrackFinishedUnclosedFlashesAtItsOpenEnd) {
+  constexpr int kFinished = 180, kEnd = kFinished + 40;
+  const struct {
+    const char* ride;
+    bool boats;
+  } rides[] = {{"karts", false}, {"boats", true}};
+  for (const auto& ride : rides) {
+    SCOPED_TRACE(ride.ride);
+    fs::remove_all(Data());
+    kvl::kit::GameData kit = kvl::kit::PlayablePark();
+    if (ride.boats) kvl::kit::AddParkBoats(kit);
+    kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+    kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+    fs::remove_all(dir_ / "frames");
+    std::vector<std::string> input;
+    const std::vector<std::string> script = BuildTheKarts();
+    for (size_t i = 0; i + 1 < script.size(); i += 2) {
+      const std::string& value = script[i + 1];
+      if (std::atoi(value.c_str() + value.rfind('@') + 1) >= kTrackStarted) continue;  // laid below
+      input.insert(input.end(), {script[i], value});
+    }
+    input.insert(input.end(), {"--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click",
+                               "160,190@170", "--move", "180,70@173", "--click", "180,70@175", "--click",
+                               "180,70@" + std::to_string(kFinished), "--move", "320,300@184", "--dump-every", "2"});
+    const kvl::test::ChildResult r = Play(kEnd, input);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(log_.find("'s track ride: open"), std::string::npos) << log_;
+    const kvl::kit::Rgba track = ride.boats ? kvl::kit::BoatTrackColour() : kvl::kit::KartTrackColour();
+    constexpr int kEndArea = 60 * 30, kBehindArea = 60 * 35;
+    int frames = 0, fewestAtEnd = kEndArea, fewestBehind = kBehindArea;
+    for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
+      if (pass < kFinished + 10) continue;  // a piece stopped flashing is lit afresh a frame later
+      const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+      fewestAtEnd = std::min(fewestAtEnd, OfColour(shot, 175, 50, 235, 80, track));
+      fewestBehind = std::min(fewestBehind, OfColour(shot, 165, 95, 225, 130, track));
+      ++frames;
+    }
+    std::printf("%s: the open end in its track's colour down to %d of %d pixels, the piece behind it to %d of %d\n",
+                ride.ride, fewestAtEnd, kEndArea, fewestBehind, kBehindArea);
+    EXPECT_GT(frames, 10) << log_;
+    EXPECT_LT(fewestAtEnd, kEndArea / 2);
+    EXPECT_GT(fewestBehind, kBehindArea * 9 / 10);
+  }
 }
 
 // The karts sold from their panel take their track with them, and the park is paid for both. The

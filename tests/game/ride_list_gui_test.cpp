@@ -1,7 +1,7 @@
 // The ride list where a player buys from it, played by kvl_launcher_kit under Xvfb on the kit's
 // park: the pointer resting on a row turns that ride's model in the view box, a ride type whose
-// folder brings no text file of its own is listed under the name its settings file gives, and a
-// coaster whose own file makes no whole type is not offered.
+// folder brings no text file of its own is listed under the name its settings file gives, or its
+// folder's when they give none, and a coaster whose own file makes no whole type is not offered.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 
 #include "tests/game/first_hour_script.h"
 #include "tests/game/kit_frame_text.h"
+#include "tests/kit/park_items.h"
 #include "tests/kit/playable_park.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -47,6 +48,16 @@ class RideList : public testing::Test {
                                                          180);
     log_ = kvl::test::ReadFile(Data() / "logs" / "launcher.log");
     return r;
+  }
+  // A run that brings the ride list up (B) once the park is, the pointer away from its rows: its
+  // last dumped frame, or an empty path when the run failed or dumped none (the log says why).
+  fs::path ListUp(const std::string& frames) {
+    std::vector<std::string> input = IntoThePark();
+    input.insert(input.end(), {"--move", "300,220@80", "--key", "b@90", "--move", "600,420@96"});
+    const kvl::test::ChildResult r = Play(120, input, frames);
+    if (r.exitCode != 0) log_ += r.err;
+    const std::vector<fs::path> dumped = kvl::test::DumpedFrames(dir_ / frames);
+    return r.exitCode != 0 || dumped.empty() ? fs::path() : dumped.back();
   }
   kvl::test::TempDir dir_;
   std::string log_;
@@ -90,23 +101,45 @@ TEST_F(RideList, ThePointerOnARowTurnsThatRidesModelInTheViewBox) {
   EXPECT_GE(seen.size(), 20u);
 }
 
-TEST_F(RideList, ARideWithoutItsOwnTextsIsListedUnderItsSettingsName) {
-  // The Twister's folder loses its text file; its settings name it, as the game's own rides do.
-  ASSERT_TRUE(fs::remove(Twister() / "English.txt"));
-  std::ofstream(Twister() / "Twister.sam", std::ios::binary | std::ios::app) << "Info.Name\t\"Twister\"\n";
-  std::vector<std::string> input = IntoThePark();
-  input.insert(input.end(), {"--move", "300,220@80", "--key", "b@90", "--move", "600,420@96"});
-  const kvl::test::ChildResult r = Play(120, input, "names");
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "names");
-  ASSERT_FALSE(frames.empty()) << log_;
-  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
-  ASSERT_EQ(shot.w, 640);
-  // The list shows the ride by name, its price beside it.
-  EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u)
-      << frames.back();
-  EXPECT_FALSE(kvl::test::TextAt(shot, u"2000", kListLeft, kListTop, kListRight + 60, kListBottom).empty())
-      << frames.back();
+// A ride whose folder brings no text file of its own is still listed by a name: the one its settings
+// give, as the game's own rides do, or, when its settings give none either, its folder's, which the
+// log names once. Either way the Twister's row reads "Twister", its price beside it.
+TEST_F(RideList, ARideWithoutItsOwnTextsIsListedUnderItsSettingsOrFolderName) {
+  const struct {
+    const char* what;
+    bool settingsName;  // the settings file keeps its "Info.Name" line
+  } cases[] = {{"named by its settings", true}, {"named by its folder", false}};
+  const std::string folderLine = "debug: ride type " + std::to_string(kvl::kit::kParkFlatRide) +
+                                 " has no name of its own: it is called Twister after its folder\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Data());
+    kvl::kit::PlayablePark().WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+    kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+    ASSERT_TRUE(fs::remove(Twister() / "English.txt"));
+    if (!c.settingsName) {
+      std::string sam = kvl::test::ReadFile(Twister() / "Twister.sam");
+      if (const size_t line = sam.find("Info.Name"); line != std::string::npos)
+        sam.erase(line, sam.find('\n', line) + 1 - line);
+      ASSERT_EQ(sam.find("Info.Name"), std::string::npos) << sam;
+      std::ofstream(Twister() / "Twister.sam", std::ios::binary | std::ios::trunc) << sam;
+    }
+    fs::remove_all(dir_ / "names");
+    const fs::path last = ListUp("names");
+    ASSERT_FALSE(last.empty()) << log_;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(last);
+    ASSERT_EQ(shot.w, 640);
+    // The list shows the ride by name, its price beside it.
+    EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u) << last;
+    EXPECT_FALSE(kvl::test::TextAt(shot, u"2000", kListLeft, kListTop, kListRight + 60, kListBottom).empty()) << last;
+    const size_t named = log_.find(folderLine);
+    if (c.settingsName) {
+      EXPECT_EQ(named, std::string::npos) << log_;
+    } else {
+      ASSERT_NE(named, std::string::npos) << log_;
+      EXPECT_EQ(log_.find(folderLine, named + 1), std::string::npos) << log_;
+    }
+  }
 }
 
 TEST_F(RideList, ACoasterWhoseTypeFailedIsNotOffered) {
@@ -124,19 +157,13 @@ TEST_F(RideList, ACoasterWhoseTypeFailedIsNotOffered) {
   }
   ASSERT_NE(kept, text);
   std::ofstream(sam, std::ios::binary | std::ios::trunc) << kept;
-  std::vector<std::string> input = IntoThePark();
-  input.insert(input.end(), {"--move", "300,220@80", "--key", "b@90", "--move", "600,420@96"});
-  const kvl::test::ChildResult r = Play(120, input, "damaged");
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const fs::path last = ListUp("damaged");
+  ASSERT_FALSE(last.empty()) << log_;
   EXPECT_NE(log_.find("Failed to setup track for coaster"), std::string::npos) << log_;
-  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "damaged");
-  ASSERT_FALSE(frames.empty()) << log_;
-  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(last);
   ASSERT_EQ(shot.w, 640);
-  EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u)
-      << frames.back();
-  EXPECT_TRUE(kvl::test::TextAt(shot, u"Looper", kListLeft, kListTop, kListRight, kListBottom).empty())
-      << frames.back();
+  EXPECT_EQ(kvl::test::TextAt(shot, u"Twister", kListLeft, kListTop, kListRight, kListBottom).size(), 1u) << last;
+  EXPECT_TRUE(kvl::test::TextAt(shot, u"Looper", kListLeft, kListTop, kListRight, kListBottom).empty()) << last;
 }
 
 }  // namespace

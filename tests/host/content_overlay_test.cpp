@@ -42,6 +42,11 @@ TEST_F(ContentRidesTest, ScanNotes) {
       {{.ride = "low", .number = 200}, "", "data/levels/space/rides/low: Info.DownloadedRideNumber 200 is not 201 to 256"},
       {{.ride = "high", .number = 257}, "", "data/levels/space/rides/high: Info.DownloadedRideNumber 257 is not 201 to 256"},
       {{.ride = "bare"}, "info.name Bare\n", "data/levels/space/rides/bare: Info.DownloadedRideNumber 0 is not 201 to 256"},
+      // Past 32 bits a number stops at the end of the range instead of coming round into it (to 210).
+      {{.ride = "huge"}, "Info.DownloadedRideNumber 4294967506\n",
+       "data/levels/space/rides/huge: Info.DownloadedRideNumber 2147483647 is not 201 to 256"},
+      {{.ride = "deep"}, "Info.DownloadedRideNumber -4294967086\n",
+       "data/levels/space/rides/deep: Info.DownloadedRideNumber -2147483648 is not 201 to 256"},
       {{.ride = "_Big_3", .number = 210, .samName = "_Big.sam"}, "", ""},
       {{.ride = "Big_Wheel_3", .number = 211, .samName = "Big_Wheel.sam"}, "", "data/levels/space/rides/big_wheel_3: no Big_Wheel_3.sam"},
       {{.ride = "_Big_3a", .number = 212, .samName = "_Big.sam"}, "", "data/levels/space/rides/_big_3a: no _Big_3a.sam"},
@@ -65,7 +70,7 @@ TEST_F(ContentRidesTest, ScanNotes) {
     }
   }
   kvl::test::TempDir jungle;
-  WriteContentRide(jungle.path(), rows[7].ride);
+  WriteContentRide(jungle.path(), rows[9].ride);
   EXPECT_EQ(Keys(kvl::FindContentRides(jungle.path(), {}, nullptr)),
             std::vector<std::string>{"data/levels/jungle/features/lamp"});
 }

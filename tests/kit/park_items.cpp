@@ -309,6 +309,7 @@ void Add(GameData& data, const Attraction& a, const std::string& world = "jungle
     for (const auto& [field, value] : a.type.info) s.Line("Info", {}, {{field, value}});
     for (const auto& [field, value] : a.type.usage) s.Line("UsageInfo", {}, {{field, value}});
     s.Set("Info.Id", a.id);
+    s.Set("Info.Name", a.name);
     s.Set("Info.MapOffsetX", a.place.mapOffsetX);
     s.Set("Info.MapOffsetY", a.place.mapOffsetY);
     s.Set("Info.HasQueue", a.place.hasQueue);

@@ -309,8 +309,9 @@ TEST_F(RideDatabase, NamesAndSignLines) {
   EXPECT_EQ(Str(gRideDatabase.GetTypeName(999, buffer, 64)), u"") << "no record: the built-in name, empty";
 }
 
-TEST_F(RideDatabase, TypesWithoutTextsTakeTheirSettingsNameWithoutImportedWorlds) {
-  // The game's own rides: no text file, an id the built-in table does not know.
+TEST_F(RideDatabase, TypesWithoutTextsTakeTheirSettingsOrFolderNameWithoutImportedWorlds) {
+  // The game's own rides: no text file, an id the built-in table does not know; without a settings
+  // name either, the folder's.
   RideItem item{"Spinner"};
   item.sam = [](SamText& s) { s.Set("Info.Id", 3001).Set("Info.Name", "Spinning Cups"); };
   kit::AddRideItem(data_, "data:r:Rides", item);
@@ -324,7 +325,9 @@ TEST_F(RideDatabase, TypesWithoutTextsTakeTheirSettingsNameWithoutImportedWorlds
   EXPECT_EQ(Str(buffer), u"Spinning");
   gRideDatabase.GetSignNameB(3001, buffer, 64);
   EXPECT_EQ(Str(buffer), u"Cups");
-  EXPECT_EQ(Str(gRideDatabase.GetTypeName(3002)), u"") << "no name anywhere: still empty";
+  EXPECT_EQ(Str(gRideDatabase.GetTypeName(3002)), u"Unnamed");
+  gRideDatabase.GetSignNameA(3002, buffer, 64);
+  EXPECT_EQ(Str(buffer), u"Unnamed");
 }
 
 TEST_F(RideDatabase, LongItemNamesAreKeptWhole) {
