@@ -1,11 +1,12 @@
 #include "host/content_overlay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "base/small_file.h"
 #include "host/language_pack.h"
 #include "host/path_index.h"
 
@@ -101,9 +102,14 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// The ride's number and name from its ".sam" file; an unreadable file reads as empty.
+// A ride's settings file is a few hundred bytes: one past this is no settings file of a ride.
+constexpr uint64_t kSamBytes = 1 << 20;
+
+// The ride's number and name from its ".sam" file; an unreadable or oversized file reads as empty.
 void ReadSam(const fs::path& file, int32_t& number, std::string& name) {
-  std::ifstream in(file, std::ios::binary);
+  std::string bytes;
+  if (!kvl::ReadFileUpTo(file.string(), kSamBytes, bytes)) return;
+  std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
     const std::string trimmed = Trim(line);

@@ -52,6 +52,9 @@ TEST_F(ContentRidesTest, ScanNotes) {
       {{.ride = "_Big_3a", .number = 212, .samName = "_Big.sam"}, "", "data/levels/space/rides/_big_3a: no _Big_3a.sam"},
       {{.ride = "_a_b_3", .number = 213, .samName = "_a_b.sam"}, "", "data/levels/space/rides/_a_b_3: no _a_b_3.sam"},
       {{.world = "Jungle", .kind = "features", .ride = "Lamp", .number = 214}, "", ""},
+      // A settings file past a mebibyte is not read at all, its good first line included.
+      {{.ride = "vast"}, "Info.DownloadedRideNumber 215\n" + std::string(1 << 20, '#'),
+       "data/levels/space/rides/vast: Info.DownloadedRideNumber 0 is not 201 to 256"},
   };
   for (const Row& row : rows) {
     kvl::test::TempDir content;
