@@ -22,7 +22,7 @@ constexpr char kAppIdPrefix[] = "org.kvl-port.launcher";
 // Options of the launcher that the game's process must not see again: the hand-over itself and the
 // scripted input meant for the launcher's own window. Each takes one value.
 constexpr const char* kHandOverOptions[] = {"--play", "--from-launcher", "--window-click", "--window-drop",
-                                            "--game-app-test"};
+                                            "--window-wait", "--game-app-test"};
 
 bool IsHandOverOption(const char* arg) {
   for (const char* option : kHandOverOptions)

@@ -43,6 +43,9 @@ const char kUsage[] =
     "                 (below 0 turns down)\n"
     "  --window-drop PATH@F  drop a file or folder on the launcher window on frame F; it is\n"
     "                 let go before frame F + 15\n"
+    "  --window-wait TEXT@F  hold the launcher window's script at frame F until a line that\n"
+    "                 the window or its update check logs holds TEXT (at most 120 s): a\n"
+    "                 test's wait for a script or a thread\n"
     "  --window-size WxH  the launcher window's size in points, at least 880 x 520\n"
     "  --data DIR     the launcher's data folder (default: the per-user folder SDL names for\n"
     "                 the launcher)\n"
@@ -217,6 +220,14 @@ int WindowDrop(ParseState&, const char* v) {
   if (!SplitAtPass(v, drop.path, drop.frame) || drop.path.empty() || drop.frame < 1)
     return Refuse("launcher: --window-drop wants PATH@F (a file or folder and a drawn frame from 1): %s\n", v);
   gWindowDrops.push_back(drop);
+  return kGoOn;
+}
+
+int WindowWait(ParseState&, const char* v) {
+  ui::WindowPlacement::Wait wait;
+  if (!SplitAtPass(v, wait.text, wait.frame) || wait.text.empty() || wait.frame < 1)
+    return Refuse("launcher: --window-wait wants TEXT@F (the text of a log line and a drawn frame from 1): %s\n", v);
+  gWindowWaits.push_back(wait);
   return kGoOn;
 }
 
@@ -620,6 +631,7 @@ constexpr Option kOptions[] = {
     {"--window-click", true, WindowClick},
     {"--window-wheel", true, WindowWheel},
     {"--window-drop", true, WindowDrop},
+    {"--window-wait", true, WindowWait},
     {"--window-size", true, WindowSize},
     {"--user", true, User},
     {"--packs", true, Packs},

@@ -349,6 +349,7 @@ int ChooseFromDataFolder(Config& settings, StartupOptions& options) {
     placement.clicks = gWindowClicks;
     placement.wheels = gWindowWheels;
     placement.drops = gWindowDrops;
+    placement.waits = gWindowWaits;
     placement.width = gWindowWidth;
     placement.height = gWindowHeight;
     placement.log = WindowLogLine;

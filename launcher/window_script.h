@@ -11,6 +11,7 @@ namespace kvl::launcher {
 extern std::vector<ui::WindowPlacement::Click> gWindowClicks;
 extern std::vector<ui::WindowPlacement::Wheel> gWindowWheels;
 extern std::vector<ui::WindowPlacement::Drop> gWindowDrops;
+extern std::vector<ui::WindowPlacement::Wait> gWindowWaits;
 extern int gWindowWidth;   // launcher window size in points, 0 when not given
 extern int gWindowHeight;
 extern bool gNoPreload;

@@ -1,11 +1,15 @@
 #include "launcher/ui/launcher_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "launcher/ui/launcher_ui.h"
 #include "launcher/updater.h"
@@ -77,6 +81,100 @@ void WindowMetrics(SDL_Window* window, float& w, float& h, float& density) {
   density = SDL_GetWindowPixelDensity(window);
   if (!(density > 0)) density = 1;
 }
+
+// A scripted run's waits (--window-wait): the lines the window and its update check log are
+// looked through for the texts awaited, each noted once seen, from the window's opening on. Its own
+// reports of the waits are not looked through, so that they cannot answer a later wait.
+struct LineWatch {
+  std::mutex lock;
+  std::vector<std::string> texts;
+  std::vector<bool> seen;
+  void (*forward)(const char* line) = nullptr;
+  bool reporting = false;
+};
+LineWatch gWatch;
+
+void WatchedLog(const char* line) {
+  {
+    std::lock_guard<std::mutex> hold(gWatch.lock);
+    for (size_t i = 0; i < gWatch.texts.size() && !gWatch.reporting; ++i)
+      if (!gWatch.seen[i] && strstr(line, gWatch.texts[i].c_str()) != nullptr) gWatch.seen[i] = true;
+  }
+  if (gWatch.forward != nullptr) {
+    gWatch.forward(line);
+  } else {
+    fprintf(stderr, "%s\n", line);
+  }
+}
+
+// The script's frames stop at a wait's frame until its line has come, for at most this long: the
+// run then goes on, and the test that waited fails on what it missed, with the log that says why.
+constexpr auto kLongestWait = std::chrono::seconds(120);
+
+class ScriptWaits {
+ public:
+  explicit ScriptWaits(const std::vector<WindowPlacement::Wait>& waits) : waits_(waits) {
+    if (waits_.empty()) return;
+    std::lock_guard<std::mutex> hold(gWatch.lock);
+    gWatch.texts.clear();
+    for (const WindowPlacement::Wait& wait : waits_) gWatch.texts.push_back(wait.text);
+    gWatch.seen.assign(waits_.size(), false);
+    gWatch.forward = gLog;
+    gLog = WatchedLog;
+    started_.assign(waits_.size(), {});
+    done_.assign(waits_.size(), false);
+  }
+  ~ScriptWaits() {
+    if (waits_.empty()) return;
+    std::lock_guard<std::mutex> hold(gWatch.lock);
+    gLog = gWatch.forward;
+    gWatch.texts.clear();
+    gWatch.seen.clear();
+  }
+  ScriptWaits(const ScriptWaits&) = delete;
+  ScriptWaits& operator=(const ScriptWaits&) = delete;
+
+  // Whether the frame is held: a wait of this frame whose line has not come yet, within its bound.
+  bool Holds(int32_t frame) {
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < waits_.size(); ++i) {
+      if (waits_[i].frame != frame || done_[i]) continue;
+      bool seen;
+      {
+        std::lock_guard<std::mutex> hold(gWatch.lock);
+        seen = gWatch.seen[i];
+      }
+      if (started_[i] == std::chrono::steady_clock::time_point{}) started_[i] = now;
+      const double waited = std::chrono::duration<double>(now - started_[i]).count();
+      if (seen) {
+        done_[i] = true;
+        Tell(Format("launcher: scripted wait at frame %d: its line came after %.1f s", frame, waited));
+      } else if (now - started_[i] >= kLongestWait) {
+        done_[i] = true;
+        Tell(Format("launcher: scripted wait at frame %d: no line held \"%s\" within %.0f s; the script goes on", frame,
+                    waits_[i].text.c_str(), waited));
+      } else {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static void Tell(const std::string& line) {
+    {
+      std::lock_guard<std::mutex> hold(gWatch.lock);
+      gWatch.reporting = true;
+    }
+    Report("%s", line.c_str());
+    std::lock_guard<std::mutex> hold(gWatch.lock);
+    gWatch.reporting = false;
+  }
+
+  std::vector<WindowPlacement::Wait> waits_;
+  std::vector<std::chrono::steady_clock::time_point> started_;
+  std::vector<bool> done_;
+};
 
 void DestroyKept(KeptWindow* kept) {
   if (kept == nullptr) return;
@@ -311,8 +409,9 @@ int RunLauncherWindow(ImportBackend& backend, LaunchChoice& choice, std::string&
     const char* base = SDL_GetBasePath();
     programFolder = base != nullptr ? base : "";
   }
-  auto updater = std::make_unique<Updater>(backend, update::DescribeCurrent(kVersion, programFolder),
-                                           placement.log, UpdaterHooks{});
+  ScriptWaits waits(placement.waits);
+  auto updater = std::make_unique<Updater>(backend, update::DescribeCurrent(kVersion, programFolder), gLog,
+                                           UpdaterHooks{});
   screens->SetUpdater(updater.get());
   updater->StartupCheck(static_cast<int64_t>(time(nullptr)));
 
@@ -335,16 +434,21 @@ int RunLauncherWindow(ImportBackend& backend, LaunchChoice& choice, std::string&
   std::string folder = backend.DataFolder();
   SDL_Texture* lastFrame = nullptr;
 
-  for (int32_t frame = 1; result != 2; ++frame) {
+  // A held frame is drawn again and again, its script not played and not counted, until its wait ends.
+  bool held = false;
+  for (int32_t frame = 1; result != 2; frame += held ? 0 : 1) {
+    held = waits.Holds(frame);
     std::vector<std::string> reports;
-    for (SDL_Event& e : ScriptedEvents(placement, frame, id, reports)) SDL_PushEvent(&e);
+    if (!held) {
+      for (SDL_Event& e : ScriptedEvents(placement, frame, id, reports)) SDL_PushEvent(&e);
+    }
     for (const std::string& line : reports) Report("%s", line.c_str());
 
     bool quit = false;
     SDL_Event e;
-    bool have = screens->Animating()
+    bool have = screens->Animating() && !held
                     ? SDL_PollEvent(&e)
-                    : SDL_WaitEventTimeout(&e, placement.frameLimit > 0 ? 16 : 250);
+                    : SDL_WaitEventTimeout(&e, placement.frameLimit > 0 || held ? 16 : 250);
     while (have) {
       screens->HandleEvent(e);
       if (e.type == SDL_EVENT_QUIT ||
@@ -388,8 +492,10 @@ int RunLauncherWindow(ImportBackend& backend, LaunchChoice& choice, std::string&
     }
     wasScreen = screens->screen;
 
-    dumper->frame = frame;
-    dumper->Dump(renderer);
+    if (!held) {
+      dumper->frame = frame;
+      dumper->Dump(renderer);
+    }
     if (screens->TakePlay(choice)) {
       if (SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr)) {
         lastFrame = SDL_CreateTextureFromSurface(renderer, read);
@@ -400,7 +506,7 @@ int RunLauncherWindow(ImportBackend& backend, LaunchChoice& choice, std::string&
       break;
     }
     SDL_RenderPresent(renderer);
-    if (screens->TakeQuit() || (placement.frameLimit > 0 && frame >= placement.frameLimit)) break;
+    if (screens->TakeQuit() || (!held && placement.frameLimit > 0 && frame >= placement.frameLimit)) break;
   }
 
   if (backend.Running()) {

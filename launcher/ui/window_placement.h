@@ -29,6 +29,12 @@ struct WindowPlacement {
     std::string path;
     int frame = 0;
   };
+  // The script stops at frame `frame` until a line the window or its update check logs holds
+  // `text`: a scripted run waits for work done off the window's loop (a script, a thread).
+  struct Wait {
+    std::string text;
+    int frame = 0;
+  };
 
   SDL_DisplayID display = 0;  // 0: the primary display and SDL's own placement
   bool background = false;
@@ -39,6 +45,7 @@ struct WindowPlacement {
   std::vector<Click> clicks;
   std::vector<Wheel> wheels;
   std::vector<Drop> drops;
+  std::vector<Wait> waits;
   int32_t width = 0, height = 0;  // points; 0 or less: the default
   void (*log)(const char* line) = nullptr;
   void (*videoStarted)() = nullptr;

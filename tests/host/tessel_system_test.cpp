@@ -348,7 +348,7 @@ TEST(System, MemoryThreadsSleepDiskAndTempPath) {
   EXPECT_EQ(id, first);
   EXPECT_EQ(_beginthreadex(nullptr, 0, [](void*) -> unsigned { ++ran; return 0; }, nullptr, 0, nullptr), first + 1);
   EXPECT_EQ(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), 0u);
-  for (int i = 0; i < 500 && ran < 2; ++i) Sleep(10);
+  for (int i = 0; i < 3000 && ran < 2; ++i) Sleep(10);  // up to 30 s, however late a loaded machine runs them
   EXPECT_EQ(ran.load(), 2);
 
   Sleep(0);

@@ -35,6 +35,7 @@ void ResetSettings() {
   kvl::launcher::gWindowClicks.clear();
   kvl::launcher::gWindowWheels.clear();
   kvl::launcher::gWindowDrops.clear();
+  kvl::launcher::gWindowWaits.clear();
   kvl::launcher::gWindowWidth = kvl::launcher::gWindowHeight = 0;
   kvl::gfx::Request(kvl::gfx::Api::OpenGL);
 }
@@ -211,6 +212,17 @@ TEST(CommandLine, ValueFormsAndRefusals) {
        }},
       {{"--window-click", "1,2@0"}, 2, NoCheck},
       {{"--window-drop", "@2"}, 2, NoCheck},
+      // a wait for a log line, its text taken to the last "@"
+      {{"--window-wait", "update: a@b@12"},
+       kGoOn,
+       [](const Parsed&, const Config&) {
+         ASSERT_EQ(kvl::launcher::gWindowWaits.size(), 1u);
+         EXPECT_EQ(kvl::launcher::gWindowWaits[0].text, "update: a@b");
+         EXPECT_EQ(kvl::launcher::gWindowWaits[0].frame, 12);
+       }},
+      {{"--window-wait", "@3"}, 2, NoCheck},
+      {{"--window-wait", "line@0"}, 2, NoCheck},
+      {{"--window-wait", "line"}, 2, NoCheck},
       {{"--window-size", "880x520"},
        kGoOn,
        [](const Parsed&, const Config&) {

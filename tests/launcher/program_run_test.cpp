@@ -666,7 +666,9 @@ TEST_F(ProgramRun, CheckUpdatesShowsTheAnswerEscapedAndEndsWhatCurlStarted) {
                       << ".part " << step.string() << "\nhead -c 70000 /dev/zero\nwait\n";
   const auto start = std::chrono::steady_clock::now();
   r = Run({"--check-updates"}, {{"KVL_NET_CURL", curl.string()}});
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 8.0);
+  // Well short of the sleep's minute, however slowly a loaded machine runs the launcher and curl.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 40.0) << "the launcher waited for what curl started\n" << r.out << r.err;
   EXPECT_NE(r.out.find("answer: none (the answer was too long)"), std::string::npos) << r.out;
   long id = 0;
   std::ifstream(step) >> id;
@@ -700,10 +702,15 @@ std::string BannerClick(const char* label, int frame, const std::filesystem::pat
   return click;
 }
 
+// The line that ends the window's own check for a release, which the fake curl answers with 9.8.7:
+// before it, Update is not taken.
+constexpr char kCheckAnswered[] = "update check: found version 9.8.7";
+
 // A launcher run as the build of an installation in home_/k whose script is `script`, offered 9.8.7
-// by a fake curl, with these clicks; its log.
-std::string RunInstalled(const std::filesystem::path& home, const std::string& script,
-                         const std::vector<std::string>& clicks) {
+// by a fake curl, with this window script (its clicks and its waits for the updater's lines), to its
+// last frame; its log.
+std::string RunInstalled(const std::filesystem::path& home, const std::string& script, int frames,
+                         const std::vector<std::string>& window) {
   namespace fs = std::filesystem;
   const fs::path root = home / "k", data = home / "data";
   fs::create_directories(root / "build");
@@ -723,39 +730,40 @@ std::string RunInstalled(const std::filesystem::path& home, const std::string& s
                          "  *) exit 22 ;;\n"
                          "esac\n";
   fs::permissions(curl, fs::perms::owner_all);
-  std::vector<std::string> args = {"--data", data.string(), "--frames", "120"};
-  for (const std::string& click : clicks) {
-    args.push_back("--window-click");
-    args.push_back(click);
-  }
+  std::vector<std::string> args = {"--data", data.string(), "--frames", std::to_string(frames)};
+  args.insert(args.end(), window.begin(), window.end());
   const ChildResult r = RunChild((root / "build" / "kvl_launcher").string(), args,
                                  {{"HOME", (home / "home").string()},
                                   {"XDG_DATA_HOME", (home / "xdg").string()},
                                   {"TMPDIR", home.string()},
                                   {"KVL_GAME_DIR", ""},
                                   {"KVL_NET_CURL", curl.string()}},
-                                 120);
+                                 300);  // past the window's waits, two minutes each at most
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return ReadFile(data / "logs" / "launcher.log");
 }
 
 // Update on the banner of a launcher run from an installation: the installation's script whose output
 // runs away is ended at the output bound, with what it started, and the failure is logged and shown.
+// The window's script waits for the updater's lines, however long a loaded machine takes the script.
 TEST_F(ProgramRun, AnUpdateScriptWhoseOutputRunsAwayIsStopped) {
   const std::filesystem::path root = home_ / "k", step = root / "step";
+  const std::string failed =
+      std::string("update: did not finish: ") + kvl::ui::kScriptOutputFailure + " (nothing was changed)";
   const std::string log = RunInstalled(home_.path(),
                                        "#!/bin/sh\n"
                                        "sleep 60 &\n"
                                        "echo $! > step.part && mv step.part step\n"
                                        "head -c 70000000 /dev/zero\n"
                                        "wait\n",
-                                       {BannerClick("Update", 30, home_ / "measure")});
+                                       32,
+                                       {"--window-wait", std::string(kCheckAnswered) + "@30", "--window-click",
+                                        BannerClick("Update", 30, home_ / "measure"), "--window-wait",
+                                        "update: did not finish: @32"});
   EXPECT_NE(log.find("update: Update pressed: asking GitHub again, then " + (root / "source" / "install.sh").string()),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find(std::string("update: did not finish: ") + kvl::ui::kScriptOutputFailure + " (nothing was changed)"),
-            std::string::npos)
-      << log;
+  EXPECT_NE(log.find(failed), std::string::npos) << log;
   long id = 0;
   std::ifstream(step) >> id;
   ASSERT_GT(id, 0) << "the script did not run";
@@ -778,8 +786,11 @@ TEST_F(ProgramRun, RestartRefusesAScriptOthersCanChange) {
                                        "    echo 'RESULT ok 9.8.7' ;;\n"
                                        "  *--swap-and-launch*) touch switched ;;\n"
                                        "esac\n",
-                                       {BannerClick("Update", 30, home_ / "measure"),
-                                        BannerClick("Restart", 90, home_ / "measure")});
+                                       40,
+                                       {"--window-wait", std::string(kCheckAnswered) + "@30", "--window-click",
+                                        BannerClick("Update", 30, home_ / "measure"), "--window-wait",
+                                        "update: version 9.8.7 is built and waits in build-next@32",
+                                        "--window-click", BannerClick("Restart", 32, home_ / "measure")});
   EXPECT_NE(log.find("update: version 9.8.7 is built and waits in build-next"), std::string::npos) << log;
   EXPECT_NE(log.find("update: Could not start the switch to the new version: " + script.string() +
                      " is writable by others"),

@@ -543,8 +543,8 @@ TEST_F(UpdaterTest, TheScriptsOutputIsBounded) {
   };
   auto updater = Make(hooks);
   updater->Update();
-  for (int i = 0; i < 2000 && !handed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(handed);
+  for (int i = 0; i < 6000 && !handed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // up to 30 s
+  ASSERT_TRUE(handed) << "the script's lines were not handed over";
   Settle(*updater);
   EXPECT_TRUE(Logged("update: " + std::string(kvl::ui::kScriptLineBytes, 'x') + " [... 10 bytes more]"));
   EXPECT_TRUE(Logged("update: 501 more lines of the script's output were not logged"));

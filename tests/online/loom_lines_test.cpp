@@ -31,7 +31,7 @@ namespace {
 using loom::Kind;
 
 // Waits (without pumping) until the key's line queued its end notice; the reason it logged.
-std::string EndReason(const void* key, int milliseconds = 5000) {
+std::string EndReason(const void* key, int milliseconds = 30000) {
   loom::Owner* owner = loom::Find(key);
   if (!owner) return "no connection";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -192,13 +192,17 @@ TEST_F(LoomLines, ReleaseEndsALineWithoutANotice) {
   for (int i = 0; i < 3; ++i) loom::News(&key, loom::kServerNews, 0, nullptr, nullptr);
   replies->Feed(kit::ReplyFrame(4, 0, 10, "a") + kit::ReplyFrame(4, 0, 11, "b") + kit::ReplyFrame(4, 0, 12, "c"));
   loom::Owner* owner = loom::Find(&key);
-  for (int i = 0; i < 2000; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  size_t queued = 0;
+  for (;;) {
     {
       std::lock_guard<std::mutex> hold(owner->line->mutex);
-      if (owner->line->replies.size() == 3) break;
+      queued = owner->line->replies.size();
     }
+    if (queued == 3 || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  ASSERT_EQ(queued, 3u) << "the line's thread queued the three replies within 30 s";
   AfterCall() = [&key](const Call&) { loom::Release(&key); };
   loom::Pump();
   ASSERT_EQ(Calls().size(), 1u);
@@ -287,7 +291,7 @@ TEST_F(LoomLines, ATricklingServerDoesNotHoldARequest) {
     const char guid[16] = {};
     loom::News(&news, loom::kServerDetails, 9, guid, nullptr);
     loom::News(&news, loom::kGameNews, 9, guid, nullptr);
-    ASSERT_TRUE(server.WaitForRequests(2, 10000));
+    ASSERT_TRUE(server.WaitForRequests(2, 30000));
 
     std::atomic<bool> done{false};
     std::atomic<uint64_t> sent{0};

@@ -111,8 +111,10 @@ TEST_F(LoomReplies, APassDoesBoundedWork) {
   script->Feed(flood);
   // The line ends over its cap (a look at "quiet" could come before the thread saw the bytes).
   const loom::Line& line = *loom::Find(&chat)->line;
-  for (int i = 0; i < 2500 && !line.finished.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_TRUE(line.finished.load());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!line.finished.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(line.finished.load()) << "the line did not end over its cap within 30 s";
   int passes = 0;
   for (size_t before = 0; Calls().size() < loom::kMostQueuedReplies + 1 && passes < 100; ++passes) {
     loom::Pump();

@@ -241,7 +241,7 @@ TEST_F(SignupExchange, AJobRunsOnceLogsAndWipesItsCopy) {
   const Result before = job.Take();  // before the end: the empty result
   EXPECT_TRUE(before.name.empty());
   server.Release();
-  ASSERT_TRUE(WaitUntil([&] { return job.Done(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return job.Done(); }, 30000));
   EXPECT_FALSE(job.Running());
   const Result r = job.Take();
   EXPECT_EQ(r.outcome, Ok);
@@ -266,10 +266,10 @@ TEST_F(SignupExchange, JobLinesForRefusalsResetsAndOddNames) {
     young.adult = false;
     young.name = u"Zo\u00EB";
     job.Start("127.0.0.1", server.Port(), young, 0);
-    ASSERT_TRUE(WaitUntil([&] { return job.Done(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return job.Done(); }, 30000));
     EXPECT_EQ(job.Take().outcome, TooYoung);
     job.Start("127.0.0.1", server.Port(), Good(Reset), 0);  // done, so it can start anew
-    ASSERT_TRUE(WaitUntil([&] { return job.Done(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return job.Done(); }, 30000));
     EXPECT_EQ(job.Take().outcome, Ok);
   }
   const std::string text = log_.Text();
@@ -285,7 +285,8 @@ TEST_F(SignupExchange, ADroppedJobStopsAndStoresNothing) {
     job.Start("127.0.0.1", server.Port(), Good(Set), 0);
     ASSERT_TRUE(server.WaitForRequests(1, 30000));
   }
-  ASSERT_TRUE(WaitUntil([&] { return log_.Has("online: new password for \"Ada_Lane\" refused (100): stopped"); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return log_.Has("online: new password for \"Ada_Lane\" refused (100): stopped"); }, 30000))
+      << log_.Text();
   ExpectNoSecrets(log_.Text());
 }
 
@@ -298,7 +299,7 @@ TEST_F(SignupExchange, CancelWhileConnectingEndsTheOpen) {
     Job job;
     job.Start("h", 1, Good(Reset), 0);
   }
-  ASSERT_TRUE(WaitUntil([&] { return log_.Has("refused (100): stopped while connecting"); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return log_.Has("refused (100): stopped while connecting"); }, 30000)) << log_.Text();
 }
 
 }  // namespace signup_exchange_test

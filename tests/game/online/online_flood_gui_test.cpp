@@ -110,6 +110,8 @@ TEST_F(OnlineFloodRoad, AHeaderOnlyFloodEndsTheLineAndTheGameGoesOn) {
   ASSERT_NE(ended, std::string::npos) << log.substr(0, 20000);
   EXPECT_NE(log.find("interface: message box up", ended), std::string::npos) << log.substr(ended, 20000);
   EXPECT_EQ(log.find("ONLINE LOGIN: Authorization OK"), std::string::npos);
+  // The server notes a flood cut short once it sees the connection closed, on its own thread.
+  EXPECT_TRUE(server_.WaitForAllClosed(60000)) << "the game's connections stayed open";
   EXPECT_GE(server_.FloodsCutShort(), 1) << "the client left a flood before its end";
   EXPECT_LT(server_.FloodWritten(), kFlood / 4);
 

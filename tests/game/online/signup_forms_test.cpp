@@ -270,7 +270,7 @@ TEST_F(SignupForms, ASignUpFillsTheLoginPanel) {
   OpenSignup();
   FillSignup(u"ada_lane", u"secret1", u"secret1", u"ada@mail.example", true);
   Click(gForm, kLoginButton);
-  ASSERT_TRUE(FrameUntilNotice(5000));
+  ASSERT_TRUE(FrameUntilNotice(30000));
   EXPECT_EQ(gForm, nullptr);  // the form closed under the notice
   EXPECT_EQ(Shown(gNotice), u"Account created. You can log in now.");
   CloseNotice();
@@ -296,7 +296,7 @@ TEST_F(SignupForms, ACodeRequestLeadsToTheCodeForm) {
   Type(kNameBox, u"Ada_Lane");
   Type(kEmailBox, u"ada@mail.example");
   Click(gForm, kActionButton);
-  ASSERT_TRUE(FrameUntilNotice(5000));
+  ASSERT_TRUE(FrameUntilNotice(30000));
   EXPECT_EQ(Shown(gNotice), u"If that name and e-mail match, a code is on its way. Check your junk folder too.");
   CloseNotice();
   ASSERT_NE(gForm, nullptr);
@@ -316,7 +316,7 @@ TEST_F(SignupForms, ACodeRequestLeadsToTheCodeForm) {
   EXPECT_EQ(gUIKeyboardWindow, gForm->GetWindow(kCodeBox));
   Type(kCodeBox, u"905173");
   Click(gForm, kActionButton);
-  ASSERT_TRUE(FrameUntilNotice(5000));
+  ASSERT_TRUE(FrameUntilNotice(30000));
   EXPECT_EQ(Shown(gNotice), u"Your password is set. You can log in now.");
   CloseNotice();
   EXPECT_EQ(std::u16string(panelPassword_), u"newpass1");

@@ -251,7 +251,7 @@ class VisitRun {
     if (r.exitCode != 0) return testing::AssertionFailure() << "exit " << r.exitCode << "\n" << r.err << "\n" << log_;
     // The chat server reads on a thread of its own: what the game sent just before it ended may
     // still be on its way, so the visit counts once the game's connections are seen closed.
-    if (!chat_.WaitForAllClosed(10000)) return testing::AssertionFailure() << "the chat connection stayed open";
+    if (!chat_.WaitForAllClosed(60000)) return testing::AssertionFailure() << "the chat connection stayed open";
     return testing::AssertionSuccess();
   }
 

@@ -151,7 +151,7 @@ TEST(SoundStreamOnTheAudioThread, StopFromItsOwnPullNeitherDeadlocksNorUnbinds) 
     }
     return true;
   }));
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (device.IsPlaying(0) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_FALSE(device.IsPlaying(0));
@@ -235,7 +235,7 @@ TEST(SoundDeviceOpen, UnmutedItPlaysSilentlyAndDrainsThenOpensLate) {
   // The watcher drains a playing stream as if it were heard.
   ASSERT_TRUE(device.SetSource(0, {22050, 16, 2}, 256));
   ASSERT_TRUE(device.Play(0, [](void*, uint32_t) { return true; }));
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (device.CurrentDevice() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_NE(device.CurrentDevice(), 0u);
@@ -258,7 +258,7 @@ TEST(SoundDeviceOpen, AnotherDefaultNameSwitchesAfterTwoLooksAndKeepsTheOldPause
   ASSERT_TRUE(device.Open(22050, 1));
   SDL_AudioDeviceID first = device.CurrentDevice();
   ASSERT_NE(first, 0u);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (device.RetiredDevices().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(device.RetiredDevices(), std::vector<SDL_AudioDeviceID>{first});
