@@ -50,7 +50,7 @@ struct IconBudget {
 
   // Why the source read last was cut short: it used up its share of entries or of images and bytes, or
   // the import's budget ran out (a cancel is none of these).
-  enum class Cut : uint8_t { None, Entries, Images, Import };
+  enum class Cut : uint8_t { None, Entries, Images, ImportSpent };
 
   explicit IconBudget(const std::atomic<bool>* cancelFlag = nullptr) : cancel(cancelFlag) {}
   bool Cancelled() const { return cancel != nullptr && cancel->load(); }

@@ -37,7 +37,7 @@ class IconSourceBudget {
     if (++entries_ > kMostEntries) {
       Stop(entriesSpent_, IconBudget::Cut::Entries);
     } else if (import_.EntriesSpent()) {
-      Stop(entriesSpent_, IconBudget::Cut::Import);
+      Stop(entriesSpent_, IconBudget::Cut::ImportSpent);
     }
     return !entriesSpent_;
   }
@@ -75,7 +75,7 @@ class IconSourceBudget {
     if (imagesDecoded_ + 1 > kMostImages || bytesDecoded_ + bytes > kMostBytes) {
       Stop(imagesSpent_, IconBudget::Cut::Images);
     } else if (import_.images + 1 > IconBudget::kMostImages || import_.bytes + bytes > IconBudget::kMostBytes) {
-      Stop(imagesSpent_, IconBudget::Cut::Import);
+      Stop(imagesSpent_, IconBudget::Cut::ImportSpent);
     }
     return !imagesSpent_;
   }
@@ -88,7 +88,7 @@ class IconSourceBudget {
     if (imagesDecoded_ > kMostImages || bytesDecoded_ > kMostBytes) {
       Stop(imagesSpent_, IconBudget::Cut::Images);
     } else if (import_.ImagesSpent()) {
-      Stop(imagesSpent_, IconBudget::Cut::Import);
+      Stop(imagesSpent_, IconBudget::Cut::ImportSpent);
     }
     return !imagesSpent_;
   }

@@ -70,7 +70,7 @@ void NoteIconNotTaken(Importer::Run& run, const std::string& display, IconBudget
                std::to_string(IconSourceBudget::kMostImages) + " images, " +
                std::to_string(IconSourceBudget::kMostBytes >> 20) + " MB)";
       break;
-    case IconBudget::Cut::Import:
+    case IconBudget::Cut::ImportSpent:
     case IconBudget::Cut::None: reason = "this import had spent what it may on icons"; break;
   }
   lines.push_back(OneLine(display) + ": " + reason);
@@ -368,7 +368,7 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
       // the report, with why.
       const IconFile iconKind = IconFileKind(e.path, fork);
       if (iconKind != IconFile::None && run.iconBudget.Spent()) {
-        if (!cancel.load()) NoteIconNotTaken(run, display, IconBudget::Cut::Import);
+        if (!cancel.load()) NoteIconNotTaken(run, display, IconBudget::Cut::ImportSpent);
       } else if (iconKind != IconFile::None) {
         std::string ignored;
         std::vector<uint8_t> bytes;
@@ -384,7 +384,7 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
         } else if (!decoded && !cancel.load()) {
           // Its own bytes may have spent the import's budget before it was decoded at all.
           const IconBudget::Cut cut = run.iconBudget.lastCut != IconBudget::Cut::None ? run.iconBudget.lastCut
-                                      : run.iconBudget.Spent()                        ? IconBudget::Cut::Import
+                                      : run.iconBudget.Spent()                        ? IconBudget::Cut::ImportSpent
                                                                                       : IconBudget::Cut::None;
           if (cut != IconBudget::Cut::None) NoteIconNotTaken(run, display, cut);
         }
