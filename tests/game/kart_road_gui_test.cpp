@@ -154,7 +154,8 @@ bool KartsLine(const std::string& log, unsigned* customers, unsigned* takings) {
 TEST_F(KartRoad, TheTrackIsLaidThroughTheInterfaceAndVisitorsRaceOnIt) {
   const kvl::test::ChildResult r = Play(kEnd, BuildTheKarts());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(log_.find("launcher: 0 of "), std::string::npos) << log_;  // no stand-in reached
+  // No stand-in reached: the launcher reports its stand-ins only when one was.
+  EXPECT_EQ(log_.find(" stand-ins were reached"), std::string::npos) << log_;
   unsigned customers = 0, takings = 0;
   ASSERT_TRUE(KartsLine(log_, &customers, &takings)) << log_;
   int price = 0;
