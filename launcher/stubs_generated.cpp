@@ -71,11 +71,11 @@ namespace kvl::launcher {
 void LogStubReport() {
   std::vector<const char*> reached(kvl_stub_count() + 1);
   const int count = kvl_stub_hits(reached.data(), static_cast<int>(reached.size()));
-  const uint64_t calls = gStubCalls.load();
+  const uint64_t allCalls = gStubCalls.load();
   // With no stand-in left and none called the report would say nothing, on every run.
-  if (count == 0 && kvl_stub_count() == 0 && calls == 0) return;
+  if (count == 0 && kvl_stub_count() == 0 && allCalls == 0) return;
   LogRawF("launcher: %d of %d stand-ins were reached (%ld calls in all)\n", count, kvl_stub_count(),
-          static_cast<long>(calls));
+          static_cast<long>(allCalls));
   std::vector<std::pair<uint64_t, const char*>> byCount;
   for (int row = 0; row < kStubRows; ++row) {
     const uint64_t calls = gStubCallsByName[row].load();
