@@ -102,21 +102,21 @@ RefreshResult RefreshPs1Rides(const std::string& contentFolder, const std::strin
   return Convert(result, "PlayStation rides", before, reason, discPath, convert);
 }
 
-bool BkwWorldsStale(const std::string& contentRoot, const std::string& dataFolder, int currentVersion) {
-  return !FindBkwWorlds(contentRoot).empty() && assets::ReadBkwConverterStamp(dataFolder) < currentVersion;
+bool BkwWorldsStale(const std::string& contentRoot, const std::string& dataFolder) {
+  return !FindBkwWorlds(contentRoot).empty() && assets::ReadBkwConverterStamp(dataFolder) < assets::kConverterVersion;
 }
 
 RefreshResult RefreshBkwWorlds(const std::string& contentRoot, const std::string& dataFolder,
                                const std::string& sourcePath, const std::string& sourceSha256,
-                               const Converter& convert, int currentVersion) {
+                               const Converter& convert) {
   RefreshResult result;
   if (FindBkwWorlds(contentRoot).empty()) return result;
   result.stamp = assets::ReadBkwConverterStamp(dataFolder);
-  if (result.stamp >= currentVersion) {
+  if (result.stamp >= assets::kConverterVersion) {
     result.what = RefreshResult::Case::Current;
     return result;
   }
-  const std::string reason = Reason(result.stamp, currentVersion);
+  const std::string reason = Reason(result.stamp, assets::kConverterVersion);
   const std::string before = "Rollmark AKA Brackwell worlds were converted by an older version " + reason;
   if (sourcePath.empty()) return AskedFor(result, before + "; no disc remembered" + kAskedAgain);
   if (sourceSha256.empty()) {

@@ -17,7 +17,6 @@ struct RefreshResult {
 using Converter = std::function<bool(const std::string& discPath, std::string& error)>;
 
 inline constexpr int kPs1ConverterVersion = 2;
-inline constexpr int kBkwConverterVersion = 34;
 
 // The SHA-256 of the whole file as lower-case hex; empty when it cannot be read.
 std::string Sha256OfFile(const std::string& path);
@@ -26,9 +25,10 @@ bool Ps1RidesStale(const std::string& contentFolder, const std::string& dataFold
 RefreshResult RefreshPs1Rides(const std::string& contentFolder, const std::string& dataFolder,
                               const std::string& discPath, const std::string& discSha256, const Converter& convert);
 
-bool BkwWorldsStale(const std::string& contentRoot, const std::string& dataFolder, int currentVersion);
+// Stale against the converter's own version (assets::kConverterVersion), the one its stamp is written with.
+bool BkwWorldsStale(const std::string& contentRoot, const std::string& dataFolder);
 RefreshResult RefreshBkwWorlds(const std::string& contentRoot, const std::string& dataFolder,
                                const std::string& sourcePath, const std::string& sourceSha256,
-                               const Converter& convert, int currentVersion);
+                               const Converter& convert);
 
 }  // namespace kvl::launcher

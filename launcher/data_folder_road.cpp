@@ -191,7 +191,7 @@ void RefreshConvertedContent(const ui::ImporterBackend& backend) {
               busy.c_str());
       } else if (mod.content == "bkw" && !bkwDone) {
         bkwDone = true;
-        if (BkwWorldsStale(content, dataFolder, kBkwConverterVersion))
+        if (BkwWorldsStale(content, dataFolder))
           Log("Rollmark AKA Brackwell worlds were converted by an older version; not converted again now (%s): at "
               "the next start",
               busy.c_str());
@@ -217,7 +217,7 @@ void RefreshConvertedContent(const ui::ImporterBackend& backend) {
         return assets::ConvertBkwFromPath(path, member, dataFolder, error, nullptr);
       };
       result = RefreshBkwWorlds(ModContentFolder(backend, mod), dataFolder, backend.IniExtra("bkw_disc_path"),
-                                backend.IniExtra("bkw_disc_sha256"), convert, kBkwConverterVersion);
+                                backend.IniExtra("bkw_disc_sha256"), convert);
     } else {
       continue;
     }

@@ -177,7 +177,7 @@ std::vector<ui::ModRow> ReadModRows(const ui::ImporterBackend& backend) {
     }
     if (!ModContentReady(backend, mod)) row.locked = ui::ContentModLockedText(mod.content);
     if (mod.content == "ps1") row.stale = Ps1RidesStale(folder, backend.DataFolder());
-    if (mod.content == "bkw") row.stale = BkwWorldsStale(folder, backend.DataFolder(), kBkwConverterVersion);
+    if (mod.content == "bkw") row.stale = BkwWorldsStale(folder, backend.DataFolder());
     rows.push_back(std::move(row));
   }
   return rows;

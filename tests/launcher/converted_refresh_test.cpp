@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "assets/bkw_worlds/bkw_convert.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST(ConvertedRefresh, SiblingGameWorlds) {
     if (row.path == "gone") path = (f.dir / "gone").string();
     const std::string sha = !row.sha ? "" : row.changed ? std::string(kEmptySha) : f.discSha;
     auto convert = [&](const std::string&, std::string&) { return row.convertOk; };
-    const RefreshResult result = kvl::launcher::RefreshBkwWorlds(f.bkw, f.data, path, sha, convert, 34);
+    const RefreshResult result = kvl::launcher::RefreshBkwWorlds(f.bkw, f.data, path, sha, convert);
     EXPECT_EQ(result.what, row.what);
     EXPECT_EQ(result.message, row.message);
   }
@@ -162,10 +163,19 @@ TEST(ConvertedRefresh, SiblingGameWorlds) {
 
 TEST(ConvertedRefresh, StaleOnlyWithContentAndAnOlderStamp) {
   Fixture f;
-  EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, 34));
-  EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, 0));
+  EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
+  // The stamp the converter writes at the end of a conversion is current for the start-up's check,
+  // and one version below it is not.
+  std::string error;
+  ASSERT_TRUE(kvl::assets::WriteBkwConverterStamp(f.data, error)) << error;
+  EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
+  const RefreshResult current = kvl::launcher::RefreshBkwWorlds(f.bkw, f.data, "", "", nullptr);
+  EXPECT_EQ(current.what, RefreshCase::Current);
+  EXPECT_EQ(current.stamp, kvl::assets::ReadBkwConverterStamp(f.data));
+  Write(f.bkw + "/converter.txt", std::to_string(kvl::assets::ReadBkwConverterStamp(f.data) - 1) + "\n");
+  EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
   fs::remove_all(f.world);
-  EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, 34));
+  EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
   Write(f.ps1 + "/converter.txt", "2 \r\n");
   EXPECT_FALSE(kvl::launcher::Ps1RidesStale(f.ps1, f.data));
   Write(f.ps1 + "/converter.txt", "2x\n");  // not a number: version 1
