@@ -159,11 +159,23 @@ Md2Model MakeSlab(const Recipe& recipe) {
       builder.Quad(a, d, c, b, ta[0], ta[1], td[0], td[1], tc[0], tc[1], tb[0], tb[1], slot[0]);
     }
   }
-  for (int i = 0; i < 16; ++i) {
-    const float u0 = 3.0f * i, u1 = 3.0f * (i + 1);
-    QuadOut(builder, p[i], p[i + 1], q[i + 1], q[i], u0, u1, u1, u0, 1, 1, slot[1], {0, 7.25f, kCentreZ});
-    QuadOut(builder, q[i], q[i + 1], r[i + 1], r[i], u0, u1, u1, u0, 1, 1, slot[2], {0, 3.75f, kCentreZ});
-    QuadOut(builder, q[i], q[i + 1], lip[i + 1], lip[i], u0, u1, u1, u0, 0.3f, 0.3f, slot[1], below);
+  // Each band goes round whole before the next: cliff, rock, then the lip under the cliff's foot.
+  struct Band {
+    const std::vector<Vec3>& upper;
+    const std::vector<Vec3>& lower;
+    float v;
+    uint16_t texture;
+    Vec3 reference;
+  };
+  const Band bands[] = {{p, q, 1, slot[1], {0, 7.25f, kCentreZ}},
+                        {q, r, 1, slot[2], {0, 3.75f, kCentreZ}},
+                        {q, lip, 0.3f, slot[1], below}};
+  for (const Band& band : bands) {
+    for (int i = 0; i < 16; ++i) {
+      const float u0 = 3.0f * i, u1 = 3.0f * (i + 1);
+      QuadOut(builder, band.upper[i], band.upper[i + 1], band.lower[i + 1], band.lower[i], u0, u1, u1, u0, band.v,
+              band.v, band.texture, band.reference);
+    }
   }
   for (int i = 1; i <= 15; ++i) {
     builder.Box({f[i].x - 0.25f, 8.7f, f[i].z - 0.25f}, {f[i].x + 0.25f, 11.2f, f[i].z + 0.25f}, 2.5f, slot[3]);

@@ -516,6 +516,62 @@ TEST(MakeSlab, BuildsTopBandsPostsAndRails) {
   EXPECT_NEAR(ring[0].z, -9 - 31 * (1 + 0.1 * std::sin(1.3) + 0.06 * std::cos(0.4)), 1e-4);
 }
 
+// The bands go round whole, one after the other: in the cliff's face set the cliff band's 16 quads
+// come first, in ring order, then the lip's 16; the rock band has its own set. Positions are shared in
+// the order the faces first reach them, so the cliff's foot ring comes before the lip's ring.
+TEST(MakeSlab, AddsEachBandWholeInRingOrder) {
+  const Md2Model slab = MakeSlab(kRecipes[0]);
+  ASSERT_EQ(slab.nodes.size(), 1u);
+  const Md2Node& node = slab.nodes[0];
+  const std::vector<Vec3> p = SlabRing(1, 9), q = SlabRing(0.96f, 5.5f), r = SlabRing(0.9f, 2),
+                          lip = SlabRing(0.96f, 5.499f);
+  auto same = [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  auto corner = [&](size_t face, size_t k) { return node.vertices[node.uvVertex[node.faces[face].uv[k]]]; };
+  // Face pair i of a band joins points i and i + 1 of its upper and lower rings, and nothing else.
+  auto expectBand = [&](const Md2FaceSet& set, size_t first, const std::vector<Vec3>& upper,
+                        const std::vector<Vec3>& lower, const char* band) {
+    for (size_t i = 0; i < 16; ++i) {
+      const Vec3 quad[4] = {upper[i], upper[i + 1], lower[i + 1], lower[i]};
+      std::array<bool, 4> reached{};
+      for (size_t face = set.firstFace + first + 2 * i; face < set.firstFace + first + 2 * i + 2; ++face) {
+        for (size_t k = 0; k < 3; ++k) {
+          const Vec3 c = corner(face, k);
+          const auto at = std::find_if(std::begin(quad), std::end(quad), [&](const Vec3& v) { return same(v, c); });
+          ASSERT_NE(at, std::end(quad)) << band << " quad " << i << " has a corner off its rings";
+          reached[static_cast<size_t>(at - std::begin(quad))] = true;
+        }
+      }
+      EXPECT_EQ(reached, (std::array<bool, 4>{true, true, true, true})) << band << " quad " << i;
+    }
+  };
+  ASSERT_EQ(node.faceSets.size(), 4u);  // top, cliff and lip, rock, posts and rails
+  const Md2FaceSet& cliff = node.faceSets[1];
+  const Md2FaceSet& rock = node.faceSets[2];
+  ASSERT_EQ(cliff.texture, 1);
+  ASSERT_EQ(cliff.faceCount, 64u);
+  ASSERT_EQ(rock.texture, 2);
+  ASSERT_EQ(rock.faceCount, 32u);
+  expectBand(cliff, 0, p, q, "cliff");
+  expectBand(cliff, 32, q, lip, "lip");
+  expectBand(rock, 0, q, r, "rock");
+  // Positions: every point of the cliff's foot ring comes before any of the lip's, and those before
+  // any of the rock's foot.
+  auto span = [&](const std::vector<Vec3>& ring) {
+    std::pair<size_t, size_t> seen{node.vertices.size(), 0};
+    for (const Vec3& v : ring) {
+      const auto at =
+          std::find_if(node.vertices.begin(), node.vertices.end(), [&](const Vec3& w) { return same(v, w); });
+      const size_t index = static_cast<size_t>(at - node.vertices.begin());
+      EXPECT_LT(index, node.vertices.size());
+      seen = {std::min(seen.first, index), std::max(seen.second, index)};
+    }
+    return seen;
+  };
+  const auto foot = span(q), lipRing = span(lip), rockFoot = span(r);
+  EXPECT_LT(foot.second, lipRing.first);
+  EXPECT_LT(lipRing.second, rockFoot.first);
+}
+
 // A zone over arabian whose features folder holds the given wads.
 kit::BkwCopy WithWads(const std::vector<std::pair<std::string, Bytes>>& wads) {
   kit::BkwIslandWorldSpec spec;
