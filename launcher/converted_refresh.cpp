@@ -80,7 +80,7 @@ std::string Sha256OfFile(const std::string& path) {
 
 bool Ps1RidesStale(const std::string& contentFolder, const std::string& dataFolder) {
   return !FindContentRides(contentFolder, {}, nullptr).empty() &&
-         assets::ReadPs1ConverterStamp(dataFolder) < kPs1ConverterVersion;
+         assets::ReadPs1ConverterStamp(dataFolder) < assets::kPs1ConverterStampVersion;
 }
 
 RefreshResult RefreshPs1Rides(const std::string& contentFolder, const std::string& dataFolder,
@@ -88,11 +88,11 @@ RefreshResult RefreshPs1Rides(const std::string& contentFolder, const std::strin
   RefreshResult result;
   if (FindContentRides(contentFolder, {}, nullptr).empty()) return result;
   result.stamp = assets::ReadPs1ConverterStamp(dataFolder);
-  if (result.stamp >= kPs1ConverterVersion) {
+  if (result.stamp >= assets::kPs1ConverterStampVersion) {
     result.what = RefreshResult::Case::Current;
     return result;
   }
-  const std::string reason = Reason(result.stamp, kPs1ConverterVersion);
+  const std::string reason = Reason(result.stamp, assets::kPs1ConverterStampVersion);
   const std::string before = "PlayStation rides were converted by an older version " + reason;
   if (discPath.empty()) return AskedFor(result, before + "; no disc remembered" + kAskedAgain);
   if (discSha256.empty() || !IsRegularFile(discPath))

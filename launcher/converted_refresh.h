@@ -16,11 +16,10 @@ struct RefreshResult {
 // Converts the remembered disc again; false with the reason on failure.
 using Converter = std::function<bool(const std::string& discPath, std::string& error)>;
 
-inline constexpr int kPs1ConverterVersion = 2;
-
 // The SHA-256 of the whole file as lower-case hex; empty when it cannot be read.
 std::string Sha256OfFile(const std::string& path);
 
+// Stale against the converter's own version (assets::kPs1ConverterStampVersion), the one its stamp is written with.
 bool Ps1RidesStale(const std::string& contentFolder, const std::string& dataFolder);
 RefreshResult RefreshPs1Rides(const std::string& contentFolder, const std::string& dataFolder,
                               const std::string& discPath, const std::string& discSha256, const Converter& convert);

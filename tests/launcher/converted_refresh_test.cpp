@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/ps1/ps1_convert.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -176,6 +177,11 @@ TEST(ConvertedRefresh, StaleOnlyWithContentAndAnOlderStamp) {
   EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
   fs::remove_all(f.world);
   EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
+  // The same for the PlayStation rides: the stamp their converter writes is current, one below is not.
+  ASSERT_TRUE(kvl::assets::WritePs1ConverterStamp(f.data, error)) << error;
+  EXPECT_FALSE(kvl::launcher::Ps1RidesStale(f.ps1, f.data));
+  Write(f.ps1 + "/converter.txt", std::to_string(kvl::assets::ReadPs1ConverterStamp(f.data) - 1) + "\n");
+  EXPECT_TRUE(kvl::launcher::Ps1RidesStale(f.ps1, f.data));
   Write(f.ps1 + "/converter.txt", "2 \r\n");
   EXPECT_FALSE(kvl::launcher::Ps1RidesStale(f.ps1, f.data));
   Write(f.ps1 + "/converter.txt", "2x\n");  // not a number: version 1
