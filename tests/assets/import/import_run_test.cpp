@@ -875,6 +875,50 @@ TEST_F(ImportRunTest, AZipBehindAProgramIsAProgramToUnpackFirst) {
   EXPECT_NE(r.err.find("import: 1 files seen in 0 containers, "), std::string::npos) << r.err;
 }
 
+// `kvl_launcher --import` of a folder holding a sub-folder this user may not read, and of a folder it
+// may not read at all: each is named with the reason and counted as a file seen, as a file it may not
+// read is. Both were passed over without a word ("0 files seen ... Nothing new" for the second). Run
+// as root, the child meets the modes through a bounding set without the capabilities that override
+// them.
+TEST_F(ImportRunTest, FoldersThatMayNotBeReadAreNamedAndCounted) {
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  Write(in / "drop" / "readme.txt", "a file");
+  Write(in / "drop" / "sub" / "inner.txt", "out of reach");
+  Write(in / "locked" / "inner.txt", "out of reach");
+  const struct {
+    fs::path dropped;
+    fs::path shut;
+    std::string error;
+    std::string seen;
+  } cases[] = {
+      {in / "drop", in / "drop" / "sub", "import: error: drop/sub: cannot read sub: Permission denied\n",
+       "import: 2 files seen in 0 containers, "},
+      {in / "locked", in / "locked",
+       "import: error: locked: cannot read " + fs::canonical(in / "locked").string() + ": Permission denied\n",
+       "import: 1 files seen in 0 containers, "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dropped.filename().string());
+    fs::remove_all(data);
+    chmod(c.shut.c_str(), 0);
+    kvl::test::ChildResult r;
+    const std::string notDropped = kvl::test::WithoutOverridingModes([&] {
+      r = kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", c.dropped.string()},
+                              {{"HOME", (dir / "home").string()},
+                               {"XDG_DATA_HOME", (dir / "xdg").string()},
+                               {"TMPDIR", (dir / "tmp").string()},
+                               {"KVL_GAME_DIR", ""}});
+    });
+    chmod(c.shut.c_str(), 0755);
+    ASSERT_EQ(notDropped, "");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.seen), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" 1 errors.\n"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(ImportRunTest, AnArchiveInSeveralPartsIsOpenedOnceThroughWhicheverPartComesFirst) {
   Write(in / "pack" / "data" / "a.txt", Content("data/a.txt"));
   Write(in / "pack" / "noise.bin", test::Noise(6000, 3));
