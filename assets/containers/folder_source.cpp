@@ -43,6 +43,13 @@ int OpenRegular(const std::string& path) {
   return -1;
 }
 
+// Why this process may not list a folder or reach what it holds (an errno value), or 0 when it may.
+// Asked with the process's own rights, as the walk will meet them.
+int Unreadable(const std::string& folder) {
+  if (faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) == 0) return 0;
+  return errno == EACCES || errno == EPERM ? errno : 0;
+}
+
 class FileStream final : public Stream {
  public:
   FileStream(int fd, uint64_t size) : fd_(fd), size_(size) {}
@@ -134,6 +141,13 @@ bool FolderSource::Scan(const std::string& path, const std::atomic<bool>* cancel
     return false;
   }
   const fs::path root(path);
+  // A folder this user may not list or enter is named and counted like a file it may not read, not
+  // passed over in silence: a drop of one would otherwise end as "nothing new" without a reason.
+  // The walk itself still skips a folder that became unreadable after it was looked at.
+  if (const int reason = Unreadable(path)) {
+    refused_.push_back({{}, "cannot read " + path + ": " + ErrnoText(reason)});
+    return true;
+  }
   // Links to folders are not followed: no loops, and nothing outside the folder is listed.
   fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
   if (ec) {
@@ -144,6 +158,7 @@ bool FolderSource::Scan(const std::string& path, const std::atomic<bool>* cancel
   std::map<std::string, Found> found;
   std::map<std::string, const char*> specials;  // named in path order, whatever order the folder lists
   std::set<std::string> links;
+  std::map<std::string, int> unreadable;  // folders, with the reason
   uint64_t items = 0;
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
@@ -183,6 +198,13 @@ bool FolderSource::Scan(const std::string& path, const std::atomic<bool>* cancel
       links.insert(keyOf());
       continue;
     }
+    if (type == fs::file_type::directory) {
+      if (const int reason = Unreadable(item.path().string())) {
+        unreadable[keyOf()] = reason;
+        it.disable_recursion_pending();
+      }
+      continue;
+    }
     if (type != fs::file_type::regular) continue;
     found[keyOf()] = Found{item.path().string(), static_cast<uint64_t>(own.st_size)};
   }
@@ -190,6 +212,8 @@ bool FolderSource::Scan(const std::string& path, const std::atomic<bool>* cancel
     error = "cannot read " + path + ": " + std::strerror(ec.value());
     return false;
   }
+  for (const auto& [key, reason] : unreadable)
+    refused_.push_back({key, "cannot read " + key + ": " + ErrnoText(reason)});
   for (const auto& [key, kind] : specials) {
     refused_.push_back({key, std::string("refused: ") + kind + ", not a file or a folder"});
   }

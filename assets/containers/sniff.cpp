@@ -41,16 +41,9 @@ constexpr uint64_t kDescriptorSector = 16;
 constexpr uint64_t kLeadInSector = 166;
 constexpr uint64_t kRawPlaces[] = {17, 25};  // of "CD001" in a raw sector: mode 1, then mode 2
 
-constexpr uint64_t kEndRecord = 22;
-constexpr uint64_t kEndRecordSearch = kEndRecord + 65535;
-
 std::atomic<uint32_t> counter{0};
 
 bool RawSync(const uint8_t* bytes) { return memcmp(bytes, sync.data(), sync.size()) == 0; }
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // The first bytes of a sector of the given size hold a volume descriptor.
 bool Descriptor(const uint8_t* sector, uint64_t got, uint64_t sectorSize) {
@@ -69,42 +62,6 @@ bool LeadInDescriptor(Blob& blob) {
     std::string ignored;
     const int64_t got = blob.ReadAt(kLeadInSector * size, sector, sizeof sector, ignored);
     if (got > 0 && Descriptor(sector, static_cast<uint64_t>(got), size)) return true;
-  }
-  return false;
-}
-
-// A zip with a program or padding in front: its end-of-central-directory record, found in the tail,
-// points back at a central directory that is really there.
-bool ZipByEndRecord(Blob& blob) {
-  const uint64_t size = blob.Size();
-  if (size < kEndRecord) return false;
-  std::string ignored;
-  auto plausible = [&](uint64_t at, const uint8_t* record) {
-    if (Le32(record) != 0x06054B50) return false;
-    const uint16_t disk = uint16_t(record[4] | record[5] << 8);
-    const uint16_t count = uint16_t(record[10] | record[11] << 8);
-    const uint32_t dirSize = Le32(record + 12);
-    if ((disk != 0 && disk != 0xFFFF) || count == 0) return false;
-    if (dirSize == 0xFFFFFFFF || count == 0xFFFF) {
-      uint8_t locator[4];
-      return at >= 20 && blob.ReadAt(at - 20, locator, 4, ignored) == 4 && Le32(locator) == 0x07064B50;
-    }
-    if (dirSize < 46 || dirSize > at) return false;
-    uint8_t first[4];
-    return blob.ReadAt(at - dirSize, first, 4, ignored) == 4 && Le32(first) == 0x02014B50;
-  };
-  uint8_t last[kEndRecord];
-  if (blob.ReadAt(size - kEndRecord, last, kEndRecord, ignored) != int64_t(kEndRecord)) return false;
-  if (last[20] == 0 && last[21] == 0 && plausible(size - kEndRecord, last)) return true;
-  // A comment, or bytes after it: search the tail backwards as the zip reader does.
-  const uint64_t tailSize = std::min(size, kEndRecordSearch);
-  std::vector<uint8_t> tail(tailSize);
-  const uint64_t tailStart = size - tailSize;
-  if (blob.ReadAt(tailStart, tail.data(), tailSize, ignored) != int64_t(tailSize)) return false;
-  for (uint64_t p = tailSize - kEndRecord + 1; p-- > 0;) {
-    const uint8_t* r = tail.data() + p;
-    if (Le32(r) != 0x06054B50 || p + kEndRecord + uint64_t(r[20] | r[21] << 8) > tailSize) continue;
-    return plausible(tailStart + p, r);
   }
   return false;
 }
@@ -150,8 +107,9 @@ Candidates Classify(Blob& blob, const SniffOptions& options, std::string& error)
   }
   if (!iso && !archive) iso = LeadInDescriptor(blob);
   if (iso) kinds.push_back(Container::Iso9660);
-  // Last among the real kinds: a disc image or volume may well hold a zip as its last file.
-  if (kinds.empty() && ZipByEndRecord(blob)) kinds.push_back(Container::Zip);
+  // A zip is known by its first bytes alone. One behind other bytes (a program that unpacks itself, a
+  // MacBinary file wrapping a zip, any file that ends in one) is no container here: such a program is
+  // named as one to unpack first, and a MacBinary file keeps its forks.
   if (kinds.empty() && n >= 128 && w[0] == 0 && w[74] == 0 && w[82] == 0) kinds.push_back(Container::MacBinary);
   return out;
 }

@@ -81,6 +81,28 @@ class EntryBlob final : public Blob {
     std::lock_guard lock(mutex_);
     Cursor& cursor = Nearest(offset);
     cursor.used = ++clock_;
+    try {
+      return ReadFrom(cursor, offset, dest, count, error);
+    } catch (const std::bad_alloc&) {
+      // The skip buffer, or a reader's own memory, could not be had: a failure like any other, after
+      // which the stream is dropped and the next read starts afresh.
+      cursor.stream.reset();
+      error = "out of memory";
+      return -1;
+    }
+  }
+
+ private:
+  // Several readers moving forward through different parts (the members of a container inside
+  // this entry, read on several threads) each keep a stream of their own instead of restarting one.
+  static constexpr size_t kCursors = 4;
+  struct Cursor {
+    std::unique_ptr<Stream> stream;
+    uint64_t position = 0;
+    uint64_t used = 0;
+  };
+
+  int64_t ReadFrom(Cursor& cursor, uint64_t offset, void* dest, uint64_t count, std::string& error) {
     if (!cursor.stream) {
       cursor.stream = source_->Open(entry_, error);
       cursor.position = 0;
@@ -124,16 +146,6 @@ class EntryBlob final : public Blob {
     }
     return static_cast<int64_t>(done);
   }
-
- private:
-  // Several readers moving forward through different parts (the members of a container inside
-  // this entry, read on several threads) each keep a stream of their own instead of restarting one.
-  static constexpr size_t kCursors = 4;
-  struct Cursor {
-    std::unique_ptr<Stream> stream;
-    uint64_t position = 0;
-    uint64_t used = 0;
-  };
 
   // The open stream nearest at or before the offset; else a slot for a new one: an empty slot, or
   // the least recently used stream, which is closed.

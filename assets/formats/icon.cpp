@@ -243,7 +243,7 @@ bool DecodeResourceFork(const uint8_t* bytes, size_t size, IconImage& image, Ico
   const uint16_t types = static_cast<uint16_t>(Be16(bytes + typeList) + 1);
   if (types == 0 || typeList + 2 + 8ull * types > mapEnd) return false;
 
-  IconSourceBudget budget(importBudget);
+  IconSourceBudget budget(importBudget, size);
   std::vector<Found> found;
   for (uint16_t t = 0; t < types && budget.Visit(); ++t) {
     const uint8_t* entry = bytes + typeList + 2 + 8ull * t;
@@ -319,7 +319,9 @@ void Consider(IconImage& best, IconImage&& candidate) {
 }
 
 bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image, IconBudget& budget) {
-  if (bytes == nullptr || size == 0 || budget.Spent()) return false;
+  // A source is decoded within its floor however much the sources before it spent: only a cancel
+  // stops it before it starts.
+  if (bytes == nullptr || size == 0 || budget.Cancelled()) return false;
   switch (kind) {
     case IconFile::ResourceFork: return DecodeResourceFork(bytes, size, image, budget);
     case IconFile::Ico: return DecodeIcoFile(bytes, size, image, budget);

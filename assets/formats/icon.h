@@ -39,24 +39,21 @@ void Consider(IconImage& best, IconImage&& candidate);
 // What the icon work of a whole import may cost. A real copy of the game holds a handful of icon
 // sources of a few hundred images at most; a crafted source may name one image from thousands of
 // entries, and a drop may hold many such sources. The import counts the entries looked at, the images
-// decoded and the bytes read and made for them over all its sources, and once one count is spent no
-// more icons are read. Each source may take only a share of each count (IconSourceBudget), so that
-// the sources read first, however crafted, leave room for a real icon after them. A set cancel flag
-// stops the work between entries.
+// decoded and the bytes read and made for them over all its sources, and once one count is spent a
+// source is read no further than its floor, which a real icon source never needs to pass. Each source
+// may take only a share of each count (IconSourceBudget), so that the sources read first, however
+// crafted, leave room for a real icon after them. A set cancel flag stops the work between entries.
 struct IconBudget {
   static constexpr uint64_t kMostEntries = 262144;
   static constexpr uint64_t kMostImages = 4096;
   static constexpr uint64_t kMostBytes = 512u << 20;
 
   // Why the source read last was cut short: it used up its share of entries or of images and bytes, or
-  // the import's budget ran out (a cancel is none of these).
+  // its floor once the import's budget had run out (a cancel is none of these).
   enum class Cut : uint8_t { None, Entries, Images, ImportSpent };
 
   explicit IconBudget(const std::atomic<bool>* cancelFlag = nullptr) : cancel(cancelFlag) {}
   bool Cancelled() const { return cancel != nullptr && cancel->load(); }
-  bool EntriesSpent() const { return entries >= kMostEntries || Cancelled(); }
-  bool ImagesSpent() const { return images >= kMostImages || bytes >= kMostBytes || Cancelled(); }
-  bool Spent() const { return EntriesSpent() || ImagesSpent(); }
 
   const std::atomic<bool>* cancel;
   uint64_t entries = 0;

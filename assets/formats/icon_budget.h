@@ -18,25 +18,43 @@ namespace kvl::assets {
 // bytes are left.
 //
 // A source's share is a sixteenth of each of the import's counts (its bytes together with the at most
-// 16 MB read of it and the one picture of at most 4 MB that may end its share), so sixteen sources,
-// however crafted, are read before the import's budget runs out; a real source stays far inside it.
+// 16 MB read of it and the one picture of at most 4 MB that may end its share). Within its floor a
+// source is never cut for what the sources before it spent: 4,096 entries, 128 images and, of bytes
+// read and made, 64 KB and 16 for each byte of the source, at most 4 MB. A real icon source needs far
+// less, so however many crafted sources come first the real icon is still taken; and what a drop of
+// them costs beyond the import's budget is bounded by their count and their bytes.
 class IconSourceBudget {
  public:
   static constexpr uint64_t kShares = 16;
   static constexpr uint64_t kMostEntries = IconBudget::kMostEntries / kShares - 1;
   static constexpr uint64_t kMostImages = IconBudget::kMostImages / kShares - 1;
   static constexpr uint64_t kMostBytes = IconBudget::kMostBytes / kShares - (16u << 20) - (4u << 20);
+  static constexpr uint64_t kFloorEntries = 4096;
+  static constexpr uint64_t kFloorImages = 128;
+  static constexpr uint64_t kFloorBaseBytes = 64u << 10;
+  static constexpr uint64_t kFloorBytesPerByte = 16;
+  static constexpr uint64_t kFloorMostBytes = 4u << 20;
 
-  explicit IconSourceBudget(IconBudget& import) : import_(import) { import_.lastCut = IconBudget::Cut::None; }
+  // sourceBytes: the size of the source, which sets its floor of bytes.
+  IconSourceBudget(IconBudget& import, uint64_t sourceBytes)
+      : import_(import),
+        floorBytes_(sourceBytes < (kFloorMostBytes - kFloorBaseBytes) / kFloorBytesPerByte
+                        ? kFloorBaseBytes + kFloorBytesPerByte * sourceBytes
+                        : kFloorMostBytes) {
+    import_.lastCut = IconBudget::Cut::None;
+  }
 
-  // One more entry looked at; false once the source or the import has looked at all it may, or the
-  // import was cancelled.
+  // One more entry looked at; false once the source has looked at all it may, or at its floor when the
+  // import has looked at all it may, or once the import was cancelled.
   bool Visit() {
     if (entriesSpent_) return false;
     ++import_.entries;
-    if (++entries_ > kMostEntries) {
+    ++entries_;
+    if (import_.Cancelled()) {
+      Stop(entriesSpent_, IconBudget::Cut::None);
+    } else if (entries_ > kMostEntries) {
       Stop(entriesSpent_, IconBudget::Cut::Entries);
-    } else if (import_.EntriesSpent()) {
+    } else if (entries_ > kFloorEntries && import_.entries >= IconBudget::kMostEntries) {
       Stop(entriesSpent_, IconBudget::Cut::ImportSpent);
     }
     return !entriesSpent_;
@@ -69,12 +87,14 @@ class IconSourceBudget {
   bool Stopped() const { return imagesSpent_ || import_.Cancelled(); }
 
  private:
-  // Whether one more image of `bytes` bytes fits the source's share and the import's budget; when it
-  // does not, the source stops decoding, and the import's budget is left for the sources after it.
+  // Whether one more image of `bytes` bytes fits the source's share, and its floor or the import's
+  // budget; when it does not, the source stops decoding, and the import's budget is left for the
+  // sources after it.
   bool Fits(uint64_t bytes) {
     if (imagesDecoded_ + 1 > kMostImages || bytesDecoded_ + bytes > kMostBytes) {
       Stop(imagesSpent_, IconBudget::Cut::Images);
-    } else if (import_.images + 1 > IconBudget::kMostImages || import_.bytes + bytes > IconBudget::kMostBytes) {
+    } else if (!WithinFloor(1, bytes) &&
+               (import_.images + 1 > IconBudget::kMostImages || import_.bytes + bytes > IconBudget::kMostBytes)) {
       Stop(imagesSpent_, IconBudget::Cut::ImportSpent);
     }
     return !imagesSpent_;
@@ -87,10 +107,15 @@ class IconSourceBudget {
     if (imagesSpent_) return false;
     if (imagesDecoded_ > kMostImages || bytesDecoded_ > kMostBytes) {
       Stop(imagesSpent_, IconBudget::Cut::Images);
-    } else if (import_.ImagesSpent()) {
+    } else if (!WithinFloor(0, 0) &&
+               (import_.images >= IconBudget::kMostImages || import_.bytes >= IconBudget::kMostBytes)) {
       Stop(imagesSpent_, IconBudget::Cut::ImportSpent);
     }
     return !imagesSpent_;
+  }
+  // Whether the source, with `images` images and `bytes` bytes more, stays within its floor.
+  bool WithinFloor(uint64_t images, uint64_t bytes) const {
+    return imagesDecoded_ + images <= kFloorImages && bytesDecoded_ + bytes <= floorBytes_;
   }
   // The source stops looking (entries) or decoding (images); the import keeps the first reason a
   // source stopped for, unless the import was cancelled.
@@ -100,6 +125,7 @@ class IconSourceBudget {
   }
 
   IconBudget& import_;
+  const uint64_t floorBytes_;
   uint64_t entries_ = 0;
   uint64_t imagesDecoded_ = 0;
   uint64_t bytesDecoded_ = 0;

@@ -147,7 +147,7 @@ bool DecodeIcoFile(const uint8_t* bytes, size_t size, IconImage& image, IconBudg
   const uint32_t count = Le16(bytes + 4);
   if (count == 0 || 6 + 16ull * count > size) return false;
   IconImage best;
-  IconSourceBudget budget(importBudget);
+  IconSourceBudget budget(importBudget, size);
   for (uint32_t i = 0; i < count && !budget.Stopped() && budget.Visit(); ++i) {
     const uint8_t* entry = bytes + 6 + 16 * i;
     const uint64_t length = Le32(entry + 8), at = Le32(entry + 12);
@@ -184,7 +184,7 @@ bool DecodeProgramIcons(const uint8_t* bytes, size_t size, IconImage& image, Ico
   std::vector<DirectoryEntry> root, ids, languages;
   if (!ReadDirectory(bytes, tableEnd, tableAt, root)) return false;
   IconImage best;
-  IconSourceBudget budget(importBudget);
+  IconSourceBudget budget(importBudget, size);
   // A directory named again (by another type or id entry) is read once.
   for (const DirectoryEntry& type : root) {
     if (!budget.Visit()) break;

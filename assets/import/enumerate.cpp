@@ -363,13 +363,11 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
 
     if (step == Step::Icon) {
       const bool fork = e.kind == EntryKind::ResourceFork;
-      // The bytes read for an icon are charged to the import's icon budget, and once it is spent no
-      // more icon sources are read. A source whose icon the budget kept from being taken is named in
-      // the report, with why.
+      // The bytes read for an icon are charged to the import's icon budget. Every icon source is read
+      // and decoded at least within its floor, so that a real icon is taken whatever came before it;
+      // a source whose icon the budget kept from being taken is named in the report, with why.
       const IconFile iconKind = IconFileKind(e.path, fork);
-      if (iconKind != IconFile::None && run.iconBudget.Spent()) {
-        if (!cancel.load()) NoteIconNotTaken(run, display, IconBudget::Cut::ImportSpent);
-      } else if (iconKind != IconFile::None) {
+      if (iconKind != IconFile::None) {
         std::string ignored;
         std::vector<uint8_t> bytes;
         IconImage icon;
@@ -381,12 +379,8 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
         if (decoded && BetterIcon(icon, run.icon)) {
           run.icon = std::move(icon);
           run.iconSource = base + (fork ? " (resource fork)" : "");
-        } else if (!decoded && !cancel.load()) {
-          // Its own bytes may have spent the import's budget before it was decoded at all.
-          const IconBudget::Cut cut = run.iconBudget.lastCut != IconBudget::Cut::None ? run.iconBudget.lastCut
-                                      : run.iconBudget.Spent()                        ? IconBudget::Cut::ImportSpent
-                                                                                      : IconBudget::Cut::None;
-          if (cut != IconBudget::Cut::None) NoteIconNotTaken(run, display, cut);
+        } else if (!decoded && !cancel.load() && run.iconBudget.lastCut != IconBudget::Cut::None) {
+          NoteIconNotTaken(run, display, run.iconBudget.lastCut);
         }
       }
       step = Step::Decide;

@@ -1,10 +1,8 @@
 // Runs the real program as a child with its own HOME and data folders.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +16,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "assets/files/file_lock.h"
@@ -216,8 +213,8 @@ TEST_F(ProgramRun, ADataFolderWhoseLockCannotBeTakenIsRefused) {
 
 // A data folder this user may not write: the lock file cannot be made in it, and the message says
 // so in plain words rather than to remove something at the lock's name. Run as root, the child is
-// started from a thread whose bounding set lacks CAP_DAC_OVERRIDE, so that root meets the folder's
-// mode bits as any user does (the set is the thread's own: the test's other children keep it).
+// started from a thread whose bounding set lacks the capabilities that override mode bits, so that
+// root meets the folder's mode bits as any user does.
 TEST_F(ProgramRun, AFolderThatMayNotBeWrittenIsRefusedInPlainWords) {
   const std::filesystem::path data = home_ / "data", lock = data / "assets" / "launcher.lock";
   std::filesystem::create_directories(data / "assets");
@@ -231,17 +228,12 @@ TEST_F(ProgramRun, AFolderThatMayNotBeWrittenIsRefusedInPlainWords) {
       {"--data", data.string(), "--frames", "3"},
   };
   std::vector<ChildResult> results;
-  std::string notDropped;
-  std::thread([&] {
-    if (geteuid() == 0 && prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) {
-      notDropped = std::strerror(errno);
-      return;
-    }
+  const std::string notDropped = kvl::test::WithoutOverridingModes([&] {
     for (const std::vector<std::string>& road : roads) results.push_back(Run(road));
-  }).join();
+  });
   chmod(data.c_str(), 0755);
   chmod((data / "assets").c_str(), 0755);
-  ASSERT_EQ(notDropped, "") << "CAP_DAC_OVERRIDE could not be dropped";
+  ASSERT_EQ(notDropped, "");
   ASSERT_EQ(results.size(), roads.size());
   for (size_t i = 0; i < roads.size(); ++i) {
     SCOPED_TRACE(roads[i][2]);

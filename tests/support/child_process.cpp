@@ -1,8 +1,10 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/wait.h>
@@ -13,6 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -114,6 +119,24 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return result;
+}
+
+std::string WithoutOverridingModes(const std::function<void()>& work) {
+  std::string failed;
+  std::thread([&] {
+    if (geteuid() == 0) {
+      for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+          failed = std::string("the bounding set keeps ") +
+                   (capability == CAP_DAC_OVERRIDE ? "CAP_DAC_OVERRIDE" : "CAP_DAC_READ_SEARCH") + ": " +
+                   std::strerror(errno);
+          return;
+        }
+      }
+    }
+    work();
+  }).join();
+  return failed;
 }
 
 }  // namespace kvl::test

@@ -27,4 +27,10 @@ using ChildWatch = std::function<void(int pid, const std::string& out, const std
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, int timeoutSeconds, const ChildWatch& watch);
 
+// Runs `work` on a thread of its own whose bounding set lacks CAP_DAC_OVERRIDE and
+// CAP_DAC_READ_SEARCH, so that the children it starts as root meet files' and folders' mode bits as
+// any user does (the set is the thread's own: the test's other children keep it). Returns an empty
+// text, or why the set could not be cut (and `work` did not run).
+std::string WithoutOverridingModes(const std::function<void()>& work);
+
 }  // namespace kvl::test

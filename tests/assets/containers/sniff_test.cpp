@@ -117,36 +117,56 @@ TEST(SniffTest, DiscImagesInEveryLayoutAreRecognised) {
   }
 }
 
-// A zip behind a program (a self-extracting archive) or padding is found by its end record; the
-// same end record with no central directory where it points is no zip.
-TEST(SniffTest, ZipsWithDataInFront) {
+// A zip is known by its first bytes. One behind a program (an archive that unpacks itself) or behind
+// padding is no container; a MacBinary file wrapping a zip is opened as MacBinary, with its data fork
+// (the zip, opened in turn as a member) and its resource fork. The end record found in the tail had
+// taken all three for zips, the MacBinary file losing its resource fork and its name.
+TEST(SniffTest, AZipIsKnownByItsFirstBytes) {
   kvl::test::TempDir dir;
   test::WriteFile(dir / "in/data/a.txt", "inside the zip");
   test::RunTool("/usr/bin/zip", dir / "in", {"-q", "-r", "../a.zip", "data"});
   const std::string zip = kvl::test::ReadFile(dir / "a.zip");
   const std::string commented = zip.substr(0, zip.size() - 2) + std::string("\x09\x00", 2) + "a comment";
-  const std::string stub = "MZ" + test::Noise(20000, 4);
-  std::string fake = stub + zip;
-  fake.replace(fake.find("PK\x01\x02", stub.size()), 4, "PK\x01\x03");  // the first central record
+  std::string macBinary(128, '\0');
+  macBinary[1] = 5;
+  macBinary.replace(2, 5, "a.zip");
+  const std::string fork = "a resource fork of its own";
+  for (int i = 0; i < 4; ++i) {
+    macBinary[83 + i] = static_cast<char>(zip.size() >> (24 - 8 * i));
+    macBinary[87 + i] = static_cast<char>(fork.size() >> (24 - 8 * i));
+  }
+  macBinary += zip + std::string((128 - zip.size() % 128) % 128, '\0') + fork +
+               std::string((128 - fork.size() % 128) % 128, '\0');
   const struct {
     const char* name;
     std::string bytes;
     Container kind;
   } cases[] = {
-      {"program stub", stub + zip, Container::Zip},
-      {"zero padding, a comment", std::string(4096, '\0') + commented, Container::Zip},
-      {"no central directory", fake, Container::None},
+      {"program stub", "MZ" + test::Noise(20000, 4) + zip, Container::None},
+      {"padding, a comment", std::string(4096, '\x55') + commented, Container::None},
+      {"MacBinary", macBinary, Container::MacBinary},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
     uint64_t offset = 0;
     EXPECT_EQ(SniffContainer(*SniffBlobOf(c.bytes), SniffOptions{}, offset, error), c.kind);
-    if (c.kind != Container::Zip) continue;
-    std::shared_ptr<Source> source = OpenSniffed(SniffBlobOf(c.bytes), SniffOptions{}, 0, error);
+    SniffStatus status = SniffStatus::Opened;
+    std::shared_ptr<Source> source = OpenSniffed(SniffBlobOf(c.bytes), SniffOptions{}, 0, status, error);
+    if (c.kind == Container::None) {
+      EXPECT_FALSE(source);
+      EXPECT_EQ(status, SniffStatus::NotContainer);
+      continue;
+    }
     ASSERT_TRUE(source) << error;
+    EXPECT_STREQ(source->Kind(), "macbinary");
+    ASSERT_EQ(source->Entries().size(), 2u);
+    EXPECT_EQ(source->Entries()[0].path, "a.zip");
+    EXPECT_EQ(source->Entries()[1].kind, EntryKind::ResourceFork);
+    std::shared_ptr<Source> inner = OpenEntrySniffed(source, source->Entries()[0], SniffOptions{}, 1, error);
+    ASSERT_TRUE(inner) << error;
     std::string out;
-    ASSERT_TRUE(test::ReadMember(*source, *test::Find(*source, "data/a.txt"), out, error)) << error;
+    ASSERT_TRUE(test::ReadMember(*inner, *test::Find(*inner, "data/a.txt"), out, error)) << error;
     EXPECT_EQ(out, "inside the zip");
   }
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <thread>
 
 #include "tests/support/cancel_points.h"
@@ -12,6 +14,10 @@
 
 namespace kvl::assets {
 namespace {
+
+// The next allocation of exactly this many bytes on this thread fails, as it would with the memory
+// spent; 0: none fails. Read by the program's operator new below.
+thread_local size_t failAllocationOf = 0;
 
 std::vector<uint8_t> SourcePattern(size_t n) {
   std::vector<uint8_t> bytes(n);
@@ -207,6 +213,26 @@ TEST(EntryBlob, MemberShorterThanItsEntry) {
   EXPECT_EQ(buffer[1], 10);
 }
 
+// The 64 KiB buffer of a forward skip cannot be had: the read fails with "out of memory" instead of
+// throwing out of the blob, and the next read, with memory back, starts the member afresh.
+TEST(EntryBlob, ASkipBufferThatCannotBeHadIsOutOfMemory) {
+  auto source = std::make_shared<OneMemberSource>(SourcePattern(200000), 200000);
+  std::string error;
+  std::shared_ptr<Blob> blob = OpenEntryBlob(source, source->Entries()[0], error);
+  uint8_t byte = 0;
+  failAllocationOf = 65536;
+  const int64_t got = blob->ReadAt(100000, &byte, 1, error);
+  const bool failed = failAllocationOf == 0;
+  failAllocationOf = 0;
+  ASSERT_TRUE(failed) << "no allocation of 64 KiB was asked for";
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(error, "out of memory");
+  error.clear();
+  EXPECT_EQ(blob->ReadAt(100000, &byte, 1, error), 1) << error;
+  EXPECT_EQ(byte, static_cast<uint8_t>(100000 * 7 + 3));
+  EXPECT_EQ(source->opens, 2);
+}
+
 TEST(EntryBlob, OpenFailureAndTheSourcesOwnBlob) {
   auto source = std::make_shared<OneMemberSource>(SourcePattern(100), 100);
   std::string error;
@@ -358,3 +384,15 @@ TEST(CancelInsideAMember, ASkipAndAHashStopWithinAFewMiB) {
 
 }  // namespace
 }  // namespace kvl::assets
+
+// This program's allocations come from the C heap, as they would without it, but for the one a test
+// asks to fail.
+void* operator new(std::size_t size) {
+  if (size != 0 && size == kvl::assets::failAllocationOf) {
+    kvl::assets::failAllocationOf = 0;
+    throw std::bad_alloc();
+  }
+  if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }

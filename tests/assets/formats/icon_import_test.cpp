@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -152,12 +153,20 @@ TEST_F(IconImport, CraftedSourcesCostLittleAndStillGiveTheIcon) {
 // - Five of 65,535 entries: each could look at 65,536 entries of the import's 262,144, so the five
 //   spent them all, and nothing told why. Each now looks at no more than its share, and the log names
 //   it with why its icon was not taken.
-// Either way there was no icon.png; now the real icon is kept.
+// - Sixteen and more, of endless entries or of 300 one-pixel pictures: each spent its share, a
+//   sixteenth of the import's entries or images, so after sixteen the import had spent them all and
+//   the real icon was not read ("icon not taken from 5 more icon sources"; with the pictures, a 1 x 1
+//   icon.png). Each source now keeps a floor that what came before cannot take, which the real icon
+//   needs far less than.
+// Either way there was no icon.png of the real icon; now the real icon is kept.
 TEST_F(IconImport, CraftedIconFilesLeaveRoomForTheRealIcon) {
   const std::vector<uint8_t> unreadable = IcoOfUnreadableImages();
   ASSERT_GT(unreadable.size(), 190000u);
   ASSERT_LT(unreadable.size(), 200000u);
   const std::vector<uint8_t> entries = IcoOfEntriesOnly();
+  const std::vector<uint8_t> dot = kit::DibOf(kit::IconPicture(1, 1, 9)).Bytes();
+  const std::vector<uint8_t> dots = kit::IcoFile(std::vector<std::vector<uint8_t>>(300, dot));
+  const char* const tooManyEntries = "it has more entries than one icon source may look at (16383)";
   const struct {
     const char* name;
     const std::vector<uint8_t>* crafted;
@@ -165,14 +174,19 @@ TEST_F(IconImport, CraftedIconFilesLeaveRoomForTheRealIcon) {
     const char* logged;  // why each is named in the log; nullptr: not named
   } cases[] = {
       {"unreadable images", &unreadable, 2, nullptr},
-      {"endless entries", &entries, 5, "it has more entries than one icon source may look at (16383)"},
+      {"endless entries", &entries, 5, tooManyEntries},
+      {"twenty of endless entries", &entries, 20, tooManyEntries},
+      {"twenty of 300 one-pixel pictures", &dots, 20, nullptr},
   };
+  constexpr int kNamed = 15;  // the log names so many sources, then counts the others
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir / "drop");
     fs::remove_all(dir / "data");
     fs::create_directories(dir / "drop");
-    for (int i = 0; i < c.count; ++i) Write(dir / "drop" / ("korvoland-" + std::to_string(i) + ".ico"), *c.crafted);
+    // Named so that the drop's order is the number's: korvoland-00.ico, korvoland-01.ico, ...
+    auto crafted = [](int i) { return std::string("korvoland-") + (i < 10 ? "0" : "") + std::to_string(i) + ".ico"; };
+    for (int i = 0; i < c.count; ++i) Write(dir / "drop" / crafted(i), *c.crafted);
     const IconImage picture = kit::IconPicture(32, 32, 5);
     Write(dir / "drop" / "kv.ico", kit::IcoFile({kit::DibOf(picture).Bytes()}));
     const test::ChildResult r = Import();
@@ -183,10 +197,14 @@ TEST_F(IconImport, CraftedIconFilesLeaveRoomForTheRealIcon) {
     EXPECT_EQ(kept.pixels, picture.pixels);
     EXPECT_NE(source.find("kv.ico"), std::string::npos) << source;
     const std::string log = test::ReadFile(dir / "data" / "logs" / "launcher.log");
-    for (int i = 0; i < c.count && c.logged; ++i) {
-      const std::string line =
-          "import: icon not taken from drop/korvoland-" + std::to_string(i) + ".ico: " + c.logged + "\n";
+    for (int i = 0; i < std::min(c.count, kNamed) && c.logged; ++i) {
+      const std::string line = "import: icon not taken from drop/" + crafted(i) + ": " + c.logged + "\n";
       EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    }
+    if (c.logged && c.count > kNamed) {
+      const std::string others =
+          "import: icon not taken from " + std::to_string(c.count - kNamed) + " more icon sources\n";
+      EXPECT_NE(log.find(others), std::string::npos) << others << log;
     }
     if (!c.logged) {
       EXPECT_EQ(log.find("icon not taken"), std::string::npos) << log;

@@ -809,8 +809,8 @@ TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {
   EXPECT_EQ(report.ignoredFiles, 9u);
 }
 
-// A zip behind a program is imported; members whose names would leave the folder, and folders of a
-// disc image named twice, are counted and named in the report, and nothing lands outside.
+// Members of a zip whose names would leave the folder, and folders of a disc image named twice, are
+// counted and named in the report, and nothing lands outside.
 TEST_F(ImportRunTest, WhatTheReadersPassOverIsReported) {
   Write(in / "pack" / "data" / "a.txt", Content("data/a.txt"));
   for (const char* placeholder : {"PPPPPPPPPPPPP", "QQQQQQQQ", "RRRRRR"}) {
@@ -823,7 +823,7 @@ TEST_F(ImportRunTest, WhatTheReadersPassOverIsReported) {
   for (const auto& [from, to] : renames) {
     for (size_t at; (at = zip.find(from)) != std::string::npos;) zip.replace(at, from.size(), to);
   }
-  Write(in / "drop" / "setup.exe", "MZ" + test::Noise(30000, 9) + zip);
+  Write(in / "drop" / "pack.zip", zip);
 
   kvl::test::IsoImage disc(40);
   disc.Primary(16, 20);
@@ -836,19 +836,86 @@ TEST_F(ImportRunTest, WhatTheReadersPassOverIsReported) {
 
   auto importer = Opened();
   const ImportReport report =
-      importer->Import({(in / "drop" / "setup.exe").string(), (in / "drop" / "disc.iso").string()});
+      importer->Import({(in / "drop" / "pack.zip").string(), (in / "drop" / "disc.iso").string()});
   EXPECT_EQ(report.containersOpened, 2u);
   EXPECT_EQ(report.written, 1u);
   EXPECT_EQ(report.errors, (std::vector<std::string>{
-                               "setup.exe/a/../../b.txt: refused: a name that leaves its folder",
-                               "setup.exe/../b.txt: refused: a name that leaves its folder",
-                               "setup.exe//b.txt: refused: a name that leaves its folder",
+                               "pack.zip/a/../../b.txt: refused: a name that leaves its folder",
+                               "pack.zip/../b.txt: refused: a name that leaves its folder",
+                               "pack.zip//b.txt: refused: a name that leaves its folder",
                                "disc.iso/SUB/UP: iso: a folder refers to a folder listed before",
                            }));
   EXPECT_EQ(report.filesLookedAt, 5u);  // a.txt twice and the three refused members
   EXPECT_FALSE(fs::exists(Installed("us", "data/b.txt")));
   for (const fs::path& outside : {dir / "b.txt", data / "b.txt", data / "assets" / "b.txt", in / "b.txt"}) {
     EXPECT_FALSE(fs::exists(outside)) << outside;
+  }
+}
+
+// `kvl_launcher --import` of a program with a zip behind it (a zip that unpacks itself): like any
+// program without a cabinet, it is named as one to unpack first, and nothing inside it is taken. It
+// was opened as a zip and its member installed, a kind of container this importer does not read.
+TEST_F(ImportRunTest, AZipBehindAProgramIsAProgramToUnpackFirst) {
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  Write(in / "pack" / "readme.txt", test::Noise(5000, 4));
+  test::RunTool("/usr/bin/zip", in / "pack", {"-q", "../plain.zip", "readme.txt"});
+  Write(in / "drop" / "setup.exe", "MZ" + test::Noise(30000, 9) + kvl::test::ReadFile(in / "plain.zip"));
+  const kvl::test::ChildResult r =
+      kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (in / "drop").string()},
+                          {{"HOME", (dir / "home").string()},
+                           {"XDG_DATA_HOME", (dir / "xdg").string()},
+                           {"TMPDIR", (dir / "tmp").string()},
+                           {"KVL_GAME_DIR", ""}});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("Nothing new: no file of the game was found. drop/setup.exe is a program: not run, unpack it "
+                       "first. 1 other files ignored.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("import: 1 files seen in 0 containers, "), std::string::npos) << r.err;
+}
+
+// `kvl_launcher --import` of a folder holding a sub-folder this user may not read, and of a folder it
+// may not read at all: each is named with the reason and counted as a file seen, as a file it may not
+// read is. Both were passed over without a word ("0 files seen ... Nothing new" for the second). Run
+// as root, the child meets the modes through a bounding set without the capabilities that override
+// them.
+TEST_F(ImportRunTest, FoldersThatMayNotBeReadAreNamedAndCounted) {
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  Write(in / "drop" / "readme.txt", "a file");
+  Write(in / "drop" / "sub" / "inner.txt", "out of reach");
+  Write(in / "locked" / "inner.txt", "out of reach");
+  const struct {
+    fs::path dropped;
+    fs::path shut;
+    std::string error;
+    std::string seen;
+  } cases[] = {
+      {in / "drop", in / "drop" / "sub", "import: error: drop/sub: cannot read sub: Permission denied\n",
+       "import: 2 files seen in 0 containers, "},
+      {in / "locked", in / "locked",
+       "import: error: locked: cannot read " + fs::canonical(in / "locked").string() + ": Permission denied\n",
+       "import: 1 files seen in 0 containers, "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dropped.filename().string());
+    fs::remove_all(data);
+    chmod(c.shut.c_str(), 0);
+    kvl::test::ChildResult r;
+    const std::string notDropped = kvl::test::WithoutOverridingModes([&] {
+      r = kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", c.dropped.string()},
+                              {{"HOME", (dir / "home").string()},
+                               {"XDG_DATA_HOME", (dir / "xdg").string()},
+                               {"TMPDIR", (dir / "tmp").string()},
+                               {"KVL_GAME_DIR", ""}});
+    });
+    chmod(c.shut.c_str(), 0755);
+    ASSERT_EQ(notDropped, "");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.seen), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" 1 errors.\n"), std::string::npos) << r.err;
   }
 }
 
