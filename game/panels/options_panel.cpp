@@ -8,6 +8,7 @@
 #include "base/game_sizes.h"
 #include "base/game_switches.h"
 #include "base/log.h"
+#include "engine/draw/direct_draw.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/terrain/map_who.h"
 #include "game/economy/advisor_speech.h"
@@ -508,7 +509,11 @@ void CreateOptionsPanel() {
   setBar(kQualityBarId, c.soundQuality);
   for (const SoundRow& s : kSounds) setBar(s.bar, (c.*s.volume).volume);
   LabelValue(120008, c.renderer != 0 ? 316 : 317, -1);
-  LabelValue(120010, 348, 349);
+  // The second word names a chosen card only while the display offers a choice of devices. The
+  // display here enumerates exactly one device (the window's own), and start-up turns a chosen card
+  // 1 back to 0 for it, so the row shows 349 on every machine this runs on.
+  const bool cardChoice = c.videoCard != 0 && gei_DDraw && gei_DDraw->md_DeviceCount > 1;
+  LabelValue(120010, 348, cardChoice ? 350 : 349);
   options_panel::DoScroll(kQualityBarId, c.soundQuality);
   for (const SoundRow& s : kSounds) {
     CPlayerSettings::Volume& volume = Cur().*s.volume;
