@@ -26,6 +26,7 @@
 #include "game/media/sound_layer.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_text.h"
 #include "game/shell/player_settings.h"
 #include "game/view/screen_effects.h"
 
@@ -478,11 +479,7 @@ void CreateOptionsPanel() {
     return;
   }
   kvl::LogRawF("interface: options panel up");
-  if (InterfaceWindow* title = Win(kOptionsTitleId)) {
-    title->SetClientDrawObject(new InterfaceTextObjectSprite);
-    title->SetFont(GetFontTableEntry(gOptionsPanelFontIndex));
-    title->SetClientDrawText(Row(315).c_str());
-  }
+  UIMain_SetTitleText(gSetOnOffRoot, kOptionsTitleId, Row(315).c_str());
   InterfaceWindow* renderer = Win(120018);
   const auto d = static_cast<int16_t>((renderer ? renderer->mDepth : 1) + 2);
   for (int32_t id : {int32_t{120018}, int32_t{120019}}) {
