@@ -338,9 +338,8 @@ void PortMakeSizeRow(int32_t fontIndex, int16_t depth) {
     InterfaceWindow* w = bar->CreateObject(2, UIATTR_SHOWN | 0x10, kShapeButtonId + i, lefts[i], 363,
                                            static_cast<int16_t>(lefts[i] + 108), 432);
     if (!w) continue;
+    MAKECOLUMNBUTTON(w, kShapeNames[i], fontIndex, 176, 200, 216, -1);
     auto* button = static_cast<InterfaceButton*>(w);
-    button->SetFont(GetFontTableEntry(fontIndex));
-    button->SetText(kShapeNames[i]);
     button->SetTextDownColour(0xff40f0ffu);
     button->setZ(depth);
   }
