@@ -272,7 +272,9 @@ int CsTexture::Load(sTexture* texture, sTextureInfo* info) {
       gei_ErrorHandler.Push(2, kErrOutOfMemory);
       return 0;
     }
-    entry->md_Flags = 0x1000240 | (entry->md_Flags & TEFLAG_SIZE_MASK);
+    // Exactly its own data, blending kind 2 and one cut-down: no size class is kept, and none is
+    // read, since only an entry allowed three cut-downs reports its stored class.
+    entry->md_Flags = 0x1000240;
     mpps_TEntry[0] = entry;
     mFrameCount = -32768;
     mRefCount = 1;

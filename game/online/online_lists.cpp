@@ -1,11 +1,15 @@
 #include "game/online/online_lists.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "base/log.h"
 #include "game/game_text.h"
 #include "game/interface/UI_Colours.h"
 #include "game/online/online_system.h"
+#include "game/online/pointer_words.h"
 #include "game/panels/error_queue.h"
 #include "host/arena.h"
 
@@ -37,9 +41,76 @@ bool SameNoCase(const char* a, const char* b) {
   }
 }
 
+// The pairs the park lists were asked with, by their two words.
+std::map<std::pair<uint32_t, uint32_t>, std::pair<OnlineListCallback, const void*>>& KeptPairs() {
+  static auto* kept = new std::map<std::pair<uint32_t, uint32_t>, std::pair<OnlineListCallback, const void*>>;
+  return *kept;
+}
+
+void DeleteCity(CFSOnlineCity* record) { delete record; }
+void DeletePark(CFSOnlinePark* record) { delete record; }
+void DeleteTheme(CFSOnlineTheme* record) { delete record; }
+void DeleteRide(CFSOnlineRide* record) { delete record; }
+void DeleteServer(CFSOnlineServer* record) { delete record; }
+
+// Through the kind's deleter; a deleter taken away leaves the plain delete.
+template <typename Record>
+void DeleteThrough(void (*deleter)(Record*), Record* record) {
+  if (deleter)
+    deleter(record);
+  else
+    delete record;
+}
+void DeleteRecord(CFSOnlineCity* record) { DeleteThrough(gCityRecordDeleter, record); }
+void DeleteRecord(CFSOnlinePark* record) { DeleteThrough(gParkRecordDeleter, record); }
+void DeleteRecord(CFSOnlineTheme* record) { DeleteThrough(gThemeRecordDeleter, record); }
+void DeleteRecord(CFSOnlineRide* record) { DeleteThrough(gRideRecordDeleter, record); }
+void DeleteRecord(CFSOnlineServer* record) { DeleteThrough(gServerRecordDeleter, record); }
+
 }  // namespace
 
+void (*gCityRecordDeleter)(CFSOnlineCity*) = DeleteCity;
+void (*gParkRecordDeleter)(CFSOnlinePark*) = DeletePark;
+void (*gThemeRecordDeleter)(CFSOnlineTheme*) = DeleteTheme;
+void (*gRideRecordDeleter)(CFSOnlineRide*) = DeleteRide;
+void (*gServerRecordDeleter)(CFSOnlineServer*) = DeleteServer;
+
+// ---- Callback words ----
+
+OnlineListCallback gPortCityListCallback = nullptr;
+const void* gPortCityListContext = nullptr;
+OnlineListCallbackCaller gOnlineListCallbackCaller = CallListCallbackDefault;
+
+void PortKeepListPointers(OnlineListCallback callback, const void* context) {
+  KeptPairs()[{FunctionWord(callback), PointerWord(context)}] = {callback, context};
+}
+
+void CallListCallbackDefault(uint32_t callbackWord, int32_t status, uint32_t contextWord, void* records) {
+  if (callbackWord == FunctionWord(gPortCityListCallback) && contextWord == PointerWord(gPortCityListContext)) {
+    if (gPortCityListCallback) gPortCityListCallback(status, gPortCityListContext, records);
+    return;
+  }
+  const auto kept = KeptPairs().find({callbackWord, contextWord});
+  if (kept != KeptPairs().end() && kept->second.first) kept->second.first(status, kept->second.second, records);
+}
+
 // ---- Records ----
+
+CFSOnlineCity::~CFSOnlineCity() {
+  if (list) list->Unlink(this);
+}
+CFSOnlinePark::~CFSOnlinePark() {
+  if (list) list->Unlink(this);
+}
+CFSOnlineTheme::~CFSOnlineTheme() {
+  if (list) list->Unlink(this);
+}
+CFSOnlineRide::~CFSOnlineRide() {
+  if (list) list->Unlink(this);
+}
+CFSOnlineServer::~CFSOnlineServer() {
+  if (list) list->Unlink(this);
+}
 
 CFSOnlinePark::CFSOnlinePark() {
   std::memset(rides, 0xFF, sizeof rides);
@@ -93,24 +164,39 @@ void CFSOnlineSystemList<Record, Row>::DropReceived() {
 
 template <typename Record, typename Row>
 void CFSOnlineSystemList<Record, Row>::DeleteRecords() {
-  for (Record* record : mRecords) delete record;
-  mRecords.clear();
+  // Taken out first, so the list stays whole whatever a deleter does; from the head.
+  Records doomed;
+  doomed.swap(mRecords);
+  for (Record* record : doomed) {
+    record->list = nullptr;
+    DeleteRecord(record);
+  }
+}
+
+template <typename Record, typename Row>
+void CFSOnlineSystemList<Record, Row>::Unlink(const Record* record) {
+  const auto at = std::find(mRecords.begin(), mRecords.end(), record);
+  if (at != mRecords.end()) mRecords.erase(at);
+}
+
+template <typename Record, typename Row>
+void CFSOnlineSystemList<Record, Row>::CallBack(uint32_t callbackWord, int32_t status, uint32_t contextWord) {
+  if (callbackWord && gOnlineListCallbackCaller) gOnlineListCallbackCaller(callbackWord, status, contextWord, &mRecords);
 }
 
 template <typename Record, typename Row>
 void CFSOnlineSystemList<Record, Row>::ResetRequest() {
   mRequest = 0xFFFFFFFFu;
   mOwnLogin = mPending = mArrived = mRows = mErrorRow = 0;
-  mCallback = nullptr;
-  mContext = nullptr;
+  mCallbackWord = mContextWord = 0;
   DropReceived();
 }
 
 template <typename Record, typename Row>
-void CFSOnlineSystemList<Record, Row>::Ask(OnlineListCallback callback, const void* context, OnlineCallback postLogin) {
+void CFSOnlineSystemList<Record, Row>::Ask(uint32_t callbackWord, uint32_t contextWord, OnlineCallback postLogin) {
   ResetRequest();
-  mCallback = callback;
-  mContext = context;
+  mCallbackWord = callbackWord;
+  mContextWord = contextWord;
   CFSOnlineSystem* system = CFSOnlineSystem::Instance();
   if (system->AreWeLoggedIn()) {
     LoggedInGetList();
@@ -143,10 +229,9 @@ void CFSOnlineSystemList<Record, Row>::LoggedInGetList() {
     AddUIError(static_cast<int32_t>(mErrorRow), nullptr);
     mErrorRow = 0;
     // Taken first: logging out resets every list's request and callback.
-    const OnlineListCallback callback = mCallback;
-    const void* context = mContext;
+    const uint32_t callbackWord = mCallbackWord, contextWord = mContextWord;
     if (mOwnLogin) CFSOnlineSystem::Instance()->Logout();
-    if (callback) callback(1, context, &mRecords);
+    CallBack(callbackWord, 1, contextWord);
     return;
   }
   mPending = 1;
@@ -156,8 +241,7 @@ void CFSOnlineSystemList<Record, Row>::LoggedInGetList() {
 template <typename Record, typename Row>
 void CFSOnlineSystemList<Record, Row>::CompleteGetList(int32_t failed) {
   // Taken first: logging out resets every list's request and callback.
-  const OnlineListCallback callback = mCallback;
-  const void* context = mContext;
+  const uint32_t callbackWord = mCallbackWord, contextWord = mContextWord;
   int32_t status = 0;
   if (mErrorRow) {
     AddUIError(static_cast<int32_t>(mErrorRow), nullptr);
@@ -179,7 +263,7 @@ void CFSOnlineSystemList<Record, Row>::CompleteGetList(int32_t failed) {
     status = 1;
   }
   mOwnLogin = 0;
-  if (callback) callback(status, context, &mRecords);
+  CallBack(callbackWord, status, contextWord);
 }
 
 template <typename Record, typename Row>
@@ -244,7 +328,9 @@ void CFSOnlineSystemCityList::StoreReceivedList(const ccReceivedList<ccCityInfo>
 }
 
 void CFSOnlineSystemCityList::GetList(OnlineListCallback callback, const void* context) {
-  Ask(callback, context, PostLoginCallback);
+  gPortCityListCallback = callback;
+  gPortCityListContext = context;
+  Ask(FunctionWord(callback), PointerWord(context), PostLoginCallback);
 }
 
 // ---- Parks ----
@@ -290,7 +376,8 @@ uint32_t CFSOnlineSystemParkList_InCity::RequestListFromServer(City* city, uint3
 }
 void CFSOnlineSystemParkList_InCity::GetList(int32_t cityId, OnlineListCallback callback, const void* context) {
   mCriterion = cityId;
-  Ask(callback, context, PostLoginCallback);
+  PortKeepListPointers(callback, context);
+  Ask(FunctionWord(callback), PointerWord(context), PostLoginCallback);
 }
 
 uint32_t CFSOnlineSystemParkList_InCityTop10::RequestListFromServer(City* city, uint32_t crc) {
@@ -299,7 +386,8 @@ uint32_t CFSOnlineSystemParkList_InCityTop10::RequestListFromServer(City* city, 
 }
 void CFSOnlineSystemParkList_InCityTop10::GetList(int32_t cityId, OnlineListCallback callback, const void* context) {
   mCriterion = cityId;
-  Ask(callback, context, PostLoginCallback);
+  PortKeepListPointers(callback, context);
+  Ask(FunctionWord(callback), PointerWord(context), PostLoginCallback);
 }
 
 uint32_t CFSOnlineSystemParkList_InWorldByPlayerName::RequestListFromServer(City* city, uint32_t crc) {
@@ -309,7 +397,8 @@ uint32_t CFSOnlineSystemParkList_InWorldByPlayerName::RequestListFromServer(City
 void CFSOnlineSystemParkList_InWorldByPlayerName::GetList(const char16_t* owner, OnlineListCallback callback,
                                                           const void* context) {
   mOwner = owner ? owner : u"";
-  Ask(callback, context, PostLoginCallback);
+  PortKeepListPointers(callback, context);
+  Ask(FunctionWord(callback), PointerWord(context), PostLoginCallback);
 }
 
 uint32_t CFSOnlineSystemParkList_InWorldByParkID::RequestListFromServer(City* city, uint32_t crc) {
@@ -319,7 +408,8 @@ uint32_t CFSOnlineSystemParkList_InWorldByParkID::RequestListFromServer(City* ci
 void CFSOnlineSystemParkList_InWorldByParkID::GetList(int32_t parkId, OnlineListCallback callback,
                                                       const void* context) {
   mCriterion = parkId;
-  Ask(callback, context, PostLoginCallback);
+  PortKeepListPointers(callback, context);
+  Ask(FunctionWord(callback), PointerWord(context), PostLoginCallback);
 }
 
 // ---- Themes, rides, servers ----
@@ -343,7 +433,7 @@ void CFSOnlineSystemThemeList::StoreReceivedList(const ccReceivedList<ccThemeInf
   }
 }
 
-void CFSOnlineSystemThemeList::GetList() { Ask(nullptr, nullptr, PostLoginCallback); }
+void CFSOnlineSystemThemeList::GetList() { Ask(0, 0, PostLoginCallback); }
 
 int32_t CFSOnlineSystemThemeList::ReturnOnlineThemeID(const char* name) const {
   int32_t id = 1;
@@ -384,7 +474,7 @@ void CFSOnlineSystemRideList::StoreReceivedList(const ccReceivedList<ccRideInfo>
   }
 }
 
-void CFSOnlineSystemRideList::GetList() { Ask(nullptr, nullptr, PostLoginCallback); }
+void CFSOnlineSystemRideList::GetList() { Ask(0, 0, PostLoginCallback); }
 
 uint32_t CFSOnlineSystemServerList::RequestListFromServer(City* city, uint32_t crc) {
   KellsUtilities::UDebug("ONLINELIST: Getting server list");
@@ -411,7 +501,7 @@ void CFSOnlineSystemServerList::StoreReceivedList(const ccReceivedList<ccServerI
   }
 }
 
-void CFSOnlineSystemServerList::GetList() { Ask(nullptr, nullptr, PostLoginCallback); }
+void CFSOnlineSystemServerList::GetList() { Ask(0, 0, PostLoginCallback); }
 
 // ---- Look-ups ----
 

@@ -22,7 +22,23 @@ using OnlineCallback = void (*)(int failed, const void* context);
 // status 0: the records hold the current data; 1: failure, the records stay as they were.
 using OnlineListCallback = void (*)(int32_t status, const void* context, void* records);
 
+// A list keeps its caller's callback and context as 32-bit pointer words; completion hands the two
+// words to this hook, which finds the full values again (CallListCallbackDefault unless replaced).
+using OnlineListCallbackCaller = void (*)(uint32_t callbackWord, int32_t status, uint32_t contextWord,
+                                          void* records);
+extern OnlineListCallbackCaller gOnlineListCallbackCaller;
+// Calls the last city callback when both words are its own, else the kept pair of those words.
+void CallListCallbackDefault(uint32_t callbackWord, int32_t status, uint32_t contextWord, void* records);
+// The last city list callback and context, kept whole.
+extern OnlineListCallback gPortCityListCallback;
+extern const void* gPortCityListContext;
+// Keeps a callback and context whole under their two words (a pair with the same words is
+// replaced; pairs are never dropped).
+void PortKeepListPointers(OnlineListCallback callback, const void* context);
+
+// A record destroyed while its list still holds it takes itself out of the list.
 struct CFSOnlineCity {
+  ~CFSOnlineCity();
   const char16_t* nameText = u"";
   int32_t parks = 0;
   float x = 0, y = 0, z = 0;  // the place on the lobby globe, just above its surface
@@ -41,7 +57,7 @@ class CFSOnlinePark {
  public:
   CFSOnlinePark();
   CFSOnlinePark(const CFSOnlinePark& other) { *this = other; }
-  virtual ~CFSOnlinePark() = default;
+  virtual ~CFSOnlinePark();
   // Copies every field but the owning list.
   CFSOnlinePark& operator=(const CFSOnlinePark& other);
   // Whether the park uses ride n (1 to 256).
@@ -67,14 +83,14 @@ class CFSOnlinePark {
 };
 
 struct CFSOnlineTheme {
-  virtual ~CFSOnlineTheme() = default;
+  virtual ~CFSOnlineTheme();
   CFSOnlineSystemThemeList* list = nullptr;
   int32_t id = 0;
   XnDynamicStringTemplate<char> name, second, third;
 };
 
 struct CFSOnlineRide {
-  virtual ~CFSOnlineRide() = default;
+  virtual ~CFSOnlineRide();
   CFSOnlineSystemRideList* list = nullptr;
   int32_t id = 0;
   XnDynamicStringTemplate<char16_t> first, second;
@@ -88,7 +104,7 @@ struct CFSOnlineRide {
 };
 
 struct CFSOnlineServer {
-  virtual ~CFSOnlineServer() = default;
+  virtual ~CFSOnlineServer();
   CFSOnlineSystemServerList* list = nullptr;
   int32_t id = 0;
   int32_t kind = 0;  // 1 the park-download server, 100 the upload server
@@ -100,6 +116,13 @@ struct CFSOnlineServer {
   int32_t value8 = 0;
   XnDynamicStringTemplate<char16_t> folder;  // the root folder of parks on the download server
 };
+
+// Each kind's records are destroyed whole and freed through its deleter, which may be replaced.
+extern void (*gCityRecordDeleter)(CFSOnlineCity*);
+extern void (*gParkRecordDeleter)(CFSOnlinePark*);
+extern void (*gThemeRecordDeleter)(CFSOnlineTheme*);
+extern void (*gRideRecordDeleter)(CFSOnlineRide*);
+extern void (*gServerRecordDeleter)(CFSOnlineServer*);
 
 // One list over its records and the received rows. The list owns its records.
 template <typename Record, typename Row>
@@ -114,8 +137,9 @@ class CFSOnlineSystemList {
   virtual uint32_t RequestListFromServer(City*, uint32_t) { return 0; }
   virtual void StoreReceivedList(const ccReceivedList<Row>*) {}
 
-  // Starts over: logs in first when nobody is logged in.
-  void Ask(OnlineListCallback callback, const void* context, OnlineCallback postLogin);
+  // Starts over with the caller's words (their pointers kept by GetList): logs in first when nobody
+  // is logged in.
+  void Ask(uint32_t callbackWord, uint32_t contextWord, OnlineCallback postLogin);
   void LoggedInGetList();
   void CompleteGetList(int32_t failed);
   // The city connection's reset: no request, no flags, no unconsumed rows (the CRC stays).
@@ -125,6 +149,8 @@ class CFSOnlineSystemList {
   // A status-only reply for this list's request; false when the request is not this list's.
   bool TakeStatus(uint32_t request, int32_t errorRow);
   static void PostLoginCallback(int failed, const void* context);
+  // Takes a record out of the records (nothing when it is not there); it is not deleted.
+  void Unlink(const Record* record);
 
   uint32_t mRequest = 0xFFFFFFFFu;
   uint32_t mOwnLogin = 0;
@@ -132,8 +158,8 @@ class CFSOnlineSystemList {
   uint32_t mArrived = 0;
   uint32_t mRows = 0;
   uint32_t mErrorRow = 0;
-  OnlineListCallback mCallback = nullptr;
-  const void* mContext = nullptr;
+  uint32_t mCallbackWord = 0;
+  uint32_t mContextWord = 0;
   uint32_t mCRC = 0;
   uint32_t mDataHeld = 0;
   Records mRecords;
@@ -142,6 +168,8 @@ class CFSOnlineSystemList {
  protected:
   void DropReceived();
   void DeleteRecords();
+  // Through the caller hook, when there is a callback.
+  void CallBack(uint32_t callbackWord, int32_t status, uint32_t contextWord);
 };
 
 class CFSOnlineSystemCityList : public CFSOnlineSystemList<CFSOnlineCity, ccCityInfo> {

@@ -8,6 +8,7 @@
 #include "base/game_sizes.h"
 #include "base/game_switches.h"
 #include "base/log.h"
+#include "engine/draw/direct_draw.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/terrain/map_who.h"
 #include "game/economy/advisor_speech.h"
@@ -25,6 +26,7 @@
 #include "game/media/sound_layer.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_text.h"
 #include "game/shell/player_settings.h"
 #include "game/view/screen_effects.h"
 
@@ -336,9 +338,8 @@ void PortMakeSizeRow(int32_t fontIndex, int16_t depth) {
     InterfaceWindow* w = bar->CreateObject(2, UIATTR_SHOWN | 0x10, kShapeButtonId + i, lefts[i], 363,
                                            static_cast<int16_t>(lefts[i] + 108), 432);
     if (!w) continue;
+    MAKECOLUMNBUTTON(w, kShapeNames[i], fontIndex, 176, 200, 216, -1);
     auto* button = static_cast<InterfaceButton*>(w);
-    button->SetFont(GetFontTableEntry(fontIndex));
-    button->SetText(kShapeNames[i]);
     button->SetTextDownColour(0xff40f0ffu);
     button->setZ(depth);
   }
@@ -477,11 +478,7 @@ void CreateOptionsPanel() {
     return;
   }
   kvl::LogRawF("interface: options panel up");
-  if (InterfaceWindow* title = Win(kOptionsTitleId)) {
-    title->SetClientDrawObject(new InterfaceTextObjectSprite);
-    title->SetFont(GetFontTableEntry(gOptionsPanelFontIndex));
-    title->SetClientDrawText(Row(315).c_str());
-  }
+  UIMain_SetTitleText(gSetOnOffRoot, kOptionsTitleId, Row(315).c_str());
   InterfaceWindow* renderer = Win(120018);
   const auto d = static_cast<int16_t>((renderer ? renderer->mDepth : 1) + 2);
   for (int32_t id : {int32_t{120018}, int32_t{120019}}) {
@@ -508,7 +505,11 @@ void CreateOptionsPanel() {
   setBar(kQualityBarId, c.soundQuality);
   for (const SoundRow& s : kSounds) setBar(s.bar, (c.*s.volume).volume);
   LabelValue(120008, c.renderer != 0 ? 316 : 317, -1);
-  LabelValue(120010, 348, 349);
+  // The second word names a chosen card only while the display offers a choice of devices. The
+  // display here enumerates exactly one device (the window's own), and start-up turns a chosen card
+  // 1 back to 0 for it, so the row shows 349 on every machine this runs on.
+  const bool cardChoice = c.videoCard != 0 && gei_DDraw && gei_DDraw->md_DeviceCount > 1;
+  LabelValue(120010, 348, cardChoice ? 350 : 349);
   options_panel::DoScroll(kQualityBarId, c.soundQuality);
   for (const SoundRow& s : kSounds) {
     CPlayerSettings::Volume& volume = Cur().*s.volume;

@@ -350,6 +350,7 @@ void InitGameUI() {
   if (!gUIRootWindow) return;
   UI_FlushAllMessages();
   UI_UseInterfaceSize(1);
+  gText.InitThemeSpecific();
   CreateStaticTags();
   CMouse::Get();
   UI_LinkLight();
@@ -391,6 +392,7 @@ void DeInitGameUI() {
   if (gGameWindow) UI_SendMessage(gGameWindow, kMsgClose, 0, 0);
   if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgClose, 0, 0);
   DestroyStaticTags();
+  gText.DeInitThemeSpecific();
 }
 
 void InitLobbyUI() {

@@ -1276,6 +1276,33 @@ TEST_F(FirstHour, TheLobbyMenuAndItsPanelsReadAsWords) {
   ExpectWordsOnly(log_);
 }
 
+// The options panel, opened from the lobby's menu: its title stands over the panel in the panels'
+// title colour, as every panel's title does, and the game size's three shape buttons show their
+// names as column headings, the shape of the game's size (4:3 at 640 x 480) down.
+TEST_F(FirstHour, TheOptionsPanelsTitleAndShapeButtonsShowTheirWords) {
+  constexpr int kOpen = 50, kStill = 62;
+  const std::vector<std::string> input = {"--click", kFirstPlayer + "@20", "--key", "esc@40", "--click",
+                                          "320,28@" + std::to_string(kOpen)};
+  const kvl::test::ChildResult r = Play(kStill + 4, input, "frames");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_GT(PassOfLine(log_, "interface: options panel up"), 0) << log_;
+  const fs::path frame = kvl::test::FrameBefore(log_, dir_ / "frames", kStill + 1);
+  ASSERT_FALSE(frame.empty()) << log_;
+  ASSERT_NE(frame, kvl::test::FrameBefore(log_, dir_ / "frames", kOpen + 1)) << "no frame after the click\n" << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+  const auto titleColour = [](const uint8_t* p) {
+    return std::abs(p[0] - 234) < 24 && std::abs(p[1] - 239) < 24 && std::abs(p[2] - 102) < 40;
+  };
+  EXPECT_EQ(TextAt(shot, u"Options", 0, 0, 640, 60, titleColour).size(), 1u) << frame;
+  const auto up = [](const uint8_t* p) {
+    return std::abs(p[0] - 176) < 24 && std::abs(p[1] - 200) < 24 && std::abs(p[2] - 216) < 24;
+  };
+  const auto down = [](const uint8_t* p) { return p[0] > 220 && p[1] > 210 && p[2] < 110; };
+  EXPECT_EQ(TextAt(shot, u"4:3", 0, 90, 640, 160, down).size(), 1u) << frame;
+  for (const char16_t* shape : {u"16:10", u"16:9"})
+    EXPECT_EQ(TextAt(shot, shape, 0, 90, 640, 160, up).size(), 1u) << frame;
+}
+
 // Into the opened park with the cheat keys on (Shift+Ctrl+Alt+C) and a few visitors let in at the
 // pointer (Shift+Ctrl+1), from the kit's lobby on a 100 ms clock.
 std::vector<std::string> IntoAnOpenParkWithVisitors() {

@@ -422,16 +422,20 @@ TEST_F(LoomLines, SocketTransportOnLoopback) {
   loom::SocketTransport socket;
   ASSERT_TRUE(socket.Open("127.0.0.1", server->Port(), stop)) << socket.Failure();
   ASSERT_TRUE(server->WaitForAccepted(1, 30000));
+
+  // Stopped, it connects to nothing, though this server would take the connection at once.
+  std::atomic<bool> stopped_flag{true};
+  loom::SocketTransport stopped;
+  EXPECT_FALSE(stopped.Open("127.0.0.1", server->Port(), stopped_flag)) << "a stopped open connected";
+  EXPECT_EQ(stopped.Failure(), "") << "stopped before any failure";
+  EXPECT_EQ(stopped.Wait(false, 0), -1) << "a stopped open left a socket";
+
   server.reset();  // the peer closes
   unsigned char byte = 0;
   ssize_t n = -2;
   for (int i = 0; i < 50 && n == -2; ++i)
     if (socket.Wait(false, 100) & 1) n = socket.Receive(&byte, 1);
   EXPECT_EQ(n, 0);
-
-  stop = true;
-  loom::SocketTransport stopped;
-  EXPECT_FALSE(stopped.Open("127.0.0.1", kvl::test::FreeLoopbackPort(), stop));
 
   // A refusing hook ends every line before the resolver runs, with its text as the reason.
   loom::SetNameLookup([](const std::string&) { return std::string("not on the list"); });

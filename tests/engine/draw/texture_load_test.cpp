@@ -576,7 +576,8 @@ TEST(MadeTextures, AMadeTextureTakesItsSideFromTheFrameRecord) {
   ASSERT_EQ(ref.Load(&made, &info), 1);
   EXPECT_EQ(ref.mFrameCount, -32768);
   EXPECT_EQ(ref.mpps_TEntry[0]->mSrcWidth, 64);
-  EXPECT_EQ(ref.mpps_TEntry[0]->md_Flags & ~TEFLAG_SIZE_MASK, 0x1000240u);
+  EXPECT_EQ(ref.mpps_TEntry[0]->md_Flags, 0x1000240u);
+  EXPECT_EQ(ref.mpps_TEntry[0]->GetBestSize(), 2) << "the class comes from its width";
   EXPECT_EQ(ref.Close(), 1);
   name[6] = 2;  // 512: beyond a page
   CsTexture big;

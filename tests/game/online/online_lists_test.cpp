@@ -1,8 +1,12 @@
 // The city connection and the online lists over the fake back end, and their replies fed the way
 // the online service client hands them over: rows become records, statuses reach the list that
 // asked, stale replies are dropped, unchanged data stays, and the connection closes when idle.
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "game/online/pointer_words.h"
 #include "host/arena.h"
 #include "online/loom_lists.h"
 #include "studio/QdTime.h"
@@ -22,6 +26,14 @@ void AfterList(int32_t status, const void*, void* records) {
   ++gList.calls;
   gList.status = status;
   gList.records = records ? static_cast<std::vector<CFSOnlineCity*>*>(records)->size() : 0;
+}
+
+// Makes the list call AfterList back with no context, the way a park list's GetList keeps its pair.
+template <typename List>
+void CallsAfterList(List& list) {
+  PortKeepListPointers(AfterList, nullptr);
+  list.mCallbackWord = FunctionWord(AfterList);
+  list.mContextWord = 0;
 }
 
 uint32_t Bits(float f) {
@@ -113,7 +125,7 @@ TEST_F(OnlineLists, StatusRepliesAndUnchangedData) {
     list.mPending = 1;
     list.mDataHeld = c.held ? 1 : 0;
     FSOnlineCityServerConnectionCallback(c.status, 33, nullptr, nullptr);
-    list.mCallback = AfterList;
+    CallsAfterList(list);
     ASSERT_EQ(list.mArrived, 1u) << c.status;
     list.mPending = 0;
     list.CompleteGetList(0);
@@ -140,7 +152,7 @@ TEST_F(OnlineLists, ParkRowsGoToTheFirstListAskingAndStaleRowsAreDropped) {
   system->CityServerConnectionCallback(3, 500, rows);
   EXPECT_EQ(system->mTopTenList->mReceived, rows);
   EXPECT_EQ(system->mCityParkList->mReceived, nullptr);
-  system->mTopTenList->mCallback = AfterList;
+  CallsAfterList(*system->mTopTenList);
   system->mTopTenList->CompleteGetList(0);
   ASSERT_EQ(system->mTopTenList->mRecords.size(), 1u);
   const CFSOnlinePark* park = system->mTopTenList->ReturnParkInfo(0);
@@ -160,6 +172,92 @@ TEST_F(OnlineLists, ParkRowsGoToTheFirstListAskingAndStaleRowsAreDropped) {
   system->CityServerConnectionCallback(3, 500, stale);
   EXPECT_EQ(system->mTopTenList->mReceived, nullptr);
   EXPECT_EQ(stale->useCount, 1);
+}
+
+// Every completion goes through the caller hook with the two words; the default hook finds the pair
+// each list was asked with, and the lists asked without a callback call nobody.
+struct Answer {
+  const void* context = nullptr;
+  int32_t status = -1;
+  int calls = 0;
+};
+Answer gFirst, gSecond;
+std::vector<std::pair<uint32_t, uint32_t>> gHookWords;
+void AfterFirst(int32_t status, const void* context, void*) { gFirst = {context, status, gFirst.calls + 1}; }
+void AfterSecond(int32_t status, const void* context, void*) { gSecond = {context, status, gSecond.calls + 1}; }
+void WatchingCaller(uint32_t callbackWord, int32_t status, uint32_t contextWord, void* records) {
+  gHookWords.emplace_back(callbackWord, contextWord);
+  CallListCallbackDefault(callbackWord, status, contextWord, records);
+}
+
+TEST_F(OnlineLists, EachListCallsBackThePairItWasAskedWith) {
+  CFSOnlineSystem* system = LoggedIn();
+  online::Park park;
+  park.id = 3;
+  service_->parks = {park};
+  gFirst = gSecond = {};
+  gHookWords.clear();
+  gOnlineListCallbackCaller = WatchingCaller;
+  int first = 0, second = 0;
+  system->mCityList->GetList(AfterFirst, &first);
+  system->mTopTenList->GetList(7, AfterSecond, &second);
+  system->mCityParkList->GetList(7, AfterFirst, &second);
+  for (int i = 0; i < 50 && (gFirst.calls < 2 || gSecond.calls < 1); ++i) Tick();
+  gOnlineListCallbackCaller = CallListCallbackDefault;
+  EXPECT_EQ(gFirst.calls, 2) << "the city list and the park list asked with AfterFirst, within 50 ticks";
+  EXPECT_EQ(gSecond.calls, 1) << "the top ten, within 50 ticks";
+  EXPECT_EQ(gSecond.context, &second);
+  EXPECT_EQ(gSecond.status, 0);
+  // The themes, servers, rides and chat satellites asked when the connection opened called nobody:
+  // only the three pairs reached the hook.
+  const std::vector<std::pair<uint32_t, uint32_t>> words = {{FunctionWord(AfterFirst), PointerWord(&first)},
+                                                              {FunctionWord(AfterSecond), PointerWord(&second)},
+                                                              {FunctionWord(AfterFirst), PointerWord(&second)}};
+  std::vector<std::pair<uint32_t, uint32_t>> seen = gHookWords;
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::pair<uint32_t, uint32_t>> wanted = words;
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(seen, wanted);
+}
+
+std::vector<int32_t> gDeletedParks;
+void CountingParkDeleter(CFSOnlinePark* park) {
+  gDeletedParks.push_back(park->id);
+  delete park;
+}
+
+TEST_F(OnlineLists, ARecordDestroyedLeavesItsListAndDeletionGoesThroughTheDeleter) {
+  CFSOnlineSystem* system = LoggedIn();
+  CFSOnlineSystemParkList& list = *system->mCityParkList;
+  for (int32_t id : {1, 2, 3, 4}) {
+    auto* park = new CFSOnlinePark;
+    park->id = id;
+    park->list = &list;
+    list.mRecords.push_back(park);
+  }
+  delete list.mRecords[1];
+  delete list.mRecords.back();
+  ASSERT_EQ(list.mRecords.size(), 2u);
+  EXPECT_EQ(list.ReturnParkInfo(0)->id, 1);
+  EXPECT_EQ(list.ReturnParkInfo(1)->id, 3);
+  CFSOnlinePark copy = *list.ReturnParkInfo(0);  // a copy belongs to no list
+  EXPECT_EQ(copy.list, nullptr);
+
+  // New rows replace the records through the kind's deleter, from the head.
+  gDeletedParks.clear();
+  void (*const before)(CFSOnlinePark*) = gParkRecordDeleter;
+  gParkRecordDeleter = CountingParkDeleter;
+  lists::InfoWriter writer(sizeof(ccParkInfo), 1);
+  writer.Word(0, offsetof(ccParkInfo, col2), 12);
+  auto* rows = writer.Give<ccParkInfo>(1, 5);
+  list.mRequest = 600;
+  ASSERT_TRUE(list.TakeRows(600, rows));
+  list.CompleteGetList(0);
+  gParkRecordDeleter = before;
+  EXPECT_EQ(gDeletedParks, (std::vector<int32_t>{1, 3}));
+  ASSERT_EQ(list.mRecords.size(), 1u);
+  EXPECT_EQ(list.ReturnParkInfo(0)->id, 12);
+  EXPECT_EQ(list.ReturnParkInfo(0)->list, &list);
 }
 
 TEST_F(OnlineLists, CityListWhilePublishingNeedsTheChildLockBit) {
