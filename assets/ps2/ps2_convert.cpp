@@ -658,7 +658,8 @@ bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<
   leftover.path.clear();
 
   const std::string stamp = Ps2ConverterStampPath(dataFolder);
-  if (!WriteFile(stamp + ".tmp", {'1', '\n'}, error)) return false;
+  const std::string version = std::to_string(kPs2ConverterVersion) + "\n";
+  if (!WriteFile(stamp + ".tmp", {version.begin(), version.end()}, error)) return false;
   fs::rename(stamp + ".tmp", stamp, ec);
   if (ec) {
     ::unlink((stamp + ".tmp").c_str());

@@ -72,8 +72,12 @@ TEST_F(Ps2Import, TheKitDiscAsAFolderAndAsAnImageBecomesTheCharacterPacks) {
 
     const fs::path content = fs::path(data) / "assets" / "ps2";
     EXPECT_EQ(test::ReadFile(content / "converter.txt"), "1\n");
-    EXPECT_EQ(ReadPs2ConverterStamp(data), 1);
+    EXPECT_EQ(ReadPs2ConverterStamp(data), kPs2ConverterVersion);
     EXPECT_TRUE(Ready(data)) << dropped;
+    // The launcher takes only the converter's own version as ready: a stamp of another number is not.
+    std::ofstream(content / "converter.txt", std::ios::trunc) << kPs2ConverterVersion + 1 << "\n";
+    EXPECT_FALSE(Ready(data)) << dropped;
+    std::ofstream(content / "converter.txt", std::ios::trunc) << kPs2ConverterVersion << "\n";
     size_t packs = 0, textures = 0;
     for (const auto& entry : fs::directory_iterator(content)) {
       const std::string name = entry.path().filename().string();
