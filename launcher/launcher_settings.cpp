@@ -133,7 +133,7 @@ std::string ModContentFolder(const ui::ImporterBackend& backend, const mods::Mod
 bool ModContentReady(const ui::ImporterBackend& backend, const mods::Mod& mod) {
   if (mod.content.empty()) return true;
   if (mod.content == "bkw") return BkwContentReady(ModContentFolder(backend, mod));
-  if (mod.content == "ps2") return assets::ReadPs2ConverterStamp(backend.DataFolder()) == 1;
+  if (mod.content == "ps2") return assets::ReadPs2ConverterStamp(backend.DataFolder()) == assets::kPs2ConverterVersion;
   return !FindContentRides(ModContentFolder(backend, mod), {}, nullptr).empty();
 }
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,6 +17,7 @@
 #include "assets/formats/tga_head.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
+#include "base/small_file.h"
 
 namespace kvl::assets {
 
@@ -488,9 +489,14 @@ std::string Ps2ConverterStampPath(const std::string& dataFolder) {
 }
 
 int32_t ReadPs2ConverterStamp(const std::string& dataFolder) {
-  std::ifstream in(Ps2ConverterStampPath(dataFolder));
+  // A regular file of at most 1 MiB: a pipe or a device linked in its place is not waited on or read
+  // without end (the launcher reads the stamp before every start with the mod on).
+  constexpr uint64_t kStampBytes = 1 << 20;
+  std::string text;
+  if (!kvl::ReadFileUpTo(Ps2ConverterStampPath(dataFolder), kStampBytes, text)) return 0;
+  std::istringstream in(text);
   int32_t value = 0;
-  if (!in || !(in >> value)) return 0;
+  if (!(in >> value)) return 0;
   return value < 0 ? 0 : value;
 }
 
@@ -652,7 +658,8 @@ bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<
   leftover.path.clear();
 
   const std::string stamp = Ps2ConverterStampPath(dataFolder);
-  if (!WriteFile(stamp + ".tmp", {'1', '\n'}, error)) return false;
+  const std::string version = std::to_string(kPs2ConverterVersion) + "\n";
+  if (!WriteFile(stamp + ".tmp", {version.begin(), version.end()}, error)) return false;
   fs::rename(stamp + ".tmp", stamp, ec);
   if (ec) {
     ::unlink((stamp + ".tmp").c_str());

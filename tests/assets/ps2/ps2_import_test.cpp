@@ -1,6 +1,7 @@
 // The road a player takes with a PlayStation 2 disc: dropped on the importer as a folder or an ISO image,
 // recognised, its characters converted into model packs the game reads, and the content reported ready.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,8 +15,10 @@
 #include "host/bkw_content.h"
 #include "launcher/launcher_settings.h"
 #include "launcher/ui/import_backend.h"
+#include "tests/kit/game_data.h"
 #include "tests/kit/ps2_disc.h"
 #include "tests/support/cancel_points.h"
+#include "tests/support/child_process.h"
 #include "tests/support/process_reads.h"
 #include "tests/support/temp_dir.h"
 
@@ -69,8 +72,12 @@ TEST_F(Ps2Import, TheKitDiscAsAFolderAndAsAnImageBecomesTheCharacterPacks) {
 
     const fs::path content = fs::path(data) / "assets" / "ps2";
     EXPECT_EQ(test::ReadFile(content / "converter.txt"), "1\n");
-    EXPECT_EQ(ReadPs2ConverterStamp(data), 1);
+    EXPECT_EQ(ReadPs2ConverterStamp(data), kPs2ConverterVersion);
     EXPECT_TRUE(Ready(data)) << dropped;
+    // The launcher takes only the converter's own version as ready: a stamp of another number is not.
+    std::ofstream(content / "converter.txt", std::ios::trunc) << kPs2ConverterVersion + 1 << "\n";
+    EXPECT_FALSE(Ready(data)) << dropped;
+    std::ofstream(content / "converter.txt", std::ios::trunc) << kPs2ConverterVersion << "\n";
     size_t packs = 0, textures = 0;
     for (const auto& entry : fs::directory_iterator(content)) {
       const std::string name = entry.path().filename().string();
@@ -263,6 +270,36 @@ TEST_F(Ps2Import, ACancelDuringTheConversionLeavesNothingBehind) {
     const std::string name = entry.path().filename().string();
     EXPECT_FALSE(name.ends_with(".part") || name.ends_with(".frames")) << entry.path();
   }
+}
+
+// The real program started with the PlayStation 2 characters' mod on while a pipe stands where the
+// converter's stamp goes: the stamp is not waited on, it counts as none, and the game starts with the
+// mod left off as locked.
+TEST_F(Ps2Import, APipeInPlaceOfTheStampIsNotWaitedForAtTheStart) {
+  const fs::path data = dir / "data";
+  kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  std::ofstream(data / "launcher.ini", std::ios::app) << "mod.ps2-characters=1\n";
+  const fs::path stamp = Ps2ConverterStampPath(data.string());
+  fs::create_directories(stamp.parent_path());
+  ASSERT_EQ(mkfifo(stamp.c_str(), 0644), 0);
+  fs::create_directories(dir / "home");
+  const test::ChildResult run =
+      test::RunChild(KVL_LAUNCHER_KIT_EXE,
+                     {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
+                     {{"HOME", (dir / "home").string()},
+                      {"XDG_DATA_HOME", (dir / "xdg").string()},
+                      {"TMPDIR", dir.path().string()},
+                      {"KVL_GAME_DIR", ""},
+                      {"KVL_PS2_ROOT", ""},
+                      {"SDL_VIDEO_DRIVER", "offscreen"}},
+                     120);
+  ASSERT_NE(run.exitCode, -1) << "the game did not end: still waiting when the hang ceiling was reached";
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string log = test::ReadFile(data / "logs" / "launcher.log");
+  const size_t at = log.find("mods: ps2-characters ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_TRUE(line.ends_with(" is on but locked (no content in assets/ps2); left off")) << line;
 }
 
 }  // namespace
