@@ -283,6 +283,20 @@ TEST_F(Shell, OptionSThenOptionLRestoresThePark) {
   EXPECT_EQ(log_.substr(log_.find("debug: world digest "), 37), savedDigest);
 }
 
+// The game's own folder in the data folder, where it looks for a "development data" folder.
+fs::path GameFolderOf(const fs::path& data) { return data / "assets" / "eur" / "Korvo Data"; }
+
+// A plain file named "development data" beside the game's data is no folder to take the data from:
+// the game starts on its own data and the park plays.
+TEST_F(Shell, AFileNamedDevelopmentDataLeavesTheGameOnItsOwnData) {
+  Write();
+  ASSERT_TRUE(std::ofstream(GameFolderOf(dir_ / "data") / "development data") << "notes, not a folder\n");
+  const kvl::test::ChildResult r = Play(40 + kvl::test::kParkLater, kvl::test::IntoThePark());
+  ASSERT_EQ(r.exitCode, 0) << r.err << log_;
+  EXPECT_EQ(log_.find("could not be found or loaded"), std::string::npos) << log_;
+  EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
+}
+
 // Near-black pixels (the options panel's text) in a rectangle of a frame, shifted right by dx, as
 // positions relative to the unshifted rectangle.
 std::set<std::pair<int, int>> TextPixels(const kvl::test::FrameShot& f, int x0, int x1, int y0, int y1, int dx = 0) {
