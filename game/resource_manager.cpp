@@ -11,8 +11,6 @@
 using wml::FileSystem::CDiscFileStorage;
 using wml::FileSystem::CWadFileStorage;
 
-std::string gKVRemotePath;
-
 namespace {
 
 constexpr char kSeparator = ':';
@@ -105,8 +103,9 @@ void CKVBaseResource::AddLocalStorage(const char* path) {
 }
 
 void CKVBaseResource::AddRemoteStorage(const char* path) {
-  if (gKVRemotePath.empty()) return;
-  std::string remote = gKVRemotePath;
+  // The game's own data path, set once the project folder is known; before that there is none.
+  std::string remote = gKVFileInfo.GetRemotePath();
+  if (remote.empty()) return;
   AddSeparator(remote);
   remote += path;
   AddDiscStorage(remote.c_str());

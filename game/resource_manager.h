@@ -174,5 +174,3 @@ int QualifyFilename(std::string& path, std::string& root, std::string& out);
 std::string& strRemoveRootDirectory(std::string& path);
 void RemoveLeadingSeparators(std::string& path);
 std::string MakeFullFilename(const std::string& name, const std::string& path);
-// The remote data path the "all" storages add behind the local ones; empty for none.
-extern std::string gKVRemotePath;

@@ -170,6 +170,9 @@ class USoundChannel {
   static void SetSafeMode(bool on);
 };
 
+// The kind GetItem takes to accept a folder only; any other kind accepts a file as well.
+inline constexpr uint32_t kFolderItemKind = 0x666F6C64;  // 'fold'
+
 // One item of the Mac file system: a file or a folder. The game's folder items live with the Mac
 // file calls, which resolve them through the game paths.
 class UFileItem {

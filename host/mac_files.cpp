@@ -21,7 +21,6 @@ constexpr int16_t kDebugOptionsFile = 100;
 constexpr int32_t kFirstFolderId = 1000;  // clear of 2 (the volume's root) and 100 (debug options)
 constexpr ResType kDebugOptionsType = 0x444F5054;  // 'DOPT'
 constexpr char kDebugOptionsName[] = "debug options";
-constexpr uint32_t kFolderKind = 0x666F6C64;  // 'fold'
 
 // Length-prefixed strings live in game memory; a pointer this low is no string.
 constexpr uintptr_t kLowestString = 4096;
@@ -148,7 +147,7 @@ class GameFolder : public UFolder {
     const std::string found = kvl::FindHostPath(full);
     if (found.empty()) return nullptr;
     std::error_code ec;
-    if (kind == kFolderKind && !fs::is_directory(found, ec)) return nullptr;
+    if (kind == kFolderItemKind && !fs::is_directory(found, ec)) return nullptr;
     return new GameFolder(full + ":");
   }
 

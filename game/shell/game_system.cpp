@@ -624,7 +624,9 @@ void GAMESYSTEM_LobbySteps() {
 void GAMESYSTEM_Init() {
   gClock.UseFixedTime(32);
   SetThemeTextureDirectories(UseSmallTextures());
-  if (!ControlInit(0, nullptr)) {
+  // The words the engine keeps from the program's command line (none in this system: the launcher
+  // reads the real command line itself).
+  if (!ControlInit(gei_CommandLine.GetArgc(), gei_CommandLine.GetArgv())) {
     gExitError.ReportAnyError();
     return;
   }

@@ -155,7 +155,9 @@ bool Korvoland::Initialise() {
   KellsUtilities::UString programPath;
   KellsUtilities::UFolder* program = KellsUtilities::gThisProcess.GetFolder();
   program->GetPath(programPath);
-  KellsUtilities::UFileItem* development = program->GetItem(KellsUtilities::UString(kDevelopmentData), 0);
+  // Only a folder of that name is the project: a plain file of the name is not where the data is.
+  KellsUtilities::UFileItem* development =
+      program->GetItem(KellsUtilities::UString(kDevelopmentData), KellsUtilities::kFolderItemKind);
   if (development) {
     KellsUtilities::UString path;
     development->GetPath(path);

@@ -308,8 +308,8 @@ void HandleCamera() {
 
   float x = 0, y = 0;
   bool drive = true;  // steps 9 and the outward damping run
-  if (firstPerson) {
-    drive = walking;
+  if (walking) {
+    // The walker's own speed stands in for the scroll input below.
   } else if (rightButton && RightDragScrolls()) {
     x = nx, y = ny;
     gFirstPersonFlags &= ~FP_FOLLOWING_STAFF;
@@ -359,10 +359,11 @@ void HandleCamera() {
   if (std::fabs(gCameraF5BB4.x) < gCameraStopSpeed && std::fabs(gCameraF5BB4.z) < gCameraStopSpeed)
     gCameraF5BB4 = {};
 
-  // 11. Move.
+  // 11. Move. A rider's scrolling moves the park view they come back to; a rider who walks on
+  // after the ride keeps the walker's place, where the ride's entrance leads them to its exit.
   if (walking) {
     FirstPersonWalk(dt);
-  } else if (!riding) {
+  } else if (!riding || !(gFirstPersonFlags & FP_BACK_TO_WALKING)) {
     gCameraPosition.x += dt * gCameraF5BB4.x;
     gCameraPosition.z += dt * gCameraF5BB4.z;
   }

@@ -2,6 +2,7 @@
 // node, the switches between them and the orbit view, and the walker's wall collisions.
 #include <cmath>
 
+#include "base/log.h"
 #include "engine/models/v3e2.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/object.h"
@@ -241,6 +242,9 @@ int ToggleRideRideIn1stPerson(int rideInstance, int spriteMode, int force, int* 
       set->flags |= kRidden;
     }
     result = 1;
+    // The park view the rider leaves behind, which the runs compare with where it is later.
+    KellsUtilities::UDebug("riding ride %d, the park view looking at %.2f, %.2f\n", rideInstance, gCameraPosition.x,
+                           gCameraPosition.z);
   }
   if (spriteMode == 1 || (gFirstPersonFlags & FP_WALKING))
     ESP_SwitchToFirstPersonSprites();

@@ -3534,6 +3534,34 @@ TEST_F(FirstHour, TheFenceStandsAndTheCamcorderTakesARideFromAnyCellOfIt) {
   EXPECT_GT(fence, 2000);
 }
 
+// A rider's scrolling moves the park view they come back to. The park is laid out as the first hour
+// lays it, with a Twister to ride from its seat; C and a click on its roof take the player on the
+// ride, keypad 8 (scroll forward) is held for four passes on it, and Escape leaves it. The park view
+// the ride was boarded from is logged, and the view the level is left with lies well away from it.
+TEST_F(FirstHour, ARidersScrollingMovesTheParkViewTheyComeBackTo) {
+  constexpr int kPointed = 144, kCamcorder = 150, kRoof = 160, kClick = 176, kScroll = 186, kLeave = 196, kEnd = 204;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkSeatedTwister(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--move", At("120,140", kPointed), "--key", At("c", kCamcorder), "--move",
+                             At("100,160", kCamcorder + 4), "--move", At("120,140", kRoof), "--click",
+                             At("120,140", kClick), "--move", At("300,300", kClick + 4), "--hold",
+                             "Keypad 8@" + std::to_string(kScroll) + "-" + std::to_string(kScroll + 4), "--key",
+                             At("esc", kLeave)});
+  ASSERT_EQ(Play(kEnd, input).exitCode, 0) << log_;
+  float x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+  const std::string boarded = After(log_, "debug: riding ride ");
+  ASSERT_EQ(std::sscanf(boarded.c_str(), "%*d, the park view looking at %f, %f", &x0, &z0), 2) << log_;
+  ASSERT_EQ(std::sscanf(After(log_, "debug: camera left looking at ").c_str(), "%f, %f", &x1, &z1), 2) << log_;
+  const float moved = std::hypot(x1 - x0, z1 - z0);
+  std::printf("the park view moved %.2f units while the player rode (%.2f, %.2f to %.2f, %.2f)\n", moved, x0, z0,
+              x1, z1);
+  EXPECT_GT(moved, 20.0f);
+}
+
 // Riders walk on a ride's surface. Only this run's Twister walks its riders on and off between two
 // walk nodes 4 units above its base (its script asks for the ride's surface, not the nodes' height);
 // its box has no walkable face, so its surface is its base: the riders, walking and standing through

@@ -283,6 +283,41 @@ TEST_F(Shell, OptionSThenOptionLRestoresThePark) {
   EXPECT_EQ(log_.substr(log_.find("debug: world digest "), 37), savedDigest);
 }
 
+// The game's own folder in the data folder, where it looks for a "development data" folder.
+fs::path GameFolderOf(const fs::path& data) { return data / "assets" / "eur" / "Korvo Data"; }
+
+// A plain file named "development data" beside the game's data is no folder to take the data from:
+// the game starts on its own data and the park plays.
+TEST_F(Shell, AFileNamedDevelopmentDataLeavesTheGameOnItsOwnData) {
+  Write();
+  ASSERT_TRUE(std::ofstream(GameFolderOf(dir_ / "data") / "development data") << "notes, not a folder\n");
+  const kvl::test::ChildResult r = Play(40 + kvl::test::kParkLater, kvl::test::IntoThePark());
+  ASSERT_EQ(r.exitCode, 0) << r.err << log_;
+  EXPECT_EQ(log_.find("could not be found or loaded"), std::string::npos) << log_;
+  EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
+}
+
+// A "development data" folder beside the game's data is where the game looks first, and the game's
+// own data still serves the data, films and music that folder lacks. Here the folder holds a copy
+// of the game's data without its films: the logo film plays from the game's own data.
+TEST_F(Shell, ADevelopmentFolderFallsBackOnTheGamesOwnFilms) {
+  const fs::path film = dir_ / "film.mov";
+  kvl::kit::FilmShape shape;
+  shape.pictures = 200;  // longer than the run
+  ASSERT_TRUE(kvl::kit::WriteFilm(film, shape));
+  std::ifstream in(film, std::ios::binary);
+  Write({{"data:Movies:wm.mov", std::string(std::istreambuf_iterator<char>(in), {})}});
+  const fs::path game = GameFolderOf(dir_ / "data"), development = game / "development data";
+  fs::create_directories(development);
+  for (const fs::directory_entry& entry : fs::directory_iterator(game))
+    if (entry.path() != development)
+      fs::copy(entry.path(), development / entry.path().filename(), fs::copy_options::recursive);
+  ASSERT_GT(fs::remove_all(development / "data" / "Movies"), 0u);
+  const kvl::test::ChildResult r = Play(20, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err << log_;
+  EXPECT_NE(log_.find("movie: wm.mov"), std::string::npos) << log_;
+}
+
 // Near-black pixels (the options panel's text) in a rectangle of a frame, shifted right by dx, as
 // positions relative to the unshifted rectangle.
 std::set<std::pair<int, int>> TextPixels(const kvl::test::FrameShot& f, int x0, int x1, int y0, int y1, int dx = 0) {

@@ -198,6 +198,28 @@ TEST_F(Orbit, MiddleDragTurnsByThePointersDistanceFromTheMiddle) {
   EXPECT_NEAR(gCameraF5BF4 - before, 1.5f, 1e-5);
 }
 
+// While the player rides, the scroll keys still move the park view behind the ride, and once let go
+// its motion dies away as it does in the park view. A rider who walks on after the ride keeps the
+// walker's place: leaving the ride finds the exit from the entrance the walker stands on.
+TEST_F(Orbit, ARiderScrollsTheParkViewButAWalkerRidingKeepsTheirPlace) {
+  for (const int32_t flags : {int32_t{FP_RIDING}, int32_t{FP_RIDING | FP_BACK_TO_WALKING}}) {
+    SCOPED_TRACE(flags);
+    Restart();
+    gFirstPersonFlags = flags;
+    Hold(kPad8);
+    Frame(31);
+    EXPECT_NEAR(gCameraF5BB4.z, Expected(0.7f), 1e-5);
+    Let(kPad8);
+    Frame(31);
+    EXPECT_NEAR(gCameraF5BB4.z, Expected(0.7f) / (1 + 0.31f), 1e-5);
+    const float moved = gCameraPosition.z - 175;
+    if (flags & FP_BACK_TO_WALKING)
+      EXPECT_FLOAT_EQ(moved, 0);
+    else
+      EXPECT_NEAR(moved, 31 * Expected(0.7f) * (1 + 1 / 1.31f), 1e-3);
+  }
+}
+
 TEST_F(Orbit, AStillCameraIsNotReloadedAndTheExternalMatrixTakesOver) {
   Frame(10);
   sMatrix before = gCameraMatrix;
