@@ -57,8 +57,9 @@ void UIInterface::TogglePause() { TogglePauseUI(); }
 void UIInterface::ShowFirstPersonWindow(bool show) { UI_SwitchGameWindow(show ? 0 : 1); }
 void UIInterface::SwitchGameWindow() { ToggleGameWindow(); }
 void UIInterface::SetGameWindowCursor(int16_t cursor) {
+  // The game window's own setter, which also remembers the number it was given.
   if (gGameWindow) {
-    gGameWindow->setCursor(cursor);
+    UI_SetGameWindowCursor(cursor);
     return;
   }
   if (gOnlineWindow) gOnlineWindow->setCursor(cursor);
