@@ -75,17 +75,14 @@ PACKAGES=(
 )
 
 missing_packages() {
-  local p
-  for p in "${PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-      echo "$p"
-    fi
-  done
+  kvl_missing_debs "${PACKAGES[@]}"
 }
 
+# Root installs the test command's clang too, so that the first call of either command as root sets up
+# both; a user's scripts/run.sh does not ask for it, and a user's scripts/test.sh asks at its start.
 install_packages() {
   local missing=()
-  mapfile -t missing < <(missing_packages)
+  mapfile -t missing < <(kvl_missing_debs "${PACKAGES[@]}" "${KVL_CLANG_PACKAGES[@]}")
   if [ ${#missing[@]} -eq 0 ]; then
     return
   fi
@@ -265,7 +262,7 @@ setup_stamp() {
   local fonts=() f
   for f in "${FONT_FILES[@]}"; do fonts+=("$FONTS_DIR/$(basename "$f")"); done
   {
-    printf '%s\n' "${PACKAGES[@]}" "$SDL_DEB_VERSION" "$(id -u)"
+    printf '%s\n' "${PACKAGES[@]}" "${KVL_CLANG_PACKAGES[@]}" "$SDL_DEB_VERSION" "$(id -u)"
     fonts_wanted
     stat -c '%n %s %Y' /var/lib/dpkg/status "$SDL_PREFIX/.kvl-version" "$SDL_PREFIX/lib/libSDL3.so" "${fonts[@]}" \
       "$FONTS_DIR/.kvl-version" 2>&1
