@@ -275,14 +275,21 @@ checked_before() {
 }
 
 # Processor seconds of a first build from an empty compiler cache: everything (3,610 s measured on
-# 17 December 2026), and the program alone, about a third of it (its 392 steps took 34% of the
-# whole build's step time); a build uses every core.
+# 17 December 2026), and the program alone, about a third of it (its 394 of the build's 866 steps
+# took 34% of the whole build's step time); a build uses every core.
 FIRST_BUILD_ALL=3610
 FIRST_BUILD_PROGRAM=1240
-first_build_minutes() {
-  local cores
+# "about N minutes on this machine's C cores when nothing else runs": the figure holds for idle cores,
+# and a machine busy with other work (its load now, when it is 1 or more) takes longer.
+first_build_estimate() {
+  local cores load
   cores=$(nproc)
-  echo $((($1 + cores * 60 - 1) / (cores * 60)))
+  printf 'about %d minutes on this machine'\''s %d cores when nothing else runs' \
+    $((($1 + cores * 60 - 1) / (cores * 60))) "$cores"
+  load=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || true)
+  case $load in
+    [1-9]*) printf '; they are busy now (load %s), so it takes longer' "$load" ;;
+  esac
 }
 
 build_project() {
@@ -301,11 +308,11 @@ build_project() {
   esac
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     if [ "${KVL_SETUP_TARGETS:-}" = kvl_launcher ]; then
-      say "building the program (about $(first_build_minutes "$FIRST_BUILD_PROGRAM") minutes on this machine's $(nproc) cores the first time, less with a warm compiler cache)"
+      say "building the program ($(first_build_estimate "$FIRST_BUILD_PROGRAM") the first time, less with a warm compiler cache)"
     elif [ -n "${KVL_SETUP_TARGETS:-}" ]; then
       say "building ${KVL_SETUP_TARGETS}"
     else
-      say "building everything: the program, the test programs, the kit and the benchmarks (about $(first_build_minutes "$FIRST_BUILD_ALL") minutes on this machine's $(nproc) cores the first time, less with a warm compiler cache)"
+      say "building everything: the program, the test programs, the kit and the benchmarks ($(first_build_estimate "$FIRST_BUILD_ALL") the first time, less with a warm compiler cache)"
     fi
     mkdir -p "$BUILD_DIR"
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
