@@ -326,6 +326,12 @@ build_project() {
   fi
   local targets=()
   read -r -a targets <<<"${KVL_SETUP_TARGETS:-}"
+  # A build with nothing to do says nothing: scripts/run.sh's every later call would otherwise start
+  # with ninja's "no work to do". Ninja's dry run answers that alone when it is so; anything else (work,
+  # or an error, which the build then shows) goes on to the build.
+  if [ "$(cmake --build "$BUILD_DIR" ${targets[@]:+--target "${targets[@]}"} -- -n 2>/dev/null)" = "ninja: no work to do." ]; then
+    return
+  fi
   if ! cmake --build "$BUILD_DIR" ${targets[@]:+--target "${targets[@]}"}; then
     if [ "${KVL_WARNINGS_AS_ERRORS:-}" != 1 ] && grep -qx 'KVL_WARNINGS_AS_ERRORS:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
       say "$BUILD_DIR takes warnings as errors (scripts/test.sh set it so); KVL_WARNINGS_AS_ERRORS=0 keeps them warnings"
