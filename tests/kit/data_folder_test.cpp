@@ -57,9 +57,10 @@ TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
 }
 
 // A working run tells the player on standard error only what to act on: the game code's debug and
-// log manager lines, the host layers' notes and the ALSA library's complaints on a machine without a
-// sound card (SDL looks for a device as a player's run does) go to the log file alone, which keeps
-// them all. Before, this run printed some three hundred lines there.
+// log manager lines, the host layers' notes, the ALSA library's complaints on a machine without a
+// sound card and the PipeWire client library's on one without its configuration (SDL looks for a
+// device as a player's run does) go to the log file alone, which keeps them all. Before, this run
+// printed some three hundred lines there.
 TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
   TempDir dir;
   const fs::path data = dir / "data";
@@ -82,7 +83,8 @@ TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   int forTheLog = 0;
   for (const std::string& line : lines) {
-    for (const char* kind : {"debug: ", "[engine ", "platform: ", "ALSA lib "})
+    // PipeWire's own lines begin with their level and a time: "[W][02530.508848] pw.conf | ...".
+    for (const char* kind : {"debug: ", "[engine ", "platform: ", "ALSA lib ", "[W][", "[E]["})
       if (line.rfind(kind, 0) == 0) ++forTheLog;
     if (line.empty()) ++forTheLog;  // the game's debug lines that end in a newline of their own
   }
