@@ -96,6 +96,27 @@ TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
   EXPECT_EQ(log.find("ALSA lib "), std::string::npos);
 }
 
+// SDL tries Wayland first, as on a desktop; in a session without a runtime folder the Wayland library
+// complains of it before SDL goes on to X11. The complaint goes to the log file alone. (Wayland alone
+// here, with no display to go on to: the run ends without a window, past each place video starts.)
+TEST(KitDataFolder, TheWaylandLibrarysComplaintGoesToTheLog) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  const std::map<std::string, std::string> env = {
+      {"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "xdg").string()},
+      {"TMPDIR", dir.path().string()},   {"KVL_GAME_DIR", ""},
+      {"SDL_VIDEO_DRIVER", "wayland"},   {"XDG_RUNTIME_DIR", ""}};
+  fs::create_directories(dir / "home");
+  const kvl::test::ChildResult run = kvl::test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"}, env);
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  EXPECT_EQ(run.err.find("XDG_RUNTIME_DIR"), std::string::npos) << run.err;
+  EXPECT_NE(log.find("\nplatform: the Wayland library says: error: XDG_RUNTIME_DIR is invalid or not set"),
+            std::string::npos)
+      << log;
+}
+
 // Old saves whose copy fails leave a mark that they are still owed. The mark is made new: a link
 // planted at its name is taken away, and the file it pointed to is left as it was.
 TEST(KitDataFolder, TheMarkOfOwedSavesIsNeverWrittenThroughALink) {
