@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "base/log.h"
 #include "host/language_pack.h"
+#include "launcher/log_file.h"
 #include "launcher/program.h"
 #include "launcher/window_script.h"
 #include "platform/renderer_choice.h"
@@ -18,7 +19,9 @@ namespace kvl::launcher {
 
 namespace {
 
-constexpr size_t kLogKeptMegabytes = 5;
+// The log's limits as its cutting keeps them, in the usage text's megabytes.
+constexpr size_t kLogLimitMegabytes = kLogFileLimit / 1000000;
+constexpr size_t kLogKeptWhenCutMegabytes = kLogKeptWhenCut / 1000000;
 
 const char kUsage[] =
     "usage: %s [options]\n"
@@ -101,9 +104,11 @@ const char kUsage[] =
     "  --version      print the version and exit\n"
     "  --check-updates  ask the release service once, print the answer, exit 0\n"
     "\n"
-    "Every run's log is also written to logs/launcher.log in the data folder, one file that each run adds to\n"
-    "(the newest %zu MB are kept), under a header with the run's number, the launcher's version, the system\n"
-    "and the hardware: a bug report attaches the file that the About box's Export logs saves\n";
+    "Every run's log is also written to logs/launcher.log in the data folder, one file that each run adds to,\n"
+    "under a header with the run's number, the launcher's version, the system and the hardware. Past %zu MB\n"
+    "it is cut to the runs that begin in its newest %zu MB (%zu MB while a run goes on): older runs go whole,\n"
+    "and a newest run larger than that alone keeps its header and its newest lines. A bug report attaches\n"
+    "the file that the About box's Export logs saves\n";
 
 struct ParseState {
   StartupOptions& options;
@@ -112,6 +117,8 @@ struct ParseState {
   char** argv;
   int index;  // the option's position; options that take more than their value move it on
   const char* option;
+  // Only checking: the values are read into scratch records and no run-wide switch is set.
+  bool checkOnly = false;
 };
 
 // Answered by an option's handler: kGoOn, or the run's exit code.
@@ -164,7 +171,8 @@ int Play(ParseState& s, const char* v) {
   return kGoOn;
 }
 
-int FromLauncher(ParseState&, const char* v) {
+int FromLauncher(ParseState& s, const char* v) {
+  if (s.checkOnly) return kGoOn;
   gFromLauncher = v;
   return kGoOn;
 }
@@ -188,53 +196,56 @@ int Verify(ParseState& s, const char*) {
   return kGoOn;
 }
 
-int Program(ParseState&, const char* v) {
+int Program(ParseState& s, const char* v) {
+  if (s.checkOnly) return kGoOn;
   Log("launcher: --program %s is not used", v);
   return kGoOn;
 }
 
-int NoPreload(ParseState&, const char*) {
+int NoPreload(ParseState& s, const char*) {
+  if (s.checkOnly) return kGoOn;
   gNoPreload = true;
   return kGoOn;
 }
 
-int WindowClick(ParseState&, const char* v) {
+int WindowClick(ParseState& s, const char* v) {
   ui::WindowPlacement::Click click;
   if (sscanf(v, "%f,%f@%d", &click.x, &click.y, &click.frame) != 3 || click.frame < 1)
     return Refuse("launcher: --window-click wants X,Y@F (window point and drawn frame from 1): %s\n", v);
-  gWindowClicks.push_back(click);
+  if (!s.checkOnly) gWindowClicks.push_back(click);
   return kGoOn;
 }
 
-int WindowWheel(ParseState&, const char* v) {
+int WindowWheel(ParseState& s, const char* v) {
   ui::WindowPlacement::Wheel wheel;
   if (sscanf(v, "%f,%f,%f@%d", &wheel.x, &wheel.y, &wheel.notches, &wheel.frame) != 4 || wheel.frame < 1)
     return Refuse(
         "launcher: --window-wheel wants X,Y,NOTCHES@F (window point, turns, drawn frame from 1): %s\n", v);
-  gWindowWheels.push_back(wheel);
+  if (!s.checkOnly) gWindowWheels.push_back(wheel);
   return kGoOn;
 }
 
-int WindowDrop(ParseState&, const char* v) {
+int WindowDrop(ParseState& s, const char* v) {
   ui::WindowPlacement::Drop drop;
   if (!SplitAtPass(v, drop.path, drop.frame) || drop.path.empty() || drop.frame < 1)
     return Refuse("launcher: --window-drop wants PATH@F (a file or folder and a drawn frame from 1): %s\n", v);
-  gWindowDrops.push_back(drop);
+  if (!s.checkOnly) gWindowDrops.push_back(drop);
   return kGoOn;
 }
 
-int WindowWait(ParseState&, const char* v) {
+int WindowWait(ParseState& s, const char* v) {
   ui::WindowPlacement::Wait wait;
   if (!SplitAtPass(v, wait.text, wait.frame) || wait.text.empty() || wait.frame < 1)
     return Refuse("launcher: --window-wait wants TEXT@F (the text of a log line and a drawn frame from 1): %s\n", v);
-  gWindowWaits.push_back(wait);
+  if (!s.checkOnly) gWindowWaits.push_back(wait);
   return kGoOn;
 }
 
-int WindowSize(ParseState&, const char* v) {
+int WindowSize(ParseState& s, const char* v) {
   int w = 0, h = 0;
   if (sscanf(v, "%dx%d", &w, &h) != 2 || w < 1 || h < 1)
     return Refuse("launcher: --window-size wants WxH (points): %s\n", v);
+  if (s.checkOnly) return kGoOn;
   gWindowWidth = w;
   gWindowHeight = h;
   return kGoOn;
@@ -319,7 +330,7 @@ int Resolution(ParseState& s, const char* v) {
     PrintUsage(stderr, s.argv[0]);
     return 2;
   }
-  Log("resolution override: %s", v);
+  if (!s.checkOnly) Log("resolution override: %s", v);
   s.options.resolutionGiven = true;
   return kGoOn;
 }
@@ -548,7 +559,7 @@ void LogProbeLine(const char* line) { Log("%s", line); }
 
 int Probe(ParseState& s, const char*) {
   s.config.probe = 1;
-  kvl_probe::gLog = LogProbeLine;
+  if (!s.checkOnly) kvl_probe::gLog = LogProbeLine;
   return kGoOn;
 }
 
@@ -577,7 +588,8 @@ int Mute(ParseState& s, const char*) {
   return kGoOn;
 }
 
-int OnlineServer(ParseState&, const char* v) {
+int OnlineServer(ParseState& s, const char* v) {
+  if (s.checkOnly) return kGoOn;
   gOnlineServer = v;
   return kGoOn;
 }
@@ -600,17 +612,19 @@ int NoFit(ParseState& s, const char*) {
 int Renderer(ParseState& s, const char* v) {
   const std::string_view r = v;
   if (r != "vulkan" && r != "opengl") return Refuse("launcher: --renderer wants vulkan or opengl: %s\n", v);
-  gfx::Request(r == "vulkan" ? gfx::Api::Vulkan : gfx::Api::OpenGL);
+  if (!s.checkOnly) gfx::Request(r == "vulkan" ? gfx::Api::Vulkan : gfx::Api::OpenGL);
   s.options.rendererGiven = true;
   return kGoOn;
 }
 
-int StubAbort(ParseState&, const char*) {
+int StubAbort(ParseState& s, const char*) {
+  if (s.checkOnly) return kGoOn;
   gAbortOnStub = true;
   return kGoOn;
 }
 
-int StubTrace(ParseState&, const char*) {
+int StubTrace(ParseState& s, const char*) {
+  if (s.checkOnly) return kGoOn;
   gTraceStubs = true;
   return kGoOn;
 }
@@ -685,28 +699,28 @@ const Option* FindOption(const char* name) {
   exit(2);
 }
 
-}  // namespace
-
-bool TakesValue(const char* option) {
-  const Option* found = FindOption(option);
-  return found && found->takesValue;
-}
-
-void PrintUsage(FILE* to, const char* programName) { fprintf(to, kUsage, programName, kLogKeptMegabytes); }
-
-int ParseCommandLine(int argc, char** argv, StartupOptions& out) {
-  ParseState state{out, config(), argc, argv, 0, nullptr};
+// The one walk over the arguments: each option's handler reads its value into the state's records.
+int Parse(ParseState& state) {
+  const int argc = state.argc;
+  char** const argv = state.argv;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const Option* option = FindOption(arg);
     if (!option) {
       const bool help = strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0;
+      // The usage text is long: its first line says which argument sent it.
+      if (!help) LogRawF("launcher: unknown option: %s\n", arg);
       PrintUsage(help ? stdout : stderr, argv[0]);
       return help ? 0 : 2;
     }
     const char* value = nullptr;
     if (option->takesValue) {
-      if (i + 1 >= argc) ExitForMissingValue(argv[0]);
+      if (i + 1 >= argc) {
+        LogRawF("launcher: %s wants a value\n", arg);
+        if (!state.checkOnly) ExitForMissingValue(argv[0]);
+        PrintUsage(stderr, argv[0]);
+        return 2;
+      }
       value = argv[i + 1];
     }
     state.index = i;
@@ -716,6 +730,30 @@ int ParseCommandLine(int argc, char** argv, StartupOptions& out) {
     i = state.index + (option->takesValue ? 1 : 0);
   }
   return kGoOn;
+}
+
+}  // namespace
+
+bool TakesValue(const char* option) {
+  const Option* found = FindOption(option);
+  return found && found->takesValue;
+}
+
+void PrintUsage(FILE* to, const char* programName) {
+  fprintf(to, kUsage, programName, kLogLimitMegabytes, kLogLimitMegabytes, kLogKeptWhenCutMegabytes);
+}
+
+int ParseCommandLine(int argc, char** argv, StartupOptions& out) {
+  ParseState state{out, config(), argc, argv, 0, nullptr};
+  return Parse(state);
+}
+
+int CheckCommandLine(int argc, char** argv) {
+  StartupOptions options;
+  Config scratch;
+  ParseState state{options, scratch, argc, argv, 0, nullptr};
+  state.checkOnly = true;
+  return Parse(state);
 }
 
 }  // namespace kvl::launcher

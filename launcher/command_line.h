@@ -37,6 +37,11 @@ constexpr int kGoOn = -1;
 // and has none ends the process with exit code 2.
 int ParseCommandLine(int argc, char** argv, StartupOptions& out);
 
+// Reads the command line as ParseCommandLine does but keeps nothing of it, so that a refused one ends
+// the run before anything (the log, the per-user folder) is made: kGoOn when it would be taken, else
+// the exit code after the refusal's line and, for an unknown option or a missing value, the usage text.
+int CheckCommandLine(int argc, char** argv);
+
 // Whether an option takes the next argument as its value.
 bool TakesValue(const char* option);
 

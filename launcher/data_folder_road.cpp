@@ -37,6 +37,7 @@
 #include "launcher/ui/launcher_window.h"
 #include "launcher/window_script.h"
 #include "platform/handoff.h"
+#include "platform/library_messages.h"
 #include "platform/window.h"
 
 extern uint8_t gBackToLauncher;
@@ -84,6 +85,7 @@ std::string ExportLog(const std::string& path) {
 
 // The desktop mode of the chosen display, else of the primary one; null without video.
 const SDL_DisplayMode* DesktopMode() {
+  SendWindowLibraryMessagesToTheLog();
   if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) return nullptr;
   SDL_DisplayID display = ChosenDisplay();
   if (display == 0) display = SDL_GetPrimaryDisplay();
@@ -371,6 +373,7 @@ int ChooseFromDataFolder(Config& settings, StartupOptions& options) {
         SDL_SetHint("SDL_WINDOW_ACTIVATE_WHEN_SHOWN", "0");
         SDL_SetHint("SDL_WINDOW_ACTIVATE_WHEN_RAISED", "0");
       }
+      SendWindowLibraryMessagesToTheLog();
       if (SDL_InitSubSystem(SDL_INIT_VIDEO)) {
         LogDisplayOnce();
         placement.display = ChosenDisplay();

@@ -43,6 +43,7 @@
 #include "platform/gamework.h"
 #include "platform/handoff.h"
 #include "platform/keys.h"
+#include "platform/library_messages.h"
 #include "platform/renderer_choice.h"
 #include "platform/window.h"
 #include "sound/XnSoundMpeg.h"
@@ -107,6 +108,7 @@ void SetGlErrorDrain() {
 
 // The desktop mode of the chosen display, or of the primary one; null without video.
 const SDL_DisplayMode* DesktopMode() {
+  kvl::SendWindowLibraryMessagesToTheLog();
   if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) return nullptr;
   SDL_DisplayID display = ChosenDisplay();
   if (display == 0) display = SDL_GetPrimaryDisplay();

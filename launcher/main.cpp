@@ -164,6 +164,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A command line the run would refuse ends here, before the log file and the per-user folder that
+  // holds it are made: a mistyped option leaves nothing behind.
+  if (const int refused = CheckCommandLine(argc, argv); refused != kGoOn) return refused;
+
   // Before --from-launcher moves the run: a relative program path would not lead back to it.
   const std::string self = ProgramPathAtStart(argv[0]);
   const std::string fromLauncher = FromLauncherFolder(argc, argv);

@@ -13,6 +13,7 @@
 #include "host/game_paths.h"
 #include "host/host_hooks.h"
 #include "platform/handoff.h"
+#include "platform/library_messages.h"
 #include "platform/renderer_choice.h"
 
 namespace kvl::fit {
@@ -115,6 +116,7 @@ bool StartVideo() {
     SDL_SetHint("SDL_WINDOW_ACTIVATE_WHEN_SHOWN", "0");
     SDL_SetHint("SDL_WINDOW_ACTIVATE_WHEN_RAISED", "0");
   }
+  kvl::SendWindowLibraryMessagesToTheLog();
   if (!SDL_Init(SDL_INIT_VIDEO)) {
     kvl::Log("SDL_Init failed: %s", SDL_GetError());
     return false;

@@ -10,6 +10,9 @@
 #                     (and KVL_FUZZ_CHECK_DIR) once for the scripts it runs, so the line comes once.
 #   kvl_use_ccache    points ccache at the shared cache (CCACHE_DIR, default /var/cache/kvl-ccache),
 #                     which a user who may not write it still reads, adding nothing.
+#   kvl_missing_debs PACKAGE...  prints those of the Debian packages that are not installed.
+#   KVL_CLANG_PACKAGES  the packages of scripts/test.sh's clang check (scripts/fuzz.sh check), which
+#                     scripts/setup.sh installs as root with the rest and scripts/run.sh does not need.
 
 kvl_folder() {
   local name=$1 default=$ROOT/$1
@@ -41,4 +44,15 @@ kvl_use_ccache() {
   if [ -d "$CCACHE_DIR" ] && [ ! -w "$CCACHE_DIR" ]; then
     export CCACHE_READONLY=1 CCACHE_TEMPDIR=${CCACHE_TEMPDIR:-${TMPDIR:-/tmp}}
   fi
+}
+
+KVL_CLANG_PACKAGES=(clang libclang-rt-dev)
+
+kvl_missing_debs() {
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "$p"
+    fi
+  done
 }

@@ -28,12 +28,13 @@ else
   KVL_SETUP_ONLY_DEPS=1 "$ROOT/scripts/setup.sh"
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! dpkg-query -W -f='${Status}\n' clang libclang-rt-dev 2>/dev/null | grep -c 'install ok installed' | grep -qx 2; then
+mapfile -t missing_clang < <(kvl_missing_debs "${KVL_CLANG_PACKAGES[@]}")
+if [ ${#missing_clang[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
-    echo "fuzz: missing: the Debian packages clang and libclang-rt-dev; run scripts/fuzz.sh as root once to install them" >&2
+    echo "fuzz: missing: the Debian packages ${missing_clang[*]}; run scripts/fuzz.sh as root once to install them" >&2
     exit 1
   fi
-  apt-get update -q && apt-get install -y -q --no-install-recommends clang libclang-rt-dev
+  apt-get update -q && apt-get install -y -q --no-install-recommends "${missing_clang[@]}"
 fi
 if [ "$target" = check ]; then
   BUILD=${KVL_FUZZ_CHECK_DIR:-$(kvl_folder build-fuzz-check)}

@@ -75,17 +75,14 @@ PACKAGES=(
 )
 
 missing_packages() {
-  local p
-  for p in "${PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-      echo "$p"
-    fi
-  done
+  kvl_missing_debs "${PACKAGES[@]}"
 }
 
+# Root installs the test command's clang too, so that the first call of either command as root sets up
+# both; a user's scripts/run.sh does not ask for it, and a user's scripts/test.sh asks at its start.
 install_packages() {
   local missing=()
-  mapfile -t missing < <(missing_packages)
+  mapfile -t missing < <(kvl_missing_debs "${PACKAGES[@]}" "${KVL_CLANG_PACKAGES[@]}")
   if [ ${#missing[@]} -eq 0 ]; then
     return
   fi
@@ -265,7 +262,7 @@ setup_stamp() {
   local fonts=() f
   for f in "${FONT_FILES[@]}"; do fonts+=("$FONTS_DIR/$(basename "$f")"); done
   {
-    printf '%s\n' "${PACKAGES[@]}" "$SDL_DEB_VERSION" "$(id -u)"
+    printf '%s\n' "${PACKAGES[@]}" "${KVL_CLANG_PACKAGES[@]}" "$SDL_DEB_VERSION" "$(id -u)"
     fonts_wanted
     stat -c '%n %s %Y' /var/lib/dpkg/status "$SDL_PREFIX/.kvl-version" "$SDL_PREFIX/lib/libSDL3.so" "${fonts[@]}" \
       "$FONTS_DIR/.kvl-version" 2>&1
@@ -278,14 +275,21 @@ checked_before() {
 }
 
 # Processor seconds of a first build from an empty compiler cache: everything (3,610 s measured on
-# 17 December 2026), and the program alone, about a third of it (its 392 steps took 34% of the
-# whole build's step time); a build uses every core.
+# 17 December 2026), and the program alone, about a third of it (its 394 of the build's 866 steps
+# took 34% of the whole build's step time); a build uses every core.
 FIRST_BUILD_ALL=3610
 FIRST_BUILD_PROGRAM=1240
-first_build_minutes() {
-  local cores
+# "about N minutes on this machine's C cores when nothing else runs": the figure holds for idle cores,
+# and a machine busy with other work (its load now, when it is 1 or more) takes longer.
+first_build_estimate() {
+  local cores load
   cores=$(nproc)
-  echo $((($1 + cores * 60 - 1) / (cores * 60)))
+  printf 'about %d minutes on this machine'\''s %d cores when nothing else runs' \
+    $((($1 + cores * 60 - 1) / (cores * 60))) "$cores"
+  load=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || true)
+  case $load in
+    [1-9]*) printf '; they are busy now (load %s), so it takes longer' "$load" ;;
+  esac
 }
 
 build_project() {
@@ -304,11 +308,11 @@ build_project() {
   esac
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     if [ "${KVL_SETUP_TARGETS:-}" = kvl_launcher ]; then
-      say "building the program (about $(first_build_minutes "$FIRST_BUILD_PROGRAM") minutes on this machine's $(nproc) cores the first time, less with a warm compiler cache)"
+      say "building the program ($(first_build_estimate "$FIRST_BUILD_PROGRAM") the first time, less with a warm compiler cache)"
     elif [ -n "${KVL_SETUP_TARGETS:-}" ]; then
       say "building ${KVL_SETUP_TARGETS}"
     else
-      say "building everything: the program, the test programs, the kit and the benchmarks (about $(first_build_minutes "$FIRST_BUILD_ALL") minutes on this machine's $(nproc) cores the first time, less with a warm compiler cache)"
+      say "building everything: the program, the test programs, the kit and the benchmarks ($(first_build_estimate "$FIRST_BUILD_ALL") the first time, less with a warm compiler cache)"
     fi
     mkdir -p "$BUILD_DIR"
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
@@ -322,6 +326,12 @@ build_project() {
   fi
   local targets=()
   read -r -a targets <<<"${KVL_SETUP_TARGETS:-}"
+  # A build with nothing to do says nothing: scripts/run.sh's every later call would otherwise start
+  # with ninja's "no work to do". Ninja's dry run answers that alone when it is so; anything else (work,
+  # or an error, which the build then shows) goes on to the build.
+  if [ "$(cmake --build "$BUILD_DIR" ${targets[@]:+--target "${targets[@]}"} -- -n 2>/dev/null)" = "ninja: no work to do." ]; then
+    return
+  fi
   if ! cmake --build "$BUILD_DIR" ${targets[@]:+--target "${targets[@]}"}; then
     if [ "${KVL_WARNINGS_AS_ERRORS:-}" != 1 ] && grep -qx 'KVL_WARNINGS_AS_ERRORS:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
       say "$BUILD_DIR takes warnings as errors (scripts/test.sh set it so); KVL_WARNINGS_AS_ERRORS=0 keeps them warnings"

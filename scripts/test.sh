@@ -13,6 +13,16 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/folders.sh
 . "$ROOT/scripts/folders.sh"
+# The clang check comes after the build, and only root installs clang: a user learns it now, not after
+# a build of a quarter of an hour.
+if [ "$(id -u)" -ne 0 ]; then
+  mapfile -t missing_clang < <(kvl_missing_debs "${KVL_CLANG_PACKAGES[@]}")
+  if [ ${#missing_clang[@]} -gt 0 ]; then
+    echo "test: missing: the Debian packages ${missing_clang[*]}, for the clang check after the build" >&2
+    echo "test: run scripts/test.sh (or scripts/setup.sh) as root once to install them, then again as any user" >&2
+    exit 1
+  fi
+fi
 KVL_BUILD_DIR=$(kvl_build_dir)
 KVL_FUZZ_CHECK_DIR=${KVL_FUZZ_CHECK_DIR:-$(kvl_folder build-fuzz-check)}
 export KVL_BUILD_DIR KVL_FUZZ_CHECK_DIR

@@ -13,6 +13,7 @@
 
 #include "launcher/ui/launcher_ui.h"
 #include "launcher/updater.h"
+#include "platform/library_messages.h"
 
 namespace kvl::ui {
 
@@ -348,6 +349,7 @@ int RunLauncherWindow(ImportBackend& backend, LaunchChoice& choice, std::string&
     SDL_SetHint("SDL_WINDOW_ACTIVATE_WHEN_RAISED", "0");
   }
   if ((SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) == 0) {
+    SendWindowLibraryMessagesToTheLog();
     if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
       error = std::string("cannot start SDL video: ") + SDL_GetError();
       return 2;

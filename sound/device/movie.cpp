@@ -18,7 +18,7 @@ extern "C" {
 #include "base/log.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
-#include "sound/device/alsa_messages.h"
+#include "sound/device/library_messages.h"
 #include "sound/device/sound_device.h"
 
 namespace {
@@ -305,7 +305,7 @@ OSErr NewMovieFromFile(Movie* movie, int16_t refNum, int16_t*, unsigned char*, i
   m->shownFrame = gAv->av_frame_alloc();
   m->nextFrame = gAv->av_frame_alloc();
   m->packet = gAv->av_packet_alloc();
-  if (m->soundDecoder && !kvl::config().mute) kvl::SendAlsaMessagesToTheLog();
+  if (m->soundDecoder && !kvl::config().mute) kvl::SendSoundLibraryMessagesToTheLog();
   if (m->soundDecoder && !kvl::config().mute && SDL_InitSubSystem(SDL_INIT_AUDIO)) {
     SDL_AudioSpec spec{SDL_AUDIO_S16LE, m->soundDecoder->ch_layout.nb_channels, m->soundDecoder->sample_rate};
     m->soundStream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);

@@ -14,7 +14,7 @@
 
 #include "base/config.h"
 #include "base/log.h"
-#include "sound/device/alsa_messages.h"
+#include "sound/device/library_messages.h"
 #include "sound/device/stream.h"
 
 namespace kvl {
@@ -403,7 +403,7 @@ bool SoundDevice::Open(uint32_t rate, uint32_t count) {
   bool mute = config().mute != 0;
   if (!gAudioInitialised) {
     if (mute && !SDL_WasInit(SDL_INIT_AUDIO)) SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
-    SendAlsaMessagesToTheLog();
+    SendSoundLibraryMessagesToTheLog();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO)) {
       gAudioInitialised = true;
       gDriverUp = true;

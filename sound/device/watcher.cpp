@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "sound/device/alsa_messages.h"
+#include "sound/device/library_messages.h"
 #include "sound/device/sound_device.h"
 #include "sound/device/stream.h"
 
@@ -19,7 +19,7 @@ thread_local std::vector<uint8_t> gDrain;
 
 void SDLCALL StartDriverOnMainThread(void*) {
   if (gAudioInitialised) return;
-  SendAlsaMessagesToTheLog();
+  SendSoundLibraryMessagesToTheLog();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO)) {
     gAudioInitialised = true;
     gDriverUp = true;

@@ -57,9 +57,10 @@ TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
 }
 
 // A working run tells the player on standard error only what to act on: the game code's debug and
-// log manager lines, the host layers' notes and the ALSA library's complaints on a machine without a
-// sound card (SDL looks for a device as a player's run does) go to the log file alone, which keeps
-// them all. Before, this run printed some three hundred lines there.
+// log manager lines, the host layers' notes, the ALSA library's complaints on a machine without a
+// sound card and the PipeWire client library's on one without its configuration (SDL looks for a
+// device as a player's run does) go to the log file alone, which keeps them all. Before, this run
+// printed some three hundred lines there.
 TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
   TempDir dir;
   const fs::path data = dir / "data";
@@ -82,7 +83,8 @@ TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   int forTheLog = 0;
   for (const std::string& line : lines) {
-    for (const char* kind : {"debug: ", "[engine ", "platform: ", "ALSA lib "})
+    // PipeWire's own lines begin with their level and a time: "[W][02530.508848] pw.conf | ...".
+    for (const char* kind : {"debug: ", "[engine ", "platform: ", "ALSA lib ", "[W][", "[E]["})
       if (line.rfind(kind, 0) == 0) ++forTheLog;
     if (line.empty()) ++forTheLog;  // the game's debug lines that end in a newline of their own
   }
@@ -92,6 +94,27 @@ TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
   EXPECT_NE(log.find("\ndebug: "), std::string::npos);
   EXPECT_NE(log.find("\nplatform: edition: Korvoland (kvl)\n"), std::string::npos);
   EXPECT_EQ(log.find("ALSA lib "), std::string::npos);
+}
+
+// SDL tries Wayland first, as on a desktop; in a session without a runtime folder the Wayland library
+// complains of it before SDL goes on to X11. The complaint goes to the log file alone. (Wayland alone
+// here, with no display to go on to: the run ends without a window, past each place video starts.)
+TEST(KitDataFolder, TheWaylandLibrarysComplaintGoesToTheLog) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  const std::map<std::string, std::string> env = {
+      {"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "xdg").string()},
+      {"TMPDIR", dir.path().string()},   {"KVL_GAME_DIR", ""},
+      {"SDL_VIDEO_DRIVER", "wayland"},   {"XDG_RUNTIME_DIR", ""}};
+  fs::create_directories(dir / "home");
+  const kvl::test::ChildResult run = kvl::test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"}, env);
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  EXPECT_EQ(run.err.find("XDG_RUNTIME_DIR"), std::string::npos) << run.err;
+  EXPECT_NE(log.find("\nplatform: the Wayland library says: error: XDG_RUNTIME_DIR is invalid or not set"),
+            std::string::npos)
+      << log;
 }
 
 // Old saves whose copy fails leave a mark that they are still owed. The mark is made new: a link

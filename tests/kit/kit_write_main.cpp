@@ -1,6 +1,6 @@
 // kvl_kit_write DIR [--edition E]: writes the kit's whole park as a launcher data folder whose
 // edition is ready, with one saved local player, so the game can be tried without a disc:
-//   kvl_kit_write /tmp/park && kvl_launcher_kit --data /tmp/park --play eur
+//   kvl_kit_write /tmp/park && kvl_launcher_kit --data /tmp/park --play eur --windowed --resolution 640x480
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -16,8 +16,15 @@ int Usage(FILE* out) {
                "usage: kvl_kit_write DIR [--edition E]\n"
                "Writes the content kit's park as a launcher data folder in DIR, with the edition E\n"
                "(us, eur, us-pc or eur-pc; eur by default) ready to play:\n"
-               "  kvl_launcher_kit --data DIR --play E\n");
+               "  kvl_launcher_kit --data DIR --play E --windowed --resolution 640x480\n");
   return out == stdout ? 0 : 2;
+}
+
+// The kit's launcher, built beside this program.
+std::string KitLauncherBeside(const char* self) {
+  const std::string path = self ? self : "";
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "kvl_launcher_kit" : path.substr(0, slash + 1) + "kvl_launcher_kit";
 }
 
 }  // namespace
@@ -46,8 +53,14 @@ int main(int argc, char** argv) {
   try {
     kvl::kit::PlayablePark().WriteDataFolder(dir, edition);
     kvl::kit::PlayablePlayerFolder(dir, edition);
-    std::printf("kvl_kit_write: the %s edition is ready in %s (player %s)\n", editionName.c_str(), dir.c_str(),
-                kvl::kit::kPlayablePlayer);
+    // The play command a newcomer copies: without --windowed and --resolution the game opens full
+    // screen at 4096 x 3072, which software rendering draws slowly. The player reads "Kit" on the
+    // login panel; its folder is named after its slot.
+    std::printf(
+        "kvl_kit_write: the %s edition is ready in %s, with the player Kit (folder %s); play it with\n"
+        "  %s --data %s --play %s --windowed --resolution 640x480\n",
+        editionName.c_str(), dir.c_str(), kvl::kit::kPlayablePlayer, KitLauncherBeside(argv[0]).c_str(), dir.c_str(),
+        editionName.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kvl_kit_write: %s\n", e.what());
     return 1;

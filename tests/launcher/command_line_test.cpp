@@ -325,7 +325,11 @@ TEST(CommandLine, ValueFormsAndRefusals) {
        }},
       // The usage text asked for is the answer, on standard output; after a bad option it is the
       // error's, on standard error.
-      {{"--bogus"}, 2, [](const Parsed& p, const Config&) { ExpectUsageOn(p.err, p.out); }},
+      {{"--bogus"}, 2,
+       [](const Parsed& p, const Config&) {
+         EXPECT_EQ(p.err.rfind("launcher: unknown option: --bogus\nusage: kvl_launcher [options]\n", 0), 0u) << p.err;
+         EXPECT_EQ(p.out, "");
+       }},
       {{"--help"}, 0, [](const Parsed& p, const Config&) { ExpectUsageOn(p.out, p.err); }},
       {{"-h"}, 0, [](const Parsed& p, const Config&) { ExpectUsageOn(p.out, p.err); }},
   };
@@ -357,6 +361,34 @@ TEST(CommandLine, MessagesNameTheValue) {
   EXPECT_EQ(err.rfind("launcher: unsupported resolution: 1000x1000\nusage: kvl_launcher [options]\n", 0), 0u) << err;
 }
 
+// The entry checks the command line before it opens the log, then the start-up reads it: the check
+// sets nothing, so each scripted input comes once and a refused renderer leaves the default.
+TEST(CommandLine, TheCheckKeepsNothing) {
+  ResetSettings();
+  Argv argv({"--click", "1,2@3", "--window-click", "4,5@6", "--window-size", "900x600", "--renderer", "vulkan",
+             "--user", "/u", "--probe"});
+  EXPECT_EQ(kvl::launcher::CheckCommandLine(argv.argc(), argv.argv()), kGoOn);
+  EXPECT_TRUE(kvl::config().clicks.empty());
+  EXPECT_TRUE(kvl::config().userFolder.empty());
+  EXPECT_EQ(kvl::config().probe, 0);
+  EXPECT_TRUE(kvl::launcher::gWindowClicks.empty());
+  EXPECT_EQ(kvl::launcher::gWindowWidth, 0);
+  EXPECT_EQ(kvl::gfx::Requested(), kvl::gfx::Api::OpenGL);
+
+  StartupOptions options;
+  EXPECT_EQ(kvl::launcher::ParseCommandLine(argv.argc(), argv.argv(), options), kGoOn);
+  EXPECT_EQ(kvl::config().clicks.size(), 1u);
+  EXPECT_EQ(kvl::launcher::gWindowClicks.size(), 1u);
+  EXPECT_EQ(kvl::gfx::Requested(), kvl::gfx::Api::Vulkan);
+
+  Argv missing({"--mute", "--play"});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(kvl::launcher::CheckCommandLine(missing.argc(), missing.argv()), 2);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("launcher: --play wants a value\nusage: kvl_launcher [options]\n", 0), 0u) << err;
+  ResetSettings();
+}
+
 TEST(CommandLine, TakesValueKnowsEveryValueOption) {
   for (const char* option : {"--game", "--import", "--write-icon", "--type-env", "--program", "--display"})
     EXPECT_TRUE(kvl::launcher::TakesValue(option)) << option;
@@ -376,7 +408,10 @@ TEST(CommandLine, UsageTextListsTheLogSize) {
   kvl::launcher::PrintUsage(stderr, "prog");
   const std::string usage = testing::internal::GetCapturedStderr();
   EXPECT_EQ(usage.rfind("usage: prog [options]\n  --game DIR", 0), 0u);
-  EXPECT_NE(usage.find("(the newest 5 MB are kept)"), std::string::npos);
+  // What the log's cutting keeps, in the numbers it keeps.
+  EXPECT_NE(usage.find("Past 5 MB\nit is cut to the runs that begin in its newest 5 MB (4 MB while a run goes on)"),
+            std::string::npos)
+      << usage;
   EXPECT_EQ(usage.back(), '\n');
   EXPECT_EQ(usage.find("--probe"), std::string::npos);
 }

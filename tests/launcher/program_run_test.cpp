@@ -93,6 +93,10 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
   // Why --import ends with 1, and what a real disc's import says.
   EXPECT_NE(r.out.find("then exit: 0 when the import ran to its\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"Nothing new: no file of the game was found.\""), std::string::npos) << r.out;
+  // What the log's cutting keeps, as it keeps it: whole runs, not the newest 5 MB of lines.
+  EXPECT_NE(r.out.find("it is cut to the runs that begin in its newest 5 MB (4 MB while a run goes on)"),
+            std::string::npos)
+      << r.out;
 
   r = Run({"--write-icon", (home_ / "icon.png").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -115,27 +119,41 @@ TEST_F(ProgramRun, GameFolderNamedHelpIsNoHelp) {
   EXPECT_EQ(CountOf(ReadFile(DefaultLog()), "exit: code 1"), 1);
 }
 
-TEST_F(ProgramRun, BadOptionsEndWithTwoAndOneExitLine) {
+// A command line the program refuses ends with 2 and makes nothing: no per-user folder, no log. Its
+// first line names what was refused, before the long usage text where one is printed.
+TEST_F(ProgramRun, RefusedOptionsEndWithTwoAndMakeNothing) {
   struct Case {
     std::vector<std::string> args;
-    std::string errStart;
+    std::string firstLine;
+    bool usage;
   };
   const Case cases[] = {
-      {{"--bogus"}, "usage: "},
-      {{"--play", "xx"}, "launcher: --play wants us, eur, us-pc or eur-pc: xx\n"},
-      {{"--mute", "--game"}, "usage: "},
-      {{"--game", "/g", "--play", "us"}, "launcher: --data and --play start from the launcher's data folder"},
+      {{"--frobnicate"}, "launcher: unknown option: --frobnicate", true},
+      {{"--mute", "stray"}, "launcher: unknown option: stray", true},
+      {{"--resolution", "3x3"}, "launcher: unsupported resolution: 3x3", true},
+      {{"--play", "xx"}, "launcher: --play wants us, eur, us-pc or eur-pc: xx", false},
+      {{"--mute", "--game"}, "launcher: --game wants a value", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    std::filesystem::remove(DefaultLog());
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
     const ChildResult r = Run(c.args);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find(c.errStart), std::string::npos) << r.err;
-    const std::string log = ReadFile(DefaultLog());
-    EXPECT_EQ(CountOf(log, "exit: "), 1) << log;
-    EXPECT_EQ(CountOf(log, "exit: code 2"), 1) << log;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine) << r.err;
+    EXPECT_EQ(r.err.find("usage: ") != std::string::npos, c.usage) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(home_ / "xdg")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(home_ / "home" / ".local")) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(home_ / "tmp")) << r.err;
   }
+}
+
+// A forbidden combination is seen once the log is open: it ends with 2 and one exit line.
+TEST_F(ProgramRun, AForbiddenCombinationEndsWithTwoAndOneExitLine) {
+  const ChildResult r = Run({"--game", "/g", "--play", "us"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("launcher: --data and --play start from the launcher's data folder"), std::string::npos) << r.err;
+  const std::string log = ReadFile(DefaultLog());
+  EXPECT_EQ(CountOf(log, "exit: "), 1) << log;
+  EXPECT_EQ(CountOf(log, "exit: code 2"), 1) << log;
 }
 
 TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
@@ -457,13 +475,14 @@ TEST_F(PlayRoad, RunsTheReplayThenTheGameWithoutAnEmptyPlaceholderReport) {
 }
 
 // What scripted typing types may be a password: no log line and no message holds it, whether the
-// option is taken or refused.
+// option is taken or refused. A refused one ends the run before the log opens: its message is on
+// standard error alone.
 TEST_F(PlayRoad, TypedTextIsNeverLogged) {
   const std::string secret = "Hunter2xq";
   const struct {
     std::vector<std::string> args;
     int exitCode;
-    std::string line;  // expected in the log
+    std::string line;  // expected in the log, or on standard error for a refusal
   } cases[] = {
       // The log writes the program's path from "~" when it lies under the home folder: only the
       // options after the paths are compared.
@@ -486,9 +505,12 @@ TEST_F(PlayRoad, TypedTextIsNeverLogged) {
     const ChildResult r = Run(c.args, {{"KVL_TEST_TYPED", secret}});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     const std::string log = Log();
-    EXPECT_NE(log.find(c.line), std::string::npos) << log;
     if (c.exitCode == 0) {
+      EXPECT_NE(log.find(c.line), std::string::npos) << log;
       EXPECT_NE(log.find("args: "), std::string::npos) << log;
+    } else {
+      EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+      EXPECT_EQ(log, "");
     }
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
     EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
