@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "game/coasters/coaster_instances.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
 #include "game/rides/ride_db.h"
@@ -177,7 +178,7 @@ void CObject::RecalculateBackOfQueue() {
     if (p.GetThingId() != mPersonBeingLoaded) p.EvaluateQueueEdit();
   }
   if (mCanLoad == 0 && mState != BROKEN_DOWN && mState != CONDEMNED && mState != AWAITING_UPGRADE &&
-      !mRequestedService && IsBOQConnected()) {
+      !mRequestedService && IsBOQConnected() && !(IsCoaster() && !IsCoasterUseable(this))) {
     const int32_t track = TrackType(GetDBInfo());
     if (!(track >= 1 && track <= 3 && !mIsTrackRideValid)) Reopen();
   }
@@ -230,6 +231,8 @@ bool CObject::IsAvailableToChoose() {
   if (!(mFlags & FLAG_CHOOSABLE) || mState == BROKEN_DOWN || mState == CONDEMNED || mCanLoad == 0) return false;
   if (!GetBackOfQueue()) return false;
   if (!HasFreeQueueSpace()) return false;
+  // A coaster whose track is open, broken or being edited has no ride to offer.
+  if (IsCoaster() && !IsCoasterUseable(this)) return false;
   const int32_t track = TrackType(GetDBInfo());
   if ((track == 1 || track == 2) && !mIsTrackRideValid) return false;
   return true;

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int32_t kWalk = 1;
+constexpr int32_t kStand = 3;
 constexpr int32_t kParticle = 19;
 
 uint32_t Draw() { return gWorld ? static_cast<uint32_t>(gWorld->GetRand()) : 0u; }
@@ -300,10 +301,13 @@ void CPerson::EnterOnRide() {
   CObject* a = Major();
   const bool typeHandles = a && Usage(a, kRideHandlesSprite) != 0;
   if (typeHandles) SpawnParticleEffect(kParticle);
-  if (a && (a->mFlags & CObject::FLAG_HANDLES_SPRITE))
+  if (a && (a->mFlags & CObject::FLAG_HANDLES_SPRITE)) {
+    // The ride moves the visitor's own sprite: it stands while carried.
     mSpriteUnderRideCtrl = 1;
-  else
+    mSpriteScript.SetSpriteScript(kStand);
+  } else {
     mSpriteScript.KillSpriteScript();
+  }
   thoughts.RemoveThoughtBubble();
   if (mBalloonScript) SCR_KillScript(mBalloonScript);
   mBalloonScript = 0;

@@ -315,6 +315,21 @@ TEST_F(Attraction, QueueCellsPlacesAndIdealLength) {
   ride->RecalculateBackOfQueue();
 }
 
+TEST_F(Attraction, ACoasterWithoutAUsableTrackIsNeitherOfferedNorReopened) {
+  // A queued ride whose track is a coaster, but no finished track stands behind it.
+  gTestRideTypes[kRide].ints["Bumper.WhichTrackType"] = 3;
+  PutRideTypes();
+  CObject* ride = Build(kRide, Id(10, 10));
+  ride->mIsTrackRideValid = 1;
+  LayQueue(10, 12, 3);
+  ride->RecalculateBackOfQueue();
+  EXPECT_TRUE(ride->IsClosed()) << "a queue reaching a path must not open a coaster that cannot run";
+  ride->Reopen();
+  ASSERT_FALSE(ride->IsClosed());
+  ride->RecalculateBackOfQueue();
+  EXPECT_FALSE(ride->IsAvailableToChoose()) << "visitors must not choose a coaster that cannot run";
+}
+
 TEST_F(Attraction, PlacesOnASouthPointingCellAndStandPoints) {
   CObject* ride = Build(kRide, Id(40, 40));
   // Turn the queue round: the cells lead north, so the entrance lies to their... south.
