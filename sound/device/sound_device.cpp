@@ -108,16 +108,16 @@ static std::atomic<uint64_t> gPaceWaits{0};  // slices the device waited for the
 
 // Called on the audio thread before a stream is asked for `additional` more bytes: waits while the
 // stream would play past the game's clock, at most two seconds (a game that stands still, as at its
-// end, never holds the device for longer).
+// end, never holds the device for longer). SDL asks only for what its queue lacks, so where the
+// device will stand is the bytes pulled so far and those asked for now, not the sum of its asks.
 static void PaceToTheGame(SoundDevice::Stream& stream, int additional) {
   if (gPaceClockUs.load() == 0 || additional <= 0) return;
   uint64_t start, aheadUs;
   {
     std::lock_guard<std::mutex> lock(stream.mutex);
     if (!stream.playing || stream.paused || stream.ended || stream.paceBytesPerSecond == 0) return;
-    stream.paceBytes += static_cast<uint64_t>(additional);
     start = stream.paceStartUs;
-    aheadUs = stream.paceBytes * 1000000 / stream.paceBytesPerSecond;
+    aheadUs = (stream.paceBytes + static_cast<uint64_t>(additional)) * 1000000 / stream.paceBytesPerSecond;
   }
   std::unique_lock<std::mutex> lock(gPaceLock);
   for (int slice = 0; slice < 100 && !gPaceStop.load(); ++slice) {
@@ -374,6 +374,10 @@ int SoundDevice::Stream::PullOnce(bool force, int* queuedOut) {
   }
   if (!SDL_PutAudioStreamData(sdl, data, bytes)) Log("sound: stream %u refused a chunk (%s)", index, SDL_GetError());
   pulled.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    paceBytes += static_cast<uint64_t>(bytes);
+  }
   if (queuedOut) *queuedOut = bytes;
   return 0;
 }
