@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "base/config.h"
 #include "base/log.h"
@@ -128,18 +130,105 @@ static void PaceToTheGame(SoundDevice::Stream& stream, int additional) {
   }
 }
 
+// The devices open now, for a pass that waits for them (--capture-wait); main thread.
+static std::mutex gOpenLock;
+static std::vector<SoundDevice*> gOpenDevices;
+// The longest a pass waits for the device to keep up: the run then goes on, and the test that waited
+// fails on what the capture misses, with the log line that says why.
+constexpr auto kLongestKeepUp = std::chrono::seconds(60);
+
+static bool CaptureWaitAt(int pass) {
+  for (const Config::ScriptedSpan& span : config().captureWaits)
+    if (pass >= span.from && pass <= span.to) return true;
+  return false;
+}
+
 void SoundCaptureAtPass(int pass, uint64_t fixedClockMicros) {
-  std::lock_guard<std::mutex> lock(gCaptureLock);
-  if (fixedClockMicros != 0 && gCapture != nullptr) {
-    {
-      std::lock_guard<std::mutex> pace(gPaceLock);
-      gPaceClockUs.store(fixedClockMicros);
+  static int markedClockPass = 0, waitedPass = 0;  // main thread
+  static uint64_t passClockUs = 0, stepUs = 0;
+  bool paced = false;
+  {
+    std::lock_guard<std::mutex> lock(gCaptureLock);
+    if (fixedClockMicros != 0 && gCapture != nullptr) {
+      {
+        std::lock_guard<std::mutex> pace(gPaceLock);
+        gPaceClockUs.store(fixedClockMicros);
+      }
+      gPaceWake.notify_all();
+      paced = true;
     }
-    gPaceWake.notify_all();
+    if (gCaptureLog && pass != gCaptureMarkedPass) {
+      gCaptureMarkedPass = pass;
+      CaptureWritten(gCaptureLog, ".log", std::fprintf(gCaptureLog, "pass %d\n", pass) > 0);
+    }
   }
-  if (!gCaptureLog || pass == gCaptureMarkedPass) return;
-  gCaptureMarkedPass = pass;
-  CaptureWritten(gCaptureLog, ".log", std::fprintf(gCaptureLog, "pass %d\n", pass) > 0);
+  // One pass of the game's clock: how far it moved from the pass before to this one.
+  if (pass != markedClockPass) {
+    stepUs = fixedClockMicros > passClockUs ? fixedClockMicros - passClockUs : 0;
+    passClockUs = fixedClockMicros;
+    markedClockPass = pass;
+  }
+  if (pass == waitedPass || !CaptureWaitAt(pass)) return;
+  waitedPass = pass;
+  if (!paced) {
+    Log("sound: pass %d does not wait for the device: no sound capture is taken on the fixed clock", pass);
+    return;
+  }
+  SoundDevice::AwaitKeptUp(pass, fixedClockMicros, stepUs);
+}
+
+void SoundDevice::AwaitKeptUp(int pass, uint64_t clockUs, uint64_t stepUs) {
+  // What each sound playing owes: the bytes its pulls must have served, up to where the game's clock
+  // stands in it, or one pass further than they had, whichever is less. A sound already there owes
+  // nothing; and as the pacing lets the device play up to the clock, the wait never holds it back.
+  struct Owed {
+    Stream* stream;
+    uint32_t generation;
+    uint64_t bytes;
+  };
+  const auto stillOwes = [](const Owed& o) {
+    std::lock_guard<std::mutex> lock(o.stream->mutex);
+    return o.stream->generation == o.generation && o.stream->playing && o.stream->bound && !o.stream->paused &&
+           !o.stream->ended && o.stream->paceBytes < o.bytes;
+  };
+  std::lock_guard<std::mutex> open(gOpenLock);
+  std::vector<Owed> owed;
+  for (SoundDevice* device : gOpenDevices) {
+    if (device->devicePaused_.load()) continue;  // a paused device plays nothing to wait for
+    for (const std::unique_ptr<Stream>& s : device->streams_) {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      if (!s->playing || !s->bound || s->paused || s->ended || s->paceBytesPerSecond == 0 || clockUs <= s->paceStartUs)
+        continue;
+      const uint64_t perSecond = s->paceBytesPerSecond;
+      const uint64_t reached = (clockUs - s->paceStartUs) * perSecond / 1000000;
+      const uint64_t bytes = std::min(s->paceBytes + stepUs * perSecond / 1000000, reached);
+      if (s->paceBytes < bytes) owed.push_back({s.get(), s->generation, bytes});
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    owed.erase(std::remove_if(owed.begin(), owed.end(), [&](const Owed& o) { return !stillOwes(o); }), owed.end());
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (owed.empty()) {
+      Log("sound: pass %d began once the device had kept up with the game's clock (after %.1f s)", pass, waited);
+      return;
+    }
+    if (std::chrono::steady_clock::now() - start >= kLongestKeepUp) {
+      const Owed& o = owed.front();
+      uint64_t served, perSecond;
+      {
+        std::lock_guard<std::mutex> lock(o.stream->mutex);
+        served = o.stream->paceBytes;
+        perSecond = o.stream->paceBytesPerSecond;
+      }
+      Log("sound: pass %d: the device had not played stream %u up to the game's clock within %.0f s (%llu of %llu "
+          "ms); the pass goes on",
+          pass, o.stream->index, waited, static_cast<unsigned long long>(served * 1000 / perSecond),
+          static_cast<unsigned long long>(o.bytes * 1000 / perSecond));
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 namespace {
@@ -446,6 +535,10 @@ bool SoundDevice::Open(uint32_t rate, uint32_t count) {
   }
   OpenCaptureFiles();
   open_ = true;
+  {
+    std::lock_guard<std::mutex> lock(gOpenLock);
+    gOpenDevices.push_back(this);
+  }
   if (!mute) {
     {
       std::lock_guard<std::mutex> lock(watchLock_);
@@ -459,6 +552,10 @@ bool SoundDevice::Open(uint32_t rate, uint32_t count) {
 }
 
 void SoundDevice::Close() {
+  {
+    std::lock_guard<std::mutex> lock(gOpenLock);
+    gOpenDevices.erase(std::remove(gOpenDevices.begin(), gOpenDevices.end(), this), gOpenDevices.end());
+  }
   StopWatcher();
   {
     std::lock_guard<std::mutex> lock(gPaceLock);
