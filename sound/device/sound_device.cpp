@@ -144,7 +144,7 @@ static bool CaptureWaitAt(int pass) {
 }
 
 void SoundCaptureAtPass(int pass, uint64_t fixedClockMicros) {
-  static int markedClockPass = 0, waitedPass = 0;  // main thread
+  static int clockPass = 0;  // main thread
   static uint64_t passClockUs = 0, stepUs = 0;
   bool paced = false;
   {
@@ -162,14 +162,13 @@ void SoundCaptureAtPass(int pass, uint64_t fixedClockMicros) {
       CaptureWritten(gCaptureLog, ".log", std::fprintf(gCaptureLog, "pass %d\n", pass) > 0);
     }
   }
-  // One pass of the game's clock: how far it moved from the pass before to this one.
-  if (pass != markedClockPass) {
-    stepUs = fixedClockMicros > passClockUs ? fixedClockMicros - passClockUs : 0;
-    passClockUs = fixedClockMicros;
-    markedClockPass = pass;
-  }
-  if (pass == waitedPass || !CaptureWaitAt(pass)) return;
-  waitedPass = pass;
+  // A pass may ask more than once (it yields); the first ask of a pass measures one pass of the
+  // game's clock, how far it moved from the pass before, and waits when the script says so.
+  if (pass == clockPass) return;
+  stepUs = fixedClockMicros > passClockUs ? fixedClockMicros - passClockUs : 0;
+  passClockUs = fixedClockMicros;
+  clockPass = pass;
+  if (!CaptureWaitAt(pass)) return;
   if (!paced) {
     Log("sound: pass %d does not wait for the device: no sound capture is taken on the fixed clock", pass);
     return;
