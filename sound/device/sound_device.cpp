@@ -533,6 +533,7 @@ bool SoundDevice::Open(uint32_t rate, uint32_t count) {
     streams_.push_back(std::move(stream));
   }
   OpenCaptureFiles();
+  gPaceStop.store(false);  // a device opened after another was closed is paced again
   open_ = true;
   {
     std::lock_guard<std::mutex> lock(gOpenLock);
