@@ -52,6 +52,10 @@ struct Config {
     int32_t downPass = 0;
     int32_t upPass = 0;
   };
+  struct ScriptedSpan {
+    int32_t from = 0;
+    int32_t to = 0;
+  };
 
   std::filesystem::path gameFolder;
   std::filesystem::path userFolder;
@@ -80,6 +84,9 @@ struct Config {
   std::vector<ScriptedKey> keys;
   // Passes on which the window system asks the game window to close, as its close button does.
   std::vector<int32_t> closes;
+  // Passes that begin only once the sound device has kept up with the game's fixed clock, so that a
+  // sound capture holds what those passes played however busy the machine is (--capture-wait).
+  std::vector<ScriptedSpan> captureWaits;
 };
 
 // The one record of the process, built on first use from any thread.

@@ -85,6 +85,10 @@ const char kUsage[] =
     "                 tab, cmd, ctrl, shift, option or an SDL key name)\n"
     "  --hold NAME@N-M  hold a key from pass N to pass M\n"
     "  --close N      ask the game window to close on pass N, as its close button does\n"
+    "  --capture-wait N[-M]  begin pass N (each pass from N to M) only once the sound device\n"
+    "                 has played every sound up to the game's clock, or one pass further than\n"
+    "                 it had (at most 60 s a pass): a test's wait for what a sound capture\n"
+    "                 (KVL_SOUND_CAPTURE) on the fixed clock holds\n"
     "  --type TEXT@N  type TEXT from pass N (\\r types a carriage return); the log keeps only\n"
     "                 its length\n"
     "  --type-env VAR@N  type the value of environment variable VAR from pass N; the log\n"
@@ -378,6 +382,16 @@ int Close(ParseState& s, const char* v) {
   return kGoOn;
 }
 
+int CaptureWait(ParseState& s, const char* v) {
+  Config::ScriptedSpan span;
+  const int read = sscanf(v, "%d-%d", &span.from, &span.to);
+  if (read == 1) span.to = span.from;
+  if (read < 1 || span.from < 1 || span.to < span.from)
+    return Refuse("launcher: --capture-wait wants N or N-M (passes from 1, M not before N): %s\n", v);
+  s.config.captureWaits.push_back(span);
+  return kGoOn;
+}
+
 int Click(ParseState& s, const char* v) {
   Config::ScriptedClick click;
   if (sscanf(v, "%d,%d@%d", &click.x, &click.y, &click.pass) != 3 || click.pass < 1)
@@ -661,6 +675,7 @@ constexpr Option kOptions[] = {
     {"--frames", true, Frames},
     {"--click", true, Click},
     {"--close", true, Close},
+    {"--capture-wait", true, CaptureWait},
     {"--move", true, Move},
     {"--rclick", true, RightClick},
     {"--key", true, Key},

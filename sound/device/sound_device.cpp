@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "base/config.h"
 #include "base/log.h"
@@ -108,16 +110,16 @@ static std::atomic<uint64_t> gPaceWaits{0};  // slices the device waited for the
 
 // Called on the audio thread before a stream is asked for `additional` more bytes: waits while the
 // stream would play past the game's clock, at most two seconds (a game that stands still, as at its
-// end, never holds the device for longer).
+// end, never holds the device for longer). SDL asks only for what its queue lacks, so where the
+// device will stand is the bytes pulled so far and those asked for now, not the sum of its asks.
 static void PaceToTheGame(SoundDevice::Stream& stream, int additional) {
   if (gPaceClockUs.load() == 0 || additional <= 0) return;
   uint64_t start, aheadUs;
   {
     std::lock_guard<std::mutex> lock(stream.mutex);
     if (!stream.playing || stream.paused || stream.ended || stream.paceBytesPerSecond == 0) return;
-    stream.paceBytes += static_cast<uint64_t>(additional);
     start = stream.paceStartUs;
-    aheadUs = stream.paceBytes * 1000000 / stream.paceBytesPerSecond;
+    aheadUs = (stream.paceBytes + static_cast<uint64_t>(additional)) * 1000000 / stream.paceBytesPerSecond;
   }
   std::unique_lock<std::mutex> lock(gPaceLock);
   for (int slice = 0; slice < 100 && !gPaceStop.load(); ++slice) {
@@ -128,18 +130,104 @@ static void PaceToTheGame(SoundDevice::Stream& stream, int additional) {
   }
 }
 
+// The devices open now, for a pass that waits for them (--capture-wait); main thread.
+static std::mutex gOpenLock;
+static std::vector<SoundDevice*> gOpenDevices;
+// The longest a pass waits for the device to keep up: the run then goes on, and the test that waited
+// fails on what the capture misses, with the log line that says why.
+constexpr auto kLongestKeepUp = std::chrono::seconds(60);
+
+static bool CaptureWaitAt(int pass) {
+  for (const Config::ScriptedSpan& span : config().captureWaits)
+    if (pass >= span.from && pass <= span.to) return true;
+  return false;
+}
+
 void SoundCaptureAtPass(int pass, uint64_t fixedClockMicros) {
-  std::lock_guard<std::mutex> lock(gCaptureLock);
-  if (fixedClockMicros != 0 && gCapture != nullptr) {
-    {
-      std::lock_guard<std::mutex> pace(gPaceLock);
-      gPaceClockUs.store(fixedClockMicros);
+  static int clockPass = 0;  // main thread
+  static uint64_t passClockUs = 0, stepUs = 0;
+  bool paced = false;
+  {
+    std::lock_guard<std::mutex> lock(gCaptureLock);
+    if (fixedClockMicros != 0 && gCapture != nullptr) {
+      {
+        std::lock_guard<std::mutex> pace(gPaceLock);
+        gPaceClockUs.store(fixedClockMicros);
+      }
+      gPaceWake.notify_all();
+      paced = true;
     }
-    gPaceWake.notify_all();
+    if (gCaptureLog && pass != gCaptureMarkedPass) {
+      gCaptureMarkedPass = pass;
+      CaptureWritten(gCaptureLog, ".log", std::fprintf(gCaptureLog, "pass %d\n", pass) > 0);
+    }
   }
-  if (!gCaptureLog || pass == gCaptureMarkedPass) return;
-  gCaptureMarkedPass = pass;
-  CaptureWritten(gCaptureLog, ".log", std::fprintf(gCaptureLog, "pass %d\n", pass) > 0);
+  // A pass may ask more than once (it yields); the first ask of a pass measures one pass of the
+  // game's clock, how far it moved from the pass before, and waits when the script says so.
+  if (pass == clockPass) return;
+  stepUs = fixedClockMicros > passClockUs ? fixedClockMicros - passClockUs : 0;
+  passClockUs = fixedClockMicros;
+  clockPass = pass;
+  if (!CaptureWaitAt(pass)) return;
+  if (!paced) {
+    Log("sound: pass %d does not wait for the device: no sound capture is taken on the fixed clock", pass);
+    return;
+  }
+  SoundDevice::AwaitKeptUp(pass, fixedClockMicros, stepUs);
+}
+
+void SoundDevice::AwaitKeptUp(int pass, uint64_t clockUs, uint64_t stepUs) {
+  // What each sound playing owes: the bytes its pulls must have served, up to where the game's clock
+  // stands in it, or one pass further than they had, whichever is less. A sound already there owes
+  // nothing; and as the pacing lets the device play up to the clock, the wait never holds it back.
+  struct Owed {
+    Stream* stream;
+    uint32_t generation;
+    uint64_t bytes;
+  };
+  const auto stillOwes = [](const Owed& o) {
+    std::lock_guard<std::mutex> lock(o.stream->mutex);
+    return o.stream->generation == o.generation && o.stream->playing && o.stream->bound && !o.stream->paused &&
+           !o.stream->ended && o.stream->paceBytes < o.bytes;
+  };
+  std::lock_guard<std::mutex> open(gOpenLock);
+  std::vector<Owed> owed;
+  for (SoundDevice* device : gOpenDevices) {
+    if (device->devicePaused_.load()) continue;  // a paused device plays nothing to wait for
+    for (const std::unique_ptr<Stream>& s : device->streams_) {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      if (!s->playing || !s->bound || s->paused || s->ended || s->paceBytesPerSecond == 0 || clockUs <= s->paceStartUs)
+        continue;
+      const uint64_t perSecond = s->paceBytesPerSecond;
+      const uint64_t reached = (clockUs - s->paceStartUs) * perSecond / 1000000;
+      const uint64_t bytes = std::min(s->paceBytes + stepUs * perSecond / 1000000, reached);
+      if (s->paceBytes < bytes) owed.push_back({s.get(), s->generation, bytes});
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    owed.erase(std::remove_if(owed.begin(), owed.end(), [&](const Owed& o) { return !stillOwes(o); }), owed.end());
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (owed.empty()) {
+      Log("sound: pass %d began once the device had kept up with the game's clock (after %.1f s)", pass, waited);
+      return;
+    }
+    if (std::chrono::steady_clock::now() - start >= kLongestKeepUp) {
+      const Owed& o = owed.front();
+      uint64_t served, perSecond;
+      {
+        std::lock_guard<std::mutex> lock(o.stream->mutex);
+        served = o.stream->paceBytes;
+        perSecond = o.stream->paceBytesPerSecond;
+      }
+      Log("sound: pass %d: the device had not played stream %u up to the game's clock within %.0f s (%llu of %llu "
+          "ms); the pass goes on",
+          pass, o.stream->index, waited, static_cast<unsigned long long>(served * 1000 / perSecond),
+          static_cast<unsigned long long>(o.bytes * 1000 / perSecond));
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 namespace {
@@ -374,6 +462,10 @@ int SoundDevice::Stream::PullOnce(bool force, int* queuedOut) {
   }
   if (!SDL_PutAudioStreamData(sdl, data, bytes)) Log("sound: stream %u refused a chunk (%s)", index, SDL_GetError());
   pulled.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    paceBytes += static_cast<uint64_t>(bytes);
+  }
   if (queuedOut) *queuedOut = bytes;
   return 0;
 }
@@ -441,7 +533,12 @@ bool SoundDevice::Open(uint32_t rate, uint32_t count) {
     streams_.push_back(std::move(stream));
   }
   OpenCaptureFiles();
+  gPaceStop.store(false);  // a device opened after another was closed is paced again
   open_ = true;
+  {
+    std::lock_guard<std::mutex> lock(gOpenLock);
+    gOpenDevices.push_back(this);
+  }
   if (!mute) {
     {
       std::lock_guard<std::mutex> lock(watchLock_);
@@ -455,6 +552,10 @@ bool SoundDevice::Open(uint32_t rate, uint32_t count) {
 }
 
 void SoundDevice::Close() {
+  {
+    std::lock_guard<std::mutex> lock(gOpenLock);
+    gOpenDevices.erase(std::remove(gOpenDevices.begin(), gOpenDevices.end(), this), gOpenDevices.end());
+  }
   StopWatcher();
   {
     std::lock_guard<std::mutex> lock(gPaceLock);

@@ -51,6 +51,9 @@ struct SoundDrainClock {
 // second past where it began. The device plays in real time, while a scripted run's passes stand for
 // a fixed time however long the machine takes; on a machine loaded past its cores it would be
 // through a sound before the passes that should hear it.
+// A pass that the script names (--capture-wait) then waits for the device to keep up with that
+// clock (SoundDevice::AwaitKeptUp): from the other side, the game's passes may run ahead of a device
+// that plays in real time, and a run must know what the capture holds at the passes it checks.
 void SoundCaptureAtPass(int pass, uint64_t fixedClockMicros = 0);
 
 // The steady clock the watcher and the films read, in nanoseconds; tests replace it.
@@ -102,6 +105,11 @@ class SoundDevice {
 
   static int LiveStreams();
   static bool CaptureActive();
+  // Holds a pass that the script names (--capture-wait) until every sound playing on an open device
+  // has been pulled up to the game's clock `clockUs`, or one pass (`stepUs`) further than it had,
+  // at most a minute; logs how long it waited or what it still missed. Main thread, with a capture
+  // taken on the fixed clock (see SoundCaptureAtPass).
+  static void AwaitKeptUp(int pass, uint64_t clockUs, uint64_t stepUs);
   static void StopWatchers();
 
   class Stream;

@@ -23,7 +23,7 @@ class SoundDevice::Stream {
   bool stereoConversion = false;
   std::atomic<uint32_t> pulled{0};
   // Under the fixed clock with a capture taken: the game's clock when the sound began, the bytes
-  // the device has asked for since, and how many bytes a second of it holds.
+  // pulled into the SDL stream since, and how many bytes a second of it holds.
   uint64_t paceStartUs = 0, paceBytes = 0, pacePausedUs = 0;
   uint32_t paceBytesPerSecond = 0;
 

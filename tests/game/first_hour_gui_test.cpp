@@ -1326,8 +1326,12 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   kvl::kit::AddAdvisorSpeech(kit, 44100);
   WriteThePark(kit);
   std::vector<std::string> input = IntoThePark();
+  // The device plays in real time while the passes run as fast as the machine goes: from the pass
+  // after the resumption each pass waits until it has played every sound up to the game's clock, or
+  // a pass further than it had, so the rest of his line is played, and ends, before the run does.
   input.insert(input.end(), {"--key", "p@" + std::to_string(kPause), "--key", "p@" + std::to_string(kResume),
-                             "--dump-every", "2"});
+                             "--dump-every", "2", "--capture-wait",
+                             std::to_string(kResume + 2) + "-" + std::to_string(kEnd)});
   capture_ = dir_ / "capture";
   const kvl::test::ChildResult r = Play(kEnd, input, "paused");
   capture_.clear();
@@ -1362,6 +1366,7 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   EXPECT_NE(kvl::test::ReadFile(after.front()), kvl::test::ReadFile(after.back())) << after.front();
   // His voice, told by the chunks the device pulled that hold the kit's voice: some as he began, none
   // from the pass after the pause until it ended, and the rest of his line after it.
+  EXPECT_EQ(Count(log_, "up to the game's clock within"), 0) << log_;  // no wait for the device ran out
   const std::vector<VoiceChunk> chunks = VoiceChunks(dir_ / "capture");
   const auto voiced = [&](int from, int to) { return VoicedBetween(chunks, from, to); };
   EXPECT_GE(voiced(welcome, paused + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
@@ -3019,11 +3024,16 @@ TEST_F(FirstHour, AFlyingRideToursTheParkAndSeaVehiclesBringVisitors) {
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kFlyOpen - 2) + "-" + std::to_string(kFlyOpen + 4),
                              "--key", At("o", kFlyOpen)});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kFlyOpen + 6 + 2 * step)});
-  input.insert(input.end(), {"--dump-every", "4", "--dump-limit", "400"});
+  // The device plays in real time, while a pass here stands for half a second: the last four passes
+  // wait until it has played every sound up to the game's clock, or a pass further than it had, so
+  // the park's music is pulled again at the end of the run, well after the first load.
+  input.insert(input.end(), {"--dump-every", "4", "--dump-limit", "400", "--capture-wait",
+                             std::to_string(kFlyEnd - 3) + "-" + std::to_string(kFlyEnd)});
   capture_ = dir_ / "capture";
   const kvl::test::ChildResult r = Play(kFlyEnd, input, "fly", "opengl", "500000");
   capture_.clear();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Count(log_, "up to the game's clock within"), 0) << log_;  // no wait for the device ran out
 
   // The flying ride's base stands on the ride: its car stands on the landing point over the ride's
   // footprint (3 x 3 cells from (41,20)) and takes off from there.
@@ -3162,11 +3172,16 @@ TEST_F(FirstHour, TheCrowdHeardIsTheOneUnderThePointer) {
     input.insert(input.end(), {"--hold", "shift@" + std::to_string(pass - 2) + "-" + std::to_string(pass + 2), "--hold",
                                "ctrl@" + std::to_string(pass - 2) + "-" + std::to_string(pass + 2), "--key",
                                "1@" + std::to_string(pass)});
-  input.insert(input.end(), {"--move", "20,20@" + std::to_string(kLeave)});
+  // The device plays in real time while the passes run as fast as the machine goes: sixteen passes
+  // with the pointer over the crowd wait until it has played every sound up to the game's clock, or
+  // a pass further than it had, so some chunks of the chatter are pulled while it is heard.
+  input.insert(input.end(), {"--move", "20,20@" + std::to_string(kLeave), "--capture-wait",
+                             std::to_string(kSpawn + 5) + "-" + std::to_string(kSpawn + 20)});
   capture_ = dir_ / "capture";
   const kvl::test::ChildResult r = Play(kEnd, input);
   capture_.clear();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Count(log_, "up to the game's clock within"), 0) << log_;  // no wait for the device ran out
   const std::vector<int> chatter = PassesPlaying(dir_ / "capture", kvl::kit::ChatterSample().data);
   std::string passes;
   for (int p : chatter) passes += std::to_string(p) + " ";

@@ -57,6 +57,11 @@ TEST(ParkMpegMusic, TheParksMpegMusicIsDecodedAndPlayed) {
                                    "--renderer",   "opengl",      "--resolution", "640x480", "--windowed"};
   const std::vector<std::string> in = kvl::test::first_hour::IntoThePark();
   args.insert(args.end(), in.begin(), in.end());
+  // The music begins as the park comes up (pass 61). The device plays in real time while the passes
+  // run as fast as the machine goes, so passes 70 to 84 each wait until the device has played every
+  // sound up to the game's clock, or a pass further than it had: by then a second and a half of the
+  // music at least, some fourteen chunks, however busy the machine is.
+  args.insert(args.end(), {"--capture-wait", "70-84"});
   const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                        {{"KVL_FIXED_CLOCK", "100000"},
                                                         {"SDL_AUDIO_DRIVER", "dummy"},
@@ -67,6 +72,10 @@ TEST(ParkMpegMusic, TheParksMpegMusicIsDecodedAndPlayed) {
                                                        180);
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  // The passes waited, and no wait ran out.
+  EXPECT_NE(log.find("sound: pass 84 began once the device had kept up with the game's clock"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("up to the game's clock within"), std::string::npos) << log;
 
   // The stream as libavcodec decodes it; the game's decoder starts the loop at its first frame.
   const std::vector<int16_t> decoded = kvl::kit::DecodeWithLibav(kvl::kit::ParkMpegMusicSample().data, false);
@@ -83,7 +92,7 @@ TEST(ParkMpegMusic, TheParksMpegMusicIsDecodedAndPlayed) {
     }
     offset += bytes;
   }
-  EXPECT_GE(music, 10u) << "chunks of the decoded music in the capture";
+  EXPECT_GE(music, 10u) << "chunks of the decoded music in the capture\n" << log;
   EXPECT_GT(loud, 0u) << "the music is not silence";
 }
 

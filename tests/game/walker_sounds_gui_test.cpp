@@ -68,6 +68,11 @@ TEST(WalkerSounds, TheHandymanAndTheVisitorsAreHeard) {
   args.insert(args.end(), {"--hold", "ctrl@178-184", "--key", "o@180"});
   for (const char* at : {"Keypad +@186", "Keypad +@188", "Keypad +@190", "Keypad +@192"})
     args.insert(args.end(), {"--key", at});
+  // A sound keeps its channel until the device has played it out, and the device plays in real time
+  // while the passes run as fast as the machine goes: the passes before the visitors' sounds come
+  // (from pass 585) wait until the device has played every sound a pass further, or up to the
+  // game's clock, so the handyman's earlier sounds have ended and left channels free for them.
+  args.insert(args.end(), {"--capture-wait", "570-584"});
   const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                        {{"KVL_FIXED_CLOCK", "100000"},
                                                         {"SDL_AUDIO_DRIVER", "dummy"},
@@ -78,6 +83,7 @@ TEST(WalkerSounds, TheHandymanAndTheVisitorsAreHeard) {
                                                        180);
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  EXPECT_EQ(log.find("up to the game's clock within"), std::string::npos) << log;  // no wait ran out
   // The handyman's idle and patrol sounds (one chance in 16 a turn) came out of the device, and so
   // did the visitors' own.
   const std::string chunks = kvl::test::ReadFile(fs::path(capture.string() + ".log"));
@@ -161,6 +167,12 @@ TEST(FreeCameraSounds, TheFlyingEyeTurnedRoundHearsFromTheOtherSide) {
   const std::vector<std::string> in = kvl::test::IntoThePark();
   args.insert(args.end(), in.begin(), in.end());
   args.insert(args.end(), {"--key", "tab" + At(kTab), "--hold", "Left" + During(kTurn, kTurned)});
+  // The device plays in real time, while the passes run as fast as the machine goes: the last eight
+  // passes of each stretch read wait until it has played the loop up to the game's clock, or a pass
+  // further than it had, so each stretch holds some of the loop's chunks however busy the machine is.
+  for (const int end : {kTurn - 1, kEnd})
+    args.insert(args.end(), {"--capture-wait", std::to_string(end - 7 + kvl::test::kParkLater) + "-" +
+                                                   std::to_string(end + kvl::test::kParkLater)});
   const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                        {{"KVL_FIXED_CLOCK", "30800"},
                                                         {"SDL_AUDIO_DRIVER", "dummy"},
@@ -171,6 +183,7 @@ TEST(FreeCameraSounds, TheFlyingEyeTurnedRoundHearsFromTheOtherSide) {
                                                        120);
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  EXPECT_EQ(log.find("up to the game's clock within"), std::string::npos) << log;  // no wait ran out
   const std::string stereo = kvl::test::ReadFile(fs::path(capture.string() + ".stereo.log"));
   const std::vector<PannedChunk> chunks = PannedChunksOf(capture, kvl::kit::SceneryLoopSample().data);
   const std::vector<std::pair<float, float>> before = PansBetween(chunks, kTab + 30, kTurn - 1),

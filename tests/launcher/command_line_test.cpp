@@ -198,6 +198,19 @@ TEST(CommandLine, ValueFormsAndRefusals) {
        kGoOn,
        [](const Parsed&, const Config& c) { EXPECT_FLOAT_EQ(c.wheels.at(0).dy, -1.5f); }},
       {{"--wheel", "0,-1.5"}, 2, NoCheck},
+      // passes that wait for the sound device: one, or a span
+      {{"--capture-wait", "70", "--capture-wait", "80-84"},
+       kGoOn,
+       [](const Parsed&, const Config& c) {
+         ASSERT_EQ(c.captureWaits.size(), 2u);
+         EXPECT_EQ(c.captureWaits[0].from, 70);
+         EXPECT_EQ(c.captureWaits[0].to, 70);
+         EXPECT_EQ(c.captureWaits[1].from, 80);
+         EXPECT_EQ(c.captureWaits[1].to, 84);
+       }},
+      {{"--capture-wait", "0"}, 2, NoCheck},
+      {{"--capture-wait", "9-8"}, 2, NoCheck},
+      {{"--capture-wait", "x"}, 2, NoCheck},
       // the launcher window's scripted input and size
       {{"--window-click", "1.5,2@1", "--window-wheel", "1,2,-3@4", "--window-drop", "/a/b@c@2"},
        kGoOn,

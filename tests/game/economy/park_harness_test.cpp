@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game/coasters/coaster_types.h"
@@ -131,7 +129,8 @@ TEST_F(ParkHarness, HillProbe) {
 
 // The park with the game's sound layer on the sound library and SDL's dummy driver: the device's
 // capture (KVL_SOUND_CAPTURE) is read while the coaster runs, until it holds the coaster's rattle
-// and its riders' scream.
+// and its riders' scream. A sound's first chunk is pulled as the game starts it, on the game's own
+// thread, so the capture holds it from that turn on: nothing here waits for the device's thread.
 TEST_F(ParkHarness, SoundProbe) {
   if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of TheCoasterIsHeard";
   WriteGame();
@@ -152,7 +151,6 @@ TEST_F(ParkHarness, SoundProbe) {
       for (uint32_t i = 0; c->sTrack.psTrains && c->psType && i < c->psType->uiMaxTrains; ++i)
         riding |= (c->sTrack.psTrains[i].uiFlags & TRAIN_SCREAMING) && c->sTrack.psTrains[i].uiNumRiders > 0;
     if (turn % 100 != 0) continue;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the device pulls in real time
     const std::string captured = ReadFile(capture);
     heard = captured.find(rattle) != std::string::npos;
     screamed = captured.find(scream) != std::string::npos;

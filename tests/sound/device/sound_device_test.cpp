@@ -334,6 +334,39 @@ TEST(SoundCapture, MarksEachPassOnceBeforeItsChunks) {
   unsetenv("KVL_SOUND_CAPTURE");
 }
 
+// On the fixed clock a capture's device plays no further ahead of the game's clock than a tenth of a
+// second, however long the game stands still (SDL asks a stream only for what its queue lacks, which
+// is far less than it plays); a pass the script names then waits until the device has played every
+// sound up to the game's clock. A device closed before, as by the tests above, leaves no trace.
+TEST(SoundCapture, TheDeviceKeepsToTheGamesClockAndAPassWaitsForIt) {
+  kvl::test::TempDir dir;
+  kvl::test::LogCapture log;
+  setenv("KVL_SOUND_CAPTURE", (dir / "capture").c_str(), 1);
+  {
+    SoundDevice before;
+    ASSERT_TRUE(before.Open(22050, 1));
+  }
+  SoundDevice device;
+  ASSERT_TRUE(device.Open(22050, 1));
+  ASSERT_NE(device.CurrentDevice(), 0u);
+  kvl::SoundCaptureAtPass(1, 1000000);
+  ASSERT_TRUE(device.SetSource(0, {22050, 16, 1}, 4410));  // chunks of a tenth of a second
+  ASSERT_TRUE(device.Play(0, [](void* buffer, uint32_t bytes) {
+    std::memset(buffer, 1, bytes);
+    return true;
+  }));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LE(device.Pulled(0), 2u);  // the first chunk, and one more at most
+  // The clock moves on two seconds to pass 2, which waits.
+  kvl::config().captureWaits = {{2, 2}};
+  kvl::SoundCaptureAtPass(2, 3000000);
+  EXPECT_GE(device.Pulled(0), 20u);
+  EXPECT_TRUE(log.Has("sound: pass 2 began once the device had kept up with the game's clock")) << log.Text();
+  device.Close();
+  kvl::config().captureWaits.clear();
+  unsetenv("KVL_SOUND_CAPTURE");
+}
+
 // A capture path that is a link is refused, so the capture never writes into the file it names;
 // the refusal is said and nothing is captured.
 TEST(SoundCapture, ALinkInPlaceOfTheCaptureIsRefused) {
