@@ -1,5 +1,6 @@
 #include "game/rides/ride_preview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,12 +32,22 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 // A node's lighting block before its first lighting: the engine lights it on the next frame.
 constexpr uint32_t kUnlit = static_cast<uint32_t>(-129);
+// A flashing model whose normals were the type's own wears a colour table of its own.
+constexpr uint32_t MODEL_OWN_COLOUR_TABLE = 0x100000;
 uint32_t gHighlightNodeSlots = 0;
 
 tag_sV3E2Header* ModelOf(tag_sRideAnimSet* set) { return set && set->mesh ? set->mesh->model : nullptr; }
 
-// A node's colour area is its lighting block: a stamp word, then one colour word per vertex.
-uint32_t* ColourArea(const tag_sNode& node) { return node.pv_UserData ? V3E2At<uint32_t>(node.pv_UserData) : nullptr; }
+// A node that draws its own colours (node flag 0x1000000) is not lit: the engine takes its vertex
+// colours, one word per render vertex, from the start of its normals. So the normals are the node's
+// colour area: C vertex normals (C the render-vertex count), whose first C words the colours take,
+// then E face normals, which picking and the walkable surfaces still read.
+uint32_t* ColourArea(const tag_sNode& node) { return node.p_Normals ? V3E2At<uint32_t>(node.p_Normals) : nullptr; }
+uint32_t Colours(const tag_sNode& node) { return node.us_NumVertices; }
+uint32_t FaceEntries(const tag_sNode& node) {
+  const uint32_t all = V3E2NodeNormalCount(&node);
+  return all > Colours(node) ? all - Colours(node) : 0;
+}
 
 template <typename F>
 void ForNodes(tag_sV3E2Header* model, F&& f) {
@@ -44,12 +55,33 @@ void ForNodes(tag_sV3E2Header* model, F&& f) {
   for (uint32_t n = 0; nodes && n < model->us_NumFullNodes; ++n) f(nodes[n], n);
 }
 
+// The ride type a placed copy was made from (or its preview model), while it is still loaded: a
+// level's teardown frees the types before the last copies, whose flashing then stops.
+tag_sRideAnimSet* LiveType(tag_sRideAnimSet* set) {
+  tag_sRideAnimSet* master = set ? set->master : nullptr;
+  for (uint32_t i = 1; master && i < kMaxRideTypes; ++i)
+    if (gRideTypes[i] && (gRideTypes[i] == master || gRideTypes[i]->previewSet == master)) return master;
+  return nullptr;
+}
+
+// The node of the ride type's model that a placed copy's node was copied from.
+tag_sNode* TypeNode(tag_sRideAnimSet* set, uint32_t n) {
+  tag_sV3E2Header* type = ModelOf(LiveType(set));
+  tag_sNode* nodes = type ? ModelNodes(type) : nullptr;
+  return nodes && n < type->us_NumFullNodes ? nodes + n : nullptr;
+}
+
 void Paint(tag_sRideAnimSet* set, uint32_t colour, bool skipKept) {
   ForNodes(ModelOf(set), [&](tag_sNode& node, uint32_t) {
     if (skipKept && (node.ul_Flags & NODE_KEEP_COLOURS)) return;
     if (uint32_t* area = ColourArea(node))
-      for (uint32_t v = 0; v < node.us_NumVertices; ++v) area[1 + v] = colour;
+      for (uint32_t v = 0; v < Colours(node); ++v) area[v] = colour;
   });
+}
+
+// Lit again on the next frame: the lighting block forgets its stamp.
+void Relight(tag_sNode& node) {
+  if (node.pv_UserData) *V3E2At<uint32_t>(node.pv_UserData) = kUnlit;
 }
 
 void FreeBuffers() {
@@ -82,7 +114,7 @@ void DoHighlight(tag_sRideAnimSet* set) {
   if (!model) return;
   uint32_t words = 0;
   ForNodes(model, [&](tag_sNode& node, uint32_t) {
-    if (!(node.ul_Flags & NODE_KEEP_COLOURS) && ColourArea(node)) words += 1u + node.us_NumVertices;
+    if (!(node.ul_Flags & NODE_KEEP_COLOURS) && ColourArea(node)) words += 3u * (Colours(node) + FaceEntries(node));
   });
   if (!EnsureBuffers(words, model->us_NumFullNodes)) return;
   uint32_t* at = gHighlightFaceColours;
@@ -90,11 +122,12 @@ void DoHighlight(tag_sRideAnimSet* set) {
     gHighlightNodeColours[n] = 0;
     uint32_t* area = ColourArea(node);
     if ((node.ul_Flags & NODE_KEEP_COLOURS) || !area) return;
+    const uint32_t c = Colours(node), e = FaceEntries(node);
     node.ul_Flags |= NODE_OWN_COLOURS;
-    std::memcpy(at, area, 4u * (1u + node.us_NumVertices));
-    gHighlightNodeColours[n] = node.pv_UserData;
-    node.pv_UserData = kvl::ArenaOffset(at);
-    at += 1u + node.us_NumVertices;
+    std::memcpy(at + 3u * c, area + 3u * c, 12u * e);
+    gHighlightNodeColours[n] = node.p_Normals;
+    node.p_Normals = kvl::ArenaOffset(at);
+    at += 3u * (c + e);
   });
   gHighlightedRide = set;
   set->flags |= RSET_HIGHLIGHTED;
@@ -292,8 +325,11 @@ void UnhighlightRide() {
       if ((node.ul_Flags & NODE_KEEP_COLOURS) || !gHighlightNodeColours || n >= gHighlightNodeSlots ||
           !gHighlightNodeColours[n])
         return;
-      node.pv_UserData = gHighlightNodeColours[n];
-      if (!(set->flags & RSET_FLASHING)) node.ul_Flags &= ~NODE_OWN_COLOURS;
+      node.p_Normals = gHighlightNodeColours[n];
+      if (!(set->flags & RSET_FLASHING)) {
+        node.ul_Flags &= ~NODE_OWN_COLOURS;
+        Relight(node);
+      }
     });
   }
   gHighlightedRide = nullptr;
@@ -307,7 +343,9 @@ void TickRideHighlights() {
 
 // ---- Flashing ----
 
-uint32_t FlashColour(uint32_t level) { return 0xFF0000FFu | (level & 0xFF) << 16 | (level & 0xFF) << 8; }
+// Engine colours hold red in the top byte and alpha in the low one: the level goes into red and
+// green over full blue and alpha.
+uint32_t FlashColour(uint32_t level) { return (level & 0xFF) << 24 | (level & 0xFF) << 16 | 0xFFFFu; }
 
 void StartFlashingObject(tag_sRideAnimSet* set) {
   tag_sV3E2Header* model = ModelOf(set);
@@ -316,7 +354,27 @@ void StartFlashingObject(tag_sRideAnimSet* set) {
   if (model) model->ul_Flags |= MODEL_FLASHING;
   set->previewSet = gFlashObjects;
   gFlashObjects = set;
-  // Every placed instance lights its own colour block, so none is shared with the type.
+  tag_sV3E2Header* type = ModelOf(LiveType(set));
+  // A copy whose normals are still the type's would paint every ride of the type: it takes a table
+  // of its own, one part a node.
+  if (model && type && model != type && model->p_Normals && model->p_Normals == type->p_Normals &&
+      model->p_Nodes != type->p_Nodes) {
+    const uint32_t entries = model->us_NumNormals;
+    if (auto* table = static_cast<uint32_t*>(kvl::ArenaAllocZeroed(12u * (entries ? entries : 1)))) {
+      model->ul_Flags |= MODEL_OWN_COLOUR_TABLE;
+      model->p_Normals = kvl::ArenaOffset(table);
+      uint32_t used = 0;
+      ForNodes(model, [&](tag_sNode& node, uint32_t) {
+        const uint32_t part = Colours(node) + FaceEntries(node);
+        // A node past the table's end keeps the type's normals and its lighting.
+        if (!node.p_Normals || used + part > entries) return;
+        node.p_Normals = kvl::ArenaOffset(table + 3u * used);
+        node.ul_Flags |= NODE_OWN_COLOURS;
+        used += part;
+      });
+      return;
+    }
+  }
   ForNodes(model, [](tag_sNode& node, uint32_t) { node.ul_Flags |= NODE_OWN_COLOURS; });
 }
 
@@ -328,11 +386,29 @@ void StopFlashingObject(tag_sRideAnimSet* set) {
   set->flags &= ~RSET_FLASHING;
   if (model) model->ul_Flags &= ~MODEL_FLASHING;
   Unlink(set);
-  // Lit again on the next frame: the lighting block forgets its stamp.
-  ForNodes(model, [](tag_sNode& node, uint32_t) {
-    node.ul_Flags &= ~NODE_OWN_COLOURS;
-    if (uint32_t* area = ColourArea(node)) area[0] = kUnlit;
-  });
+  tag_sV3E2Header* type = ModelOf(LiveType(set));
+  if (model && (model->ul_Flags & MODEL_OWN_COLOUR_TABLE)) {
+    model->ul_Flags &= ~MODEL_OWN_COLOUR_TABLE;
+    if (model->p_Normals) kvl::ArenaFree(V3E2At<uint32_t>(model->p_Normals));
+    model->p_Normals = type ? type->p_Normals : 0;
+    ForNodes(model, [&](tag_sNode& node, uint32_t n) {
+      const tag_sNode* from = TypeNode(set, n);
+      node.p_Normals = from ? from->p_Normals : 0;
+      node.ul_Flags &= ~NODE_OWN_COLOURS;
+      Relight(node);
+    });
+  } else {
+    // The colours took the place of the vertex normals: the type's give them back.
+    ForNodes(model, [&](tag_sNode& node, uint32_t n) {
+      node.ul_Flags &= ~NODE_OWN_COLOURS;
+      const tag_sNode* from = TypeNode(set, n);
+      if (from && from != &node && from->p_Normals && node.p_Normals && from->p_Normals != node.p_Normals) {
+        const uint32_t c = std::min(Colours(node), Colours(*from));
+        std::memmove(V3E2At<uint8_t>(node.p_Normals), V3E2At<uint8_t>(from->p_Normals), 12u * c);
+      }
+      Relight(node);
+    });
+  }
   if (highlighted) DoHighlight(set);
 }
 

@@ -1,6 +1,6 @@
 // Three looks of ride models: the preview of a ride type turning in a rectangle of a panel, the
 // highlight of the ride under the pointer (white) and flashing objects (pulsing blue and white).
-// All three work on ride instances and the lit vertex colours of their model nodes.
+// The last two give a ride's model nodes colours of their own, which the engine draws unlit.
 #pragma once
 
 #include <cstdint>

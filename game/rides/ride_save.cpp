@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/log.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
@@ -249,7 +250,10 @@ int SaveRides(void* stream) {
   }
   const uint32_t n = static_cast<uint32_t>(size);
   int32_t done = 0;
-  if (QdFile_Write(stream, &n, 4, &done) < 0 || done != 4) return 0;  // "write failed"
+  if (QdFile_Write(stream, &n, 4, &done) < 0 || done != 4) {
+    KellsUtilities::UDebug("write failed");
+    return 0;
+  }
   done = 0;
   if (QdFile_Write(stream, b.data(), n, &done) < 0 || done != static_cast<int32_t>(n)) return 0;
   return 1;
@@ -258,7 +262,10 @@ int SaveRides(void* stream) {
 int LoadRides(void* stream) {
   uint32_t size = 0;
   int32_t done = 0;
-  if (QdFile_Read(stream, &size, 4, &done) < 0 || done != 4) return 0;  // "read failed"
+  if (QdFile_Read(stream, &size, 4, &done) < 0 || done != 4) {
+    KellsUtilities::UDebug("read failed");
+    return 0;
+  }
   if (size < 12 || size > kMaxBlock) return 0;
   std::vector<uint8_t> block(size);
   done = 0;

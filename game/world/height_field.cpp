@@ -154,6 +154,7 @@ int LoadLevelHeightfield(int fromLevelFolder, int textureDetail) {
   }
   char shared[1100];
   if (!BuildSharedTexturePath(shared, sizeof shared)) shared[0] = 0;
+  const char* file = "";  // the file the terrain model came from
   const auto loadSet = [&](const std::string& from) {
     tag_sRideAnimSet* loaded = nullptr;
     const struct {
@@ -162,7 +163,10 @@ int LoadLevelHeightfield(int fromLevelFolder, int textureDetail) {
     } kNames[] = {{"base.md2", "Base"}, {"testbase.md2", "TestBase"}};
     for (const auto& name : kNames) {
       if (!SetupDirectoryForMeshLoad(name.file, from.c_str(), shared[0] ? shared : nullptr)) continue;
-      if (LoadRideAnimSet(name.set, 0x8, &loaded, nullptr, 1) && loaded) break;
+      if (LoadRideAnimSet(name.set, 0x8, &loaded, nullptr, 1) && loaded) {
+        file = name.file;
+        break;
+      }
       loaded = nullptr;
     }
     return loaded;
@@ -188,6 +192,15 @@ int LoadLevelHeightfield(int fromLevelFolder, int textureDetail) {
     return 0;
   }
   tag_sV3E2Header* model = set->mesh->model;
+  // The game plays on the model's grid whether or not the header marks it, but the engine draws the
+  // ground from it only when it does: unmarked, the park's ground or the lobby's sea would be left
+  // black. A whole grid is marked here, so that what is drawn is what is played on.
+  if (HFieldOf(model) && !EngineHFieldOf(model)) {
+    kvl::Log("terrain: the ground in %s:%s is not marked as a height field (header flag 0x2); its height grid is drawn "
+             "as the ground",
+             folder.c_str(), file);
+    model->ul_Flags |= MODEL_HFIELD;
+  }
   // The theme's texture table renumbers the cells' textures, so it goes in before the pristine copy.
   if (HFieldOf(model)) BuildHFieldTextureTable(model);
   if (!UseLevelHeightfield(model)) {

@@ -281,10 +281,14 @@ TEST_F(KartRoad, AWaterTrackIsLaidAlongTheSameLines) {
 // A track finished without closing it marks its open end, for karts and boats alike. The ride is
 // built as above, its track laid from the end block to the corner (36,28) and on to (36,32), and a
 // second click on (36,32) finishes it there, unclosed. From then on the last piece, at (36,32),
-// flashes: in some of the frames after the finish it is not drawn in its track's colour, while the
-// piece behind it, (36,30), always is.
-TEST_F(KartRoad, ATrackFinishedUnclosedFlashesAtItsOpenEnd) {
-  constexpr int kFinished = 180, kEnd = kFinished + 40;
+// pulses once a second (ten passes of the 100 ms clock), drawn unlit in colours of its own that run
+// from blue to white and back: at blue its texture keeps only its blue, with no red or green; at
+// white the texture shows in its own colours. The piece behind it, (36,30), keeps its track's colour
+// meanwhile. Then the pointer rests on that piece: the ride under the pointer is drawn white, so the
+// piece shows its texture's colour at full strength, as the level's lights never draw it.
+TEST_F(KartRoad, ATrackFinishedUnclosedPulsesBlueAndWhiteAtItsOpenEndAndLightsUpUnderThePointer) {
+  constexpr int kFinished = 180, kPulse = kFinished + 10, kSecond = 10, kPointed = kPulse + 2 * kSecond + 2,
+                kEnd = kPointed + 8;
   const struct {
     const char* ride;
     bool boats;
@@ -306,25 +310,66 @@ TEST_F(KartRoad, ATrackFinishedUnclosedFlashesAtItsOpenEnd) {
     }
     input.insert(input.end(), {"--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click",
                                "160,190@170", "--move", "180,70@173", "--click", "180,70@175", "--click",
-                               "180,70@" + std::to_string(kFinished), "--move", "320,300@184", "--dump-every", "2"});
+                               "180,70@" + std::to_string(kFinished), "--move", "320,300@184", "--move",
+                               "195,112@" + std::to_string(kPointed), "--dump-every", "1", "--dump-limit", "300"});
     const kvl::test::ChildResult r = Play(kEnd, input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(log_.find("'s track ride: open"), std::string::npos) << log_;
     const kvl::kit::Rgba track = ride.boats ? kvl::kit::BoatTrackColour() : kvl::kit::KartTrackColour();
+    // The pixels of the open end's area tinted blue: no more than a quarter as much red or green as
+    // blue (the boats' track, orange, keeps little blue: (0, 0, 17) at the pulse's bluest).
     constexpr int kEndArea = 60 * 30, kBehindArea = 60 * 35;
-    int frames = 0, fewestAtEnd = kEndArea, fewestBehind = kBehindArea;
+    auto blue = [](const kvl::test::FrameShot& f) {
+      int n = 0;
+      for (int y = 50; y < 80; ++y)
+        for (int x = 175; x < 235; ++x) {
+          const uint8_t* p = f.At(x, y);
+          n += p[2] >= 12 && 4 * p[0] <= p[2] && 4 * p[1] <= p[2];
+        }
+      return n;
+    };
+    // The piece behind in its texture's colour at full strength (within a 16th of it).
+    auto full = [&](const kvl::test::FrameShot& f) {
+      int n = 0;
+      for (int y = 95; y < 130; ++y)
+        for (int x = 165; x < 225; ++x) {
+          const uint8_t* p = f.At(x, y);
+          n += std::abs(p[0] - track.r) <= 16 && std::abs(p[1] - track.g) <= 16 && std::abs(p[2] - track.b) <= 16;
+        }
+      return n;
+    };
+    // Over one second and more of the pulse: blue, then white, then blue again.
+    int firstBlue = -1, white = -1, blueAgain = -1, fewestBehind = kBehindArea, frames = 0, litBefore = kBehindArea,
+        litPointed = kBehindArea;
+    std::string pulse;
     for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
-      if (pass < kFinished + 10) continue;  // a piece stopped flashing is lit afresh a frame later
       const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
-      fewestAtEnd = std::min(fewestAtEnd, OfColour(shot, 175, 50, 235, 80, track));
-      fewestBehind = std::min(fewestBehind, OfColour(shot, 165, 95, 225, 130, track));
-      ++frames;
+      if (pass >= kPulse && pass < kPointed) {
+        const int b = blue(shot), w = OfColour(shot, 175, 50, 235, 80, track);
+        const uint8_t* mid = shot.At(205, 65);
+        pulse += " " + std::to_string(pass) + ":(" + std::to_string(mid[0]) + "," + std::to_string(mid[1]) + "," +
+                 std::to_string(mid[2]) + ")";
+        if (firstBlue < 0 && b > kEndArea / 2) firstBlue = pass;
+        if (firstBlue >= 0 && white < 0 && w > kEndArea / 2) white = pass;
+        if (white >= 0 && blueAgain < 0 && b > kEndArea / 2) blueAgain = pass;
+        fewestBehind = std::min(fewestBehind, OfColour(shot, 165, 95, 225, 130, track));
+        litBefore = std::min(litBefore, full(shot));
+        ++frames;
+      }
+      if (pass >= kPointed + 2) litPointed = std::min(litPointed, full(shot));
     }
-    std::printf("%s: the open end in its track's colour down to %d of %d pixels, the piece behind it to %d of %d\n",
-                ride.ride, fewestAtEnd, kEndArea, fewestBehind, kBehindArea);
-    EXPECT_GT(frames, 10) << log_;
-    EXPECT_LT(fewestAtEnd, kEndArea / 2);
+    std::printf("%s: the open end's middle by pass:%s\n", ride.ride, pulse.c_str());
+    std::printf("%s: blue at pass %d, white at %d, blue again at %d; the piece behind in its colour down to %d of %d, "
+                "at full strength %d before the pointer rests on it and %d after\n",
+                ride.ride, firstBlue, white, blueAgain, fewestBehind, kBehindArea, litBefore, litPointed);
+    EXPECT_GE(frames, 2 * kSecond) << log_;
+    EXPECT_GE(firstBlue, 0);
+    EXPECT_GT(white, firstBlue);
+    EXPECT_GT(blueAgain, white);
+    EXPECT_LE(blueAgain - firstBlue, kSecond + 1);
     EXPECT_GT(fewestBehind, kBehindArea * 9 / 10);
+    EXPECT_LT(litBefore, kBehindArea / 10);
+    EXPECT_GT(litPointed, kBehindArea * 8 / 10);
   }
 }
 

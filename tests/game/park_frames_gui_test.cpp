@@ -193,6 +193,35 @@ TEST_P(ParkFrames, TheKitLevelsGroundIsDrawnAndRepeats) {
   EXPECT_EQ(groundChanged, 0);
 }
 
+// The kit level's terrain model with its header's height-field mark (flag 0x2) cleared, as a damaged
+// or hand-made level's may be: the engine draws a model's grid as the ground only when the header
+// marks it, and the game plays on the grid either way. The game marks the grid itself and says so,
+// and the ground shows as in the kit's own level, not black.
+TEST_P(ParkFrames, AGroundWhoseGridIsNotMarkedIsStillDrawnAndTheLogSaysSo) {
+  kvl::kit::AddKitUnmarkedGround(kit_);
+  const kvl::test::ChildResult r = Play("unmarked", 14, {"--move", "320,240" + kvl::test::At(10)});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log("unmarked");
+  const size_t said = log.find("terrain: the ground in data:levels:jungle:Terrain:base.md2 is not marked as a height "
+                               "field (header flag 0x2); its height grid is drawn as the ground");
+  const std::vector<fs::path> dumped = kvl::test::DumpedFrames(dir_ / "unmarked");
+  ASSERT_FALSE(dumped.empty()) << log;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(dumped.back());
+  ASSERT_EQ(shot.h, 480) << dumped.back();
+  int samples = 0, grass = 0, black = 0;
+  for (int y = 260; y < 480; y += 10)
+    for (int x = 8; x < 320; x += 16) {
+      const uint8_t* p = shot.At(x, y);
+      ++samples;
+      grass += p[1] > 16 && p[1] > p[0] && p[1] > p[2];
+      black += p[0] + p[1] + p[2] < 30;
+    }
+  std::printf("%s: the log line %s; of %d samples of the ground %d grass, %d black\n", GetParam(),
+              said == std::string::npos ? "missing" : "there", samples, grass, black);
+  EXPECT_NE(said, std::string::npos) << log;
+  EXPECT_GE(grass * 100, samples * 95) << dumped.back() << ": " << grass << " of " << samples;
+}
+
 // Pixels of the area x0..x1, y0..y1 (every second one) lit from one of the colours: of the same
 // hue, however bright the light made them.
 int LitLike(const kvl::test::FrameShot& shot, int x0, int y0, int x1, int y1, const std::vector<kvl::kit::Rgba>& colours) {

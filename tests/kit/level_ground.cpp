@@ -17,10 +17,11 @@ Rgba KitGrassColour(int k) { return k ? Rgba{40, 120, 30, 255} : Rgba{70, 160, 5
 namespace {
 
 void PutTerrain(GameData& data, const Terrain& terrain, const std::string& level = "jungle",
-                const std::string& bareNode = {}) {
+                const std::string& bareNode = {}, bool gridMarked = true) {
   Mesh mesh("Base");
   const uint16_t grass = mesh.Texture({"grass.tga"});
-  mesh.HeaderFlags(0x2).Node("root").Land(terrain, false);
+  if (gridMarked) mesh.HeaderFlags(0x2);
+  mesh.Node("root").Land(terrain, false);
   if (!bareNode.empty()) mesh.Node(bareNode, "root");
   // The engine leaves the grid's hidden cells undrawn: a level covers them with ground of its own,
   // a node of the terrain model, one grass quad per hidden cell (the grid's corners, turned the
@@ -116,6 +117,8 @@ void AddKitConvertedRoadside(GameData& data, const std::string& level, int x0, i
   PutTerrain(data, terrain, level, tunnelTop);
   data.Put("data:levels:" + level + ":Terrain:Base.map", AttributeMap(kEdge, kEdge, attributes));
 }
+
+void AddKitUnmarkedGround(GameData& data) { PutTerrain(data, FlatTerrain(128, 128), "jungle", {}, false); }
 
 void AddKitRaisedGround(GameData& data, const KitRaise& raise) {
   if (raise.firstX < 0 || raise.firstY < 0 || raise.lastX > kEdge || raise.lastY > kEdge)

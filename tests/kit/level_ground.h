@@ -18,6 +18,9 @@ class GameData;
 // The grass picture's two colours: a checker of 4 x 4 blocks over 16 x 16 pixels.
 Rgba KitGrassColour(int k);
 void AddKitLevelGround(GameData& data);
+// The same terrain model but for its header, which does not mark the grid as the model's height
+// field (flag 0x2). Replaces the terrain model AddKitLevelGround wrote.
+void AddKitUnmarkedGround(GameData& data);
 
 // The land outside the park as a shipped level has it, which visitors cross from the bus to the
 // gates: every cell in front of the gates' row is off the buildable terrain, and the road with its

@@ -59,7 +59,8 @@ class RidePreview : public RideModels {
     for (uint32_t n = 0; n < model->us_NumFullNodes; ++n) out.push_back(ModelNodes(model) + n);
     return out;
   }
-  static uint32_t FirstColour(tag_sRideAnimSet* set) { return V3E2At<uint32_t>(FullNodes(set)[0]->pv_UserData)[1]; }
+  // The engine draws a node with its own colours from the start of its normals.
+  static uint32_t FirstColour(tag_sRideAnimSet* set) { return V3E2At<uint32_t>(FullNodes(set)[0]->p_Normals)[0]; }
 
   uint32_t savedTypeCount_ = gRideTypeCount;
   std::vector<uint32_t> types_;
@@ -130,7 +131,7 @@ TEST_F(RidePreview, HighlightAndFlashKeepEachOthersColours) {
   ASSERT_NE(set, nullptr);
   const std::vector<tag_sNode*> nodes = FullNodes(set);
   std::vector<uint32_t> own;
-  for (tag_sNode* n : nodes) own.push_back(n->pv_UserData);
+  for (tag_sNode* n : nodes) own.push_back(n->p_Normals);
   ASSERT_NE(own[0], 0u);
 
   // Highlighting a flashing ride and unhighlighting it: its own colours, still its own.
@@ -140,12 +141,12 @@ TEST_F(RidePreview, HighlightAndFlashKeepEachOthersColours) {
   HighlightRide();
   EXPECT_EQ(gHighlightedRide, set);
   EXPECT_TRUE(set->flags & RSET_HIGHLIGHTED);
-  EXPECT_NE(nodes[0]->pv_UserData, own[0]);
+  EXPECT_NE(nodes[0]->p_Normals, own[0]);
   TickRideHighlights();
   EXPECT_EQ(FirstColour(set), 0xFFFFFFFFu);
   UnhighlightRide();
   for (size_t i = 0; i < nodes.size(); ++i) {
-    EXPECT_EQ(nodes[i]->pv_UserData, own[i]);
+    EXPECT_EQ(nodes[i]->p_Normals, own[i]);
     EXPECT_TRUE(nodes[i]->ul_Flags & NODE_OWN_COLOURS);
   }
 
@@ -159,7 +160,7 @@ TEST_F(RidePreview, HighlightAndFlashKeepEachOthersColours) {
   EXPECT_TRUE(nodes[0]->ul_Flags & NODE_OWN_COLOURS);
   UnhighlightRide();
   EXPECT_FALSE(nodes[0]->ul_Flags & NODE_OWN_COLOURS);
-  EXPECT_EQ(nodes[0]->pv_UserData, own[0]);
+  EXPECT_EQ(nodes[0]->p_Normals, own[0]);
 
   // Over no ride the highlight stays; disabled, nothing new is highlighted.
   HighlightRide();
@@ -187,12 +188,62 @@ TEST_F(RidePreview, FlashRunsBlueToWhiteAndBackInOneSecond) {
     colours.push_back(FirstColour(set));
   }
   gKVGlobals.mAnimationSeconds = saved;
-  EXPECT_EQ(colours[0], 0xFF0000FFu);   // blue
+  // Engine colours: red in the top byte, alpha in the low one.
+  EXPECT_EQ(colours[0], 0x0000FFFFu);   // blue
   EXPECT_EQ(colours[8], 0xFFFFFFFFu);   // white half a second on
-  EXPECT_EQ(colours[16], 0xFF0000FFu);  // blue again after a second
+  EXPECT_EQ(colours[16], 0x0000FFFFu);  // blue again after a second
   EXPECT_EQ(colours[4], FlashColour(127));
   EXPECT_EQ(colours[12], FlashColour(127));
   EXPECT_EQ(gFlashPhase, 0.125f);
+}
+
+// A placed copy draws its colours in place of its vertex normals and keeps its face normals, which
+// picking reads; the highlight keeps them too, and the end of the flash gives the vertex normals
+// back from the type, so that the copy is lit as before, unless the type is no longer loaded.
+TEST_F(RidePreview, AFlashingCopyKeepsItsFaceNormalsAndGetsItsVertexNormalsBack) {
+  tag_sRideAnimSet* type = Load("copied", {});
+  ASSERT_NE(type, nullptr);
+  const uint32_t index = AddType(type);
+  const uint32_t instance = InstanceRide(index, 0x1, nullptr, 0, 0, nullptr, 0, 0, -1, 0);
+  ASSERT_NE(instance, 0u);
+  tag_sRideAnimSet* set = gRideAnimSets[instance];
+  const tag_sNode* from = FullNodes(type)[0];
+  tag_sNode* node = FullNodes(set)[0];
+  ASSERT_NE(node->p_Normals, from->p_Normals);  // the copy owns its normals
+  const uint32_t vertices = node->us_NumVertices, all = V3E2NodeNormalCount(node);
+  ASSERT_GT(all, vertices);
+  auto normals = [](const tag_sNode* n, uint32_t first, uint32_t count) {
+    const float* at = V3E2At<float>(n->p_Normals) + 3 * first;
+    return std::vector<float>(at, at + 3 * count);
+  };
+  const std::vector<float> faces = normals(node, vertices, all - vertices);
+
+  StartFlashingObject(set);
+  gFlashPhase = 0;
+  TickFlashObjects();
+  EXPECT_EQ(FirstColour(set), FlashColour(0));
+  EXPECT_EQ(normals(node, vertices, all - vertices), faces);
+  SetPotentiallyHighlightedRide(set);
+  HighlightRide();
+  TickRideHighlights();
+  EXPECT_EQ(FirstColour(set), 0xFFFFFFFFu);
+  EXPECT_EQ(normals(node, vertices, all - vertices), faces);
+  UnhighlightRide();
+  StopFlashingObject(set);
+  EXPECT_FALSE(node->ul_Flags & NODE_OWN_COLOURS);
+  EXPECT_EQ(normals(node, 0, vertices), normals(from, 0, vertices));
+
+  // A level's teardown frees the types before the last copies: a copy whose type is gone stops
+  // flashing without reading it.
+  StartFlashingObject(set);
+  TickFlashObjects();
+  const uint32_t painted = FirstColour(set);
+  gRideTypes[index] = nullptr;
+  StopFlashingObject(set);
+  EXPECT_FALSE(node->ul_Flags & NODE_OWN_COLOURS);
+  EXPECT_EQ(V3E2At<uint32_t>(node->p_Normals)[0], painted);
+  gRideTypes[index] = type;
+  DestroyRideInstance(instance);
 }
 
 }  // namespace
