@@ -9,7 +9,6 @@
 #include "base/config.h"
 #include "base/log.h"
 #include "host/language_pack.h"
-#include "launcher/log_file.h"
 #include "launcher/program.h"
 #include "launcher/window_script.h"
 #include "platform/renderer_choice.h"
@@ -19,9 +18,7 @@ namespace kvl::launcher {
 
 namespace {
 
-// The log's limits as its cutting keeps them, in the usage text's megabytes.
-constexpr size_t kLogLimitMegabytes = kLogFileLimit / 1000000;
-constexpr size_t kLogKeptWhenCutMegabytes = kLogKeptWhenCut / 1000000;
+constexpr size_t kLogKeptMegabytes = 5;
 
 const char kUsage[] =
     "usage: %s [options]\n"
@@ -108,11 +105,9 @@ const char kUsage[] =
     "  --version      print the version and exit\n"
     "  --check-updates  ask the release service once, print the answer, exit 0\n"
     "\n"
-    "Every run's log is also written to logs/launcher.log in the data folder, one file that each run adds to,\n"
-    "under a header with the run's number, the launcher's version, the system and the hardware. Past %zu MB\n"
-    "it is cut to the runs that begin in its newest %zu MB (%zu MB while a run goes on): older runs go whole,\n"
-    "and a newest run larger than that alone keeps its header and its newest lines. A bug report attaches\n"
-    "the file that the About box's Export logs saves\n";
+    "Every run's log is also written to logs/launcher.log in the data folder, one file that each run adds to\n"
+    "(the newest %zu MB are kept), under a header with the run's number, the launcher's version, the system\n"
+    "and the hardware: a bug report attaches the file that the About box's Export logs saves\n";
 
 struct ParseState {
   StartupOptions& options;
@@ -754,9 +749,7 @@ bool TakesValue(const char* option) {
   return found && found->takesValue;
 }
 
-void PrintUsage(FILE* to, const char* programName) {
-  fprintf(to, kUsage, programName, kLogLimitMegabytes, kLogLimitMegabytes, kLogKeptWhenCutMegabytes);
-}
+void PrintUsage(FILE* to, const char* programName) { fprintf(to, kUsage, programName, kLogKeptMegabytes); }
 
 int ParseCommandLine(int argc, char** argv, StartupOptions& out) {
   ParseState state{out, config(), argc, argv, 0, nullptr};

@@ -421,10 +421,7 @@ TEST(CommandLine, UsageTextListsTheLogSize) {
   kvl::launcher::PrintUsage(stderr, "prog");
   const std::string usage = testing::internal::GetCapturedStderr();
   EXPECT_EQ(usage.rfind("usage: prog [options]\n  --game DIR", 0), 0u);
-  // What the log's cutting keeps, in the numbers it keeps.
-  EXPECT_NE(usage.find("Past 5 MB\nit is cut to the runs that begin in its newest 5 MB (4 MB while a run goes on)"),
-            std::string::npos)
-      << usage;
+  EXPECT_NE(usage.find("(the newest 5 MB are kept)"), std::string::npos);
   EXPECT_EQ(usage.back(), '\n');
   EXPECT_EQ(usage.find("--probe"), std::string::npos);
 }

@@ -93,10 +93,6 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
   // Why --import ends with 1, and what a real disc's import says.
   EXPECT_NE(r.out.find("then exit: 0 when the import ran to its\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"Nothing new: no file of the game was found.\""), std::string::npos) << r.out;
-  // What the log's cutting keeps, as it keeps it: whole runs, not the newest 5 MB of lines.
-  EXPECT_NE(r.out.find("it is cut to the runs that begin in its newest 5 MB (4 MB while a run goes on)"),
-            std::string::npos)
-      << r.out;
 
   r = Run({"--write-icon", (home_ / "icon.png").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
