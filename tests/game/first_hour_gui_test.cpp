@@ -40,6 +40,7 @@
 #include "tests/kit/park_items.h"
 #include "tests/kit/park_weather.h"
 #include "tests/kit/playable_park.h"
+#include "tests/kit/ride_items.h"
 #include "tests/kit/save_files.h"
 #include "tests/kit/staff_sam.h"
 #include "tests/kit/text_fonts.h"
@@ -2220,6 +2221,37 @@ TEST_F(FirstHour, AnUpgradeRowWithoutAPriceShowsNone) {
       << "the upgrade list did not come up: " << after.back();
   EXPECT_EQ(priceInk(before.back()), 0) << before.back();
   EXPECT_EQ(priceInk(after.back()), 0) << after.back();
+}
+
+// A ride type kept back from the choice lists (a preview of one to come) is no upgrade on offer,
+// even when it names the Twister as what it upgrades: the Twister's upgrade list offers only its
+// next level.
+TEST_F(FirstHour, TheUpgradeListLeavesOutAPreviewType) {
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::RideItem preview{"preview103"};
+  preview.sam = [](kvl::kit::SamText& s) {
+    s.Set("Info.Id", 103);
+    s.Set("Info.IsPreviewRide", 1);
+    s.Set("Info.IsChoosable", 0);
+    s.Set("AddOn.UpgradesId", static_cast<int>(kvl::kit::kParkFlatRide));
+    s.Set("AddOn.UpgradeType", 2);
+  };
+  preview.text = kvl::kit::RideText(u"NAME\r\nLater\r\n");
+  kvl::kit::AddRideItem(kit, "data:levels:jungle:Rides", preview);
+  WriteThePark(kit);
+  constexpr int kPanel = 168, kList = kPanel + 12, kEnd = kList + 12;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  for (const auto& [where, pass] : {std::pair<const char*, int>{"80,140", kPanel}, {"421,274", kList}})
+    input.insert(input.end(), {"--move", At(where, pass - 3), "--click", At(where, pass), "--move", At("300,300", pass + 2)});
+  ASSERT_EQ(Play(kEnd, input, "upgrade").exitCode, 0) << log_;
+  const fs::path frame = FrameBefore(log_, dir_ / "upgrade", kEnd + 1);
+  ASSERT_FALSE(frame.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+  ASSERT_EQ(TextAt(shot, u"Upgrade to", 150, 100, 500, 200, Dark).size(), 1u)
+      << "the upgrade list did not come up: " << frame;
+  EXPECT_EQ(TextAt(shot, u"Later", 150, 100, 500, 200, Dark).size(), 0u) << "the preview type is offered: " << frame;
 }
 
 // An attraction awaiting its upgrade deals with its queue before it lets a rider off. The park is
