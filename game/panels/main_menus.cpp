@@ -55,8 +55,11 @@ int32_t AddRow(int32_t top, int32_t id, int32_t row, bool lobby) {
   return gMainMenu->AddItem(top, text, id, kMenuFont, c, c, c);
 }
 
-int32_t AddFullScreenItem(int32_t top) {
-  if (!FullScreenOffered()) return top;
+// The item below a missing full-screen item keeps the usual spacing from the one above: the
+// caller's spacing is added only when the item is there.
+int32_t AddFullScreenItem(int32_t bottom, int32_t spacing) {
+  if (!FullScreenOffered()) return bottom;
+  const int32_t top = bottom + spacing;
   const char16_t* text = gPortFullScreenHooks.isFullScreen() ? u"Exit Full Screen" : u"Enter Full Screen";
   return gMainMenu->AddItem(top, text, kFullScreenItem, kMenuFont, kGameGrey, kGameGrey, kGameGrey);
 }
@@ -136,7 +139,7 @@ void InitialiseMainMenu() {
   if (gGameType == 1) {
     top = AddRow(10, 16, 7, false);
     top = AddRow(top + 5, 19, 12, false);
-    top = AddFullScreenItem(top + 5);
+    top = AddFullScreenItem(top, 5);
     AddRow(top + 5, 20, 8, false);
     return;
   }
@@ -145,7 +148,7 @@ void InitialiseMainMenu() {
     top = AddRow(top + 5, 23, 10, false);
     top = AddRow(top + 5, 21, 7, false);
     top = AddRow(top + 5, 24, 12, false);
-    top = AddFullScreenItem(top + 5);
+    top = AddFullScreenItem(top, 5);
     AddRow(top + 5, 25, 8, false);
     return;
   }
@@ -159,7 +162,7 @@ void InitialiseMainMenu() {
   if (!OnlineBusy()) top = AddRow(top + s, 5, 6, false);
   top = AddRow(top + s, 0, 7, false);
   top = AddRow(top + s, 6, 12, false);
-  top = AddFullScreenItem(top + s);
+  top = AddFullScreenItem(top, s);
   AddRow(top + s, 8, 8, false);
 }
 

@@ -482,7 +482,9 @@ bool StatusPanel_CommonMsg(UIStatusPanel* panel, InterfaceWindow* window, int32_
                            int32_t* result) {
   switch (message) {
     case 5:
-      *result = panel->CloseWindow();
+      // Handled: the panel is closing, whatever the closing message itself answered.
+      panel->CloseWindow();
+      *result = 1;
       return true;
     case 16:
       if (first == kAnimTimerBase) panel->Call(SP_UPDATE_STATUS_WINDOW);

@@ -163,7 +163,7 @@ int32_t StatusPanel_Percent(float percent);
 // The shown attraction's ride type values by balance key; 0 for a type the database lacks.
 int32_t StatusPanel_RideInt(const CObject* object, const char* group, const char* field, int row = 0);
 int32_t StatusPanel_PreviewType(const CObject* object);
-// The ride types of the database that upgrade the given type, in the database's order.
+// The ride types of the database that upgrade the given type, in the database's order; previews left out.
 std::vector<uint16_t> StatusPanel_UpgradesOf(int32_t rideType);
 void StatusPanel_TypeName(uint16_t type, char16_t* out, uint32_t size);
 // A 30-day history's sum.

@@ -17,8 +17,10 @@ int32_t StatusPanel_PreviewType(const CObject* object) {
 
 std::vector<uint16_t> StatusPanel_UpgradesOf(int32_t rideType) {
   std::vector<uint16_t> found;
+  // A preview of a type still to come is kept out of every choice, upgrades included.
   for (RideInfo* info = gRideDatabase.GetFirstRide(); info; info = gRideDatabase.GetNextRide())
-    if (info->mBalance.Int("AddOn", "UpgradesId") == rideType) found.push_back(info->mId);
+    if (info->mBalance.Int("AddOn", "UpgradesId") == rideType && info->mBalance.Int("Info", "IsPreviewRide") == 0)
+      found.push_back(info->mId);
   return found;
 }
 

@@ -40,6 +40,7 @@
 #include "tests/kit/park_items.h"
 #include "tests/kit/park_weather.h"
 #include "tests/kit/playable_park.h"
+#include "tests/kit/ride_items.h"
 #include "tests/kit/save_files.h"
 #include "tests/kit/staff_sam.h"
 #include "tests/kit/text_fonts.h"
@@ -1303,6 +1304,38 @@ TEST_F(FirstHour, TheOptionsPanelsTitleAndShapeButtonsShowTheirWords) {
     EXPECT_EQ(TextAt(shot, shape, 0, 90, 640, 160, up).size(), 1u) << frame;
 }
 
+// The park's menu in a window the game may not switch to full screen (drawn unfitted, as
+// --no-fit asks): no full-screen item, and the quit item stands below the islands item as every
+// item stands below the one above it.
+TEST_F(FirstHour, TheParkMenuWithoutTheFullScreenItemKeepsItsSpacing) {
+  constexpr int kMenu = 80, kStill = 86;
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--no-fit", "--key", "esc@" + std::to_string(kMenu)});
+  ASSERT_EQ(Play(kStill + 4, input, "frames").exitCode, 0) << log_;
+  ASSERT_GT(PassOfLine(log_, "interface: main menu up"), 0) << log_;
+  const fs::path frame = kvl::test::FrameBefore(log_, dir_ / "frames", kStill + 1);
+  ASSERT_FALSE(frame.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+  // The items' own colour (the pointer is over none of them).
+  const auto cyan = [](const uint8_t* p) { return p[0] < 60 && p[1] > 140 && p[2] > 150; };
+  std::vector<int> tops;
+  for (const char16_t* item : {u"Load park", u"Save park", u"Start again", u"Publish park", u"Options",
+                               u"Back to the game", u"Back to the islands", u"Quit"}) {
+    const auto found = TextAt(shot, item, 0, 0, 640, 240, cyan);
+    ASSERT_EQ(found.size(), 1u) << std::string(item, item + std::char_traits<char16_t>::length(item)) << " "
+                                << frame;
+    tops.push_back(found[0].second);
+  }
+  EXPECT_EQ(TextAt(shot, u"Full Screen", 0, 0, 640, 240, cyan).size(), 0u) << frame;
+  // Whole units become pixels a pixel either way: the gaps above the quit item bound its own.
+  std::vector<int> gaps;
+  for (size_t i = 1; i < tops.size(); ++i) gaps.push_back(tops[i] - tops[i - 1]);
+  const auto [least, most] = std::minmax_element(gaps.begin(), gaps.end() - 1);
+  EXPECT_GE(gaps.back(), *least) << frame;
+  EXPECT_LE(gaps.back(), *most) << "the quit item stands " << gaps.back() << " below the islands item, the others "
+                                << *least << " to " << *most << " apart " << frame;
+}
+
 // Into the opened park with the cheat keys on (Shift+Ctrl+Alt+C) and a few visitors let in at the
 // pointer (Shift+Ctrl+1), from the kit's lobby on a 100 ms clock.
 std::vector<std::string> IntoAnOpenParkWithVisitors() {
@@ -2193,6 +2226,37 @@ TEST_F(FirstHour, AnUpgradeRowWithoutAPriceShowsNone) {
       << "the upgrade list did not come up: " << after.back();
   EXPECT_EQ(priceInk(before.back()), 0) << before.back();
   EXPECT_EQ(priceInk(after.back()), 0) << after.back();
+}
+
+// A ride type kept back from the choice lists (a preview of one to come) is no upgrade on offer,
+// even when it names the Twister as what it upgrades: the Twister's upgrade list offers only its
+// next level.
+TEST_F(FirstHour, TheUpgradeListLeavesOutAPreviewType) {
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::RideItem preview{"preview103"};
+  preview.sam = [](kvl::kit::SamText& s) {
+    s.Set("Info.Id", 103);
+    s.Set("Info.IsPreviewRide", 1);
+    s.Set("Info.IsChoosable", 0);
+    s.Set("AddOn.UpgradesId", static_cast<int>(kvl::kit::kParkFlatRide));
+    s.Set("AddOn.UpgradeType", 2);
+  };
+  preview.text = kvl::kit::RideText(u"NAME\r\nLater\r\n");
+  kvl::kit::AddRideItem(kit, "data:levels:jungle:Rides", preview);
+  WriteThePark(kit);
+  constexpr int kPanel = 168, kList = kPanel + 12, kEnd = kList + 12;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  for (const auto& [where, pass] : {std::pair<const char*, int>{"80,140", kPanel}, {"421,274", kList}})
+    input.insert(input.end(), {"--move", At(where, pass - 3), "--click", At(where, pass), "--move", At("300,300", pass + 2)});
+  ASSERT_EQ(Play(kEnd, input, "upgrade").exitCode, 0) << log_;
+  const fs::path frame = FrameBefore(log_, dir_ / "upgrade", kEnd + 1);
+  ASSERT_FALSE(frame.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+  ASSERT_EQ(TextAt(shot, u"Upgrade to", 150, 100, 500, 200, Dark).size(), 1u)
+      << "the upgrade list did not come up: " << frame;
+  EXPECT_EQ(TextAt(shot, u"Later", 150, 100, 500, 200, Dark).size(), 0u) << "the preview type is offered: " << frame;
 }
 
 // An attraction awaiting its upgrade deals with its queue before it lets a rider off. The park is
