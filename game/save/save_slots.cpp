@@ -122,6 +122,10 @@ void CFSLoadSave::LoadMostRecent() {
   wml::FileSystem::CFileInfo info{};
   for (int32_t status = storage.FindFirst("*.KVL*", info); status == 0; status = storage.FindNext(info)) {
     if (info.attributes & wml::FileSystem::kAttribFolder) continue;
+    // A save still being written (or one a crash left half written) has a ".part" name beside its slot
+    // and matches the pattern too: it is no saved park, and the slot it was meant for is.
+    const std::string name = info.name;
+    if (name.size() >= 5 && name.compare(name.size() - 5, 5, ".part") == 0) continue;
     if (newest.empty() || info.lastWriteTime > newestStamp) {
       newest = info.name;
       newestStamp = info.lastWriteTime;

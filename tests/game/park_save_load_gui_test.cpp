@@ -4,6 +4,7 @@
 // dumped frame, and once its row is loaded the menu's save item writes a second save.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +275,28 @@ TEST_F(ParkSaveLoad, ADamagedMostRecentSaveIsRefusedAndToldToThePlayer) {
       << log;
   // The refused file is left as it was.
   EXPECT_EQ(kvl::test::ReadFile(saved), damaged);
+}
+
+// A save that a crash stopped halfway leaves its ".part" file beside the slot, newer than every saved
+// park: entering the theme again passes it by and loads the player's last whole save, with no word of
+// a damaged park.
+TEST_F(ParkSaveLoad, AHalfWrittenSaveLeftByACrashIsNotTakenForTheMostRecent) {
+  const std::vector<std::string> save(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);
+  ASSERT_EQ(Play(save, kOkPass + 4).exitCode, 0);
+  const fs::path saved = Player() / "jungle" / "2468.KVLS", part = Player() / "jungle" / "2468.KVLS.part";
+  const std::string whole = kvl::test::ReadFile(saved);
+  ASSERT_GT(whole.size(), 1549u);
+  std::ofstream(part, std::ios::binary) << whole.substr(0, 1549);  // the head, and no block yet
+  fs::last_write_time(part, fs::last_write_time(saved) + std::chrono::hours(1));
+  fs::remove_all(dir_ / "frames");
+
+  const std::vector<std::string> enter = {"--click", "415,37@20", "--key", "return@30"};
+  const kvl::test::ChildResult r = Play(enter, 100);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  EXPECT_EQ(log.find("could not be loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("message box up"), std::string::npos) << log;
+  EXPECT_EQ(kvl::test::ReadFile(saved), whole);
 }
 
 // A save whose coasters' module is cut short (the park has no coaster: the module is its 16-byte
