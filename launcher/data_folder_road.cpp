@@ -12,6 +12,8 @@
 #include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/containers/source.h"
 #include "assets/files/import_paths.h"
+#include "assets/import/import_status.h"
+#include "assets/import/launcher_ini.h"
 #include "assets/ps1/ps1_convert.h"
 #include "base/log.h"
 #include "base/run_header.h"
@@ -231,7 +233,10 @@ void RefreshConvertedContent(const ui::ImporterBackend& backend) {
 std::unique_ptr<ui::ImporterBackend> OpenAt(const std::string& launchFolder) {
   // The editions' own settings texts are what a dropped or broken settings file is mended from; the
   // start-up check inside Open already needs them.
-  const size_t originals = LoadSamOriginals(fs::path(assets::ResolveDataRoot(launchFolder)) / "assets");
+  std::string note;
+  const std::string dataFolder = assets::ResolveDataRoot(launchFolder, &note);
+  if (!note.empty()) Log("data folder: %s", note.c_str());
+  const size_t originals = LoadSamOriginals(fs::path(dataFolder) / "assets");
   if (originals > 0) Log("settings files: %zu shipped texts of the installed editions kept for repairs", originals);
   auto backend = std::make_unique<ui::ImporterBackend>(launchFolder);
   std::string error;
@@ -241,6 +246,14 @@ std::unique_ptr<ui::ImporterBackend> OpenAt(const std::string& launchFolder) {
     return nullptr;
   }
   return backend;
+}
+
+void TellPlayNotReady(const std::string& play, const assets::EditionStatus& status, const std::string& dataFolder) {
+  LogRawF(
+      "launcher: --play %s: %zu of %zu required files of that edition are in \"%s\"\nlauncher: open the launcher "
+      "without --game and --play, and drop your discs on its window\n",
+      play.c_str(), static_cast<size_t>(ui::RequiredOf(status).present),
+      static_cast<size_t>(ui::RequiredOf(status).total), dataFolder.c_str());
 }
 
 int Prepare(Config& settings, StartupOptions& options, ui::ImporterBackend& backend, const ui::LaunchChoice& choice) {
@@ -323,6 +336,22 @@ std::string IconDataFolder(const std::string& dataFolder) {
 int ChooseFromDataFolder(Config& settings, StartupOptions& options) {
   gLaunchFolder = LaunchFolder(options.dataFolder);
   if (gLaunchFolder.empty()) return 1;
+  if (!options.playEdition.empty()) {
+    // Opening makes a data folder where there is none. The launch folder is the player's own choice,
+    // but a folder that its launcher.ini names elsewhere and that holds nothing has nothing to play:
+    // the play stops before opening and leaves the disk as it found it.
+    const std::string dataFolder = assets::ResolveDataRoot(gLaunchFolder);
+    std::error_code ec;
+    const bool elsewhere = !fs::equivalent(dataFolder, gLaunchFolder, ec) &&
+                           fs::absolute(dataFolder, ec).lexically_normal() !=
+                               fs::absolute(gLaunchFolder, ec).lexically_normal();
+    if (elsewhere && !fs::is_directory(fs::path(dataFolder) / "assets", ec)) {
+      Edition edition = Edition::Eur;
+      if (!assets::EditionFromName(options.playEdition, edition)) edition = Edition::Eur;
+      TellPlayNotReady(options.playEdition, assets::DescribeEdition(edition, {}, {}, {}, false), dataFolder);
+      return 1;
+    }
+  }
   const auto started = std::chrono::steady_clock::now();
   std::unique_ptr<ui::ImporterBackend> backend = OpenAt(gLaunchFolder);
   if (!backend) {
@@ -401,12 +430,7 @@ int ChooseFromDataFolder(Config& settings, StartupOptions& options) {
       choice.saffronRides = ui::SwitchOn(saffronKey, backend->Setting(saffronKey));
     const assets::EditionStatus status = backend->Status(edition);
     if (!status.unlocked) {
-      LogRawF(
-          "launcher: --play %s: %zu of %zu required files of that edition are in \"%s\"\nlauncher: open the launcher "
-          "without --game and --play, and drop your discs on its window\n",
-          options.playEdition.c_str(), static_cast<size_t>(ui::RequiredOf(status).present),
-          static_cast<size_t>(ui::RequiredOf(status).total),
-          backend->DataFolder().c_str());
+      TellPlayNotReady(options.playEdition, status, backend->DataFolder());
       return 1;
     }
     if (gFromLauncher.empty()) {

@@ -10,6 +10,7 @@
 
 #include "assets/files/file_lock.h"
 #include "assets/files/import_paths.h"
+#include "assets/files/manifest.h"
 #include "base/errno_text.h"
 #include "base/new_file.h"
 
@@ -198,13 +199,40 @@ void StoreIniValue(LauncherIni& ini, const std::string& key, const std::string& 
   if (!found) ini.others.emplace_back(key, value);
 }
 
-std::string ResolveDataRoot(std::string root) {
+namespace {
+
+// A folder the importer installed into: an edition's folder is in its assets folder. What an opening
+// alone makes there (the assets folder, its staging folder, the lock and the empty record) is none.
+bool HoldsEditions(const std::string& folder) {
+  std::error_code ec;
+  for (Edition edition : kFileEditions) {
+    if (fs::is_directory(fs::path(folder) / "assets" / EditionName(edition), ec)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ResolveDataRoot(std::string root) { return ResolveDataRoot(std::move(root), nullptr); }
+
+std::string ResolveDataRoot(std::string root, std::string* note) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (note != nullptr) note->clear();
   LauncherIni ini;
   std::string error;
-  if (LoadLauncherIni(root + "/launcher.ini", ini, error) && !ini.data_folder.empty())
-    return DataFolderNamed(root, ini.data_folder);
-  return root;
+  if (!LoadLauncherIni(root + "/launcher.ini", ini, error) || ini.data_folder.empty()) return root;
+  const std::string named = DataFolderNamed(root, ini.data_folder);
+  // Earlier versions wrote a relative folder as the run was given it, against the folder it ran in:
+  // "kvl_kit_write kitB" or "--data kitB" left data_folder=kitB in kitB's own launcher.ini, which, read
+  // under kitB, names kitB/kitB. Such a value that names no folder with editions, beside a launcher.ini
+  // whose own folder has them, meant that folder.
+  if (named != ini.data_folder && !HoldsEditions(named) && HoldsEditions(root)) {
+    if (note != nullptr)
+      *note = "launcher.ini's data_folder=" + ini.data_folder + " names no data folder under " + root +
+              ", which is one itself: as an earlier version wrote it, it means " + root;
+    return root;
+  }
+  return named;
 }
 
 std::string DataFolderNamed(const std::string& root, const std::string& value) {

@@ -38,8 +38,11 @@ const std::string* IniFirstValue(const LauncherIni& ini, const std::string& key)
 // Gives every pair with the key the value, or appends one pair when there is none.
 void StoreIniValue(LauncherIni& ini, const std::string& key, const std::string& value);
 
-// The data folder for a launcher folder: its launcher.ini's data_folder, else the folder itself.
+// The data folder for a launcher folder: its launcher.ini's data_folder, else the folder itself. A
+// relative data_folder that names no folder with editions, in a launcher folder that has them, is the
+// launcher folder itself (as an earlier version wrote it); note then says so, for the log.
 std::string ResolveDataRoot(std::string root);
+std::string ResolveDataRoot(std::string root, std::string* note);
 // The folder that a data_folder value in the launcher.ini of the folder root names: an absolute value
 // as it stands, a relative one under root, not under whatever folder the program was started in.
 std::string DataFolderNamed(const std::string& root, const std::string& value);

@@ -54,6 +54,17 @@ TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
       kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "us", "--frames", "3"}, env);
   EXPECT_EQ(other.exitCode, 1);
   EXPECT_NE(other.err.find("launcher: --play us: 0 of 1 required files"), std::string::npos) << other.err;
+  // A launcher.ini that names a data folder which is not there: a play makes none there.
+  const fs::path launch = dir / "launch", gone = dir / "gone";
+  fs::create_directories(launch);
+  std::ofstream(launch / "launcher.ini") << "data_folder=" << gone.string() << "\n";
+  const kvl::test::ChildResult none =
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, {"--data", launch.string(), "--play", "eur", "--frames", "3"}, env);
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("launcher: --play eur: 0 of 1 required files of that edition are in \"" + gone.string()),
+            std::string::npos)
+      << none.err;
+  EXPECT_FALSE(fs::exists(gone));
 }
 
 // A working run tells the player on standard error only what to act on: the game code's debug and
@@ -165,10 +176,19 @@ class InFolder {
 // A kit data folder written at one path and copied to another plays the copy, run from a third
 // working folder, which is left empty. Before, launcher.ini named the folder as it was written: the
 // one written as "kitA" made kitA/assets under the run's working folder and found no edition there,
-// and the one written by its whole path quietly played the original.
+// and the one written by its whole path quietly played the original. And a launcher.ini as earlier
+// versions wrote it, data_folder=copy in copy's own launcher.ini, played with --data copy from the
+// folder above: read under copy, that value names copy/copy, where the run made an empty data folder
+// and found no edition (exit 1); it means copy itself, said once in the log.
 TEST(KitDataFolder, ACopyPlaysItselfFromAnyWorkingFolder) {
-  for (const bool relative : {true, false}) {
-    SCOPED_TRACE(relative ? "written as kitA" : "written by its whole path");
+  struct Row {
+    const char* what;
+    bool relative;  // written as "kitA", else by its whole path
+    bool earlier;   // launcher.ini then says data_folder=copy, played as --data copy from the folder above
+  };
+  for (const Row& row : {Row{"written as kitA", true, false}, Row{"written by its whole path", false, false},
+                         Row{"data_folder=copy, as an earlier version wrote it", false, true}}) {
+    SCOPED_TRACE(row.what);
     TempDir dir;
     const fs::path original = dir / "one" / "kitA", copy = dir / "copy", elsewhere = dir / "three";
     fs::create_directories(original.parent_path());
@@ -176,27 +196,43 @@ TEST(KitDataFolder, ACopyPlaysItselfFromAnyWorkingFolder) {
     fs::create_directories(dir / "home");
     {
       InFolder in(original.parent_path());
-      kvl::kit::Minimal().WriteDataFolder(relative ? fs::path("kitA") : original, Edition::Eur);
+      kvl::kit::Minimal().WriteDataFolder(row.relative ? fs::path("kitA") : original, Edition::Eur);
     }
     fs::copy(original, copy, fs::copy_options::recursive);
+    if (row.earlier) {
+      std::string ini = kvl::test::ReadFile(copy / "launcher.ini");
+      const size_t line = ini.find("\ndata_folder=\n");
+      ASSERT_NE(line, std::string::npos) << ini;
+      ini.replace(line, 14, "\ndata_folder=copy\n");
+      std::ofstream(copy / "launcher.ini", std::ios::binary | std::ios::trunc) << ini;
+    }
 
     const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
                                                     {"XDG_DATA_HOME", (dir / "xdg").string()},
                                                     {"TMPDIR", dir.path().string()},
                                                     {"KVL_GAME_DIR", ""},
                                                     {"SDL_VIDEO_DRIVER", "offscreen"}};
+    const std::string data = row.earlier ? "copy" : copy.string();
     kvl::test::ChildResult run;
     {
-      InFolder in(elsewhere);
-      run = kvl::test::RunChild(
-          KVL_LAUNCHER_KIT_EXE, {"--data", copy.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
-          env);
+      InFolder in(row.earlier ? dir.path() : elsewhere);
+      run = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
+                                {"--data", data, "--play", "eur", "--resolution", "640x480", "--frames", "3"}, env);
     }
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::is_empty(elsewhere)) << fs::directory_iterator(elsewhere)->path();
+    EXPECT_FALSE(fs::exists(copy / "copy")) << "a data folder was made under the copy";
     const std::string log = kvl::test::ReadFile(copy / "logs" / "launcher.log");
-    EXPECT_NE(log.find("\nplatform: data folder: " + copy.string() + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nplatform: data folder: " + data + "\n"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(original / "saves")) << "the original was played";
+    const std::string said = "platform: data folder: launcher.ini's data_folder=copy names no data folder under copy";
+    size_t told = 0;
+    for (size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++told;
+    EXPECT_EQ(told, row.earlier ? 1u : 0u) << log;
+    if (row.earlier) {
+      // The run wrote launcher.ini in today's form: the next one has nothing to tell.
+      EXPECT_NE(kvl::test::ReadFile(copy / "launcher.ini").find("\ndata_folder=\n"), std::string::npos);
+    }
   }
 }
 

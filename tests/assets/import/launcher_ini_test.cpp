@@ -251,6 +251,20 @@ TEST(LauncherIniTest, ResolveDataRoot) {
   // A relative value lies under the folder of its launcher.ini, wherever the program was started.
   WriteIni(dir / "launcher.ini", "data_folder=games/big\n");
   EXPECT_EQ(ResolveDataRoot(root + "/"), root + "/games/big");
+  // As earlier versions wrote it: a relative value that names no folder with editions, where the
+  // launcher folder has them, is the launcher folder itself, and the note says so. One that names a
+  // folder with editions, or an absolute one, is followed as before.
+  std::string note;
+  fs::create_directories(dir / "assets" / "eur");
+  fs::create_directories(dir / "games" / "big" / "assets" / ".staging");
+  EXPECT_EQ(ResolveDataRoot(root, &note), root);
+  EXPECT_EQ(note, "launcher.ini's data_folder=games/big names no data folder under " + root +
+                      ", which is one itself: as an earlier version wrote it, it means " + root);
+  fs::create_directories(dir / "games" / "big" / "assets" / "us");
+  EXPECT_EQ(ResolveDataRoot(root, &note), root + "/games/big");
+  EXPECT_TRUE(note.empty());
+  WriteIni(dir / "launcher.ini", "data_folder=/mnt/big\n");
+  EXPECT_EQ(ResolveDataRoot(root, &note), "/mnt/big");
 }
 
 }  // namespace
