@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "assets/files/import_paths.h"
+#include "assets/import/launcher_ini.h"
 #include "launcher/ui/import_backend.h"
 
 namespace kvl::ui {
@@ -169,11 +170,27 @@ void KeepSettings(const ImportBackend& backend, const std::string& folder,
   std::vector<std::string> keys(kSettingsKeys.begin(), kSettingsKeys.end());
   for (const SamOption& option : SamOptions()) keys.emplace_back(option.key);
   keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
+  std::vector<std::pair<std::string, std::string>> kept;
   for (const std::string& key : keys) {
-    const std::string value = backend.Setting(key);
-    std::string ignored;
-    if (!value.empty()) ImporterBackend::SaveIniExtra(folder, key, value, ignored);
+    std::string value = backend.Setting(key);
+    if (!value.empty() && IniKeyAllowed(key)) kept.emplace_back(key, IniValueText(std::move(value)));
   }
+  if (kept.empty()) return;
+  // One pass under launcher.ini's lock. A key whose first line already holds the value is left as it
+  // stands, later lines of the same key included: readers take the first line, and the later ones are
+  // the player's to keep. A file that already says all this is not written again.
+  std::string root = folder;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::string ignored;
+  assets::UpdateLauncherIni(
+      root + "/launcher.ini",
+      [&kept](assets::LauncherIni& ini) {
+        for (const auto& [key, value] : kept) {
+          const std::string* first = assets::IniFirstValue(ini, key);
+          if (first == nullptr || *first != value) assets::StoreIniValue(ini, key, value);
+        }
+      },
+      nullptr, ignored);
 }
 
 namespace {

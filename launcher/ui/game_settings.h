@@ -76,7 +76,8 @@ int32_t FrameRateSetting(std::string_view value);
 int32_t FreeQuarters(std::string_view text);
 
 // Writes every kept key with a value into folder's launcher.ini, so a data folder that launcher.ini
-// points elsewhere still leaves the settings in the launch folder.
+// points elsewhere still leaves the settings in the launch folder. A key whose first line there holds
+// the value already is left as it stands, with any later lines of it.
 void KeepSettings(const ImportBackend& backend, const std::string& folder,
                   const std::vector<std::string>& extraKeys);
 

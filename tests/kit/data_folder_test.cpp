@@ -236,6 +236,44 @@ TEST(KitDataFolder, ACopyPlaysItselfFromAnyWorkingFolder) {
   }
 }
 
+// A play keeps the player's settings in the launch folder's launcher.ini, and leaves a key that the
+// file holds twice as it stands: the game reads the first line, the later one stays the player's.
+// Before, every play gave the later line the first one's value (online_server=second came back as a
+// second online_server=first).
+TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
+                                                  {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                  {"TMPDIR", dir.path().string()},
+                                                  {"KVL_GAME_DIR", ""},
+                                                  {"SDL_VIDEO_DRIVER", "offscreen"}};
+  fs::create_directories(dir / "home");
+  const std::vector<std::string> play = {"--data",       data.string(), "--play",   "eur",
+                                         "--resolution", "640x480",     "--frames", "3"};
+  // The first play stores what a play stores once (the last choice, the start-up's byte count).
+  ASSERT_EQ(kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, play, env).exitCode, 0);
+  std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::app)
+      << "online_server=first\nskip_intro=0\nonline_server=second\n";
+  // The file's lines but the start-up's byte count, which each start measures anew.
+  auto lines = [&data] {
+    std::string kept;
+    const std::string text = kvl::test::ReadFile(data / "launcher.ini");
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      if (text.compare(at, 14, "startup_bytes_") != 0) kept += text.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+    return kept;
+  };
+  const std::string before = lines();
+  ASSERT_NE(before.find("online_server=first\nskip_intro=0\nonline_server=second\n"), std::string::npos) << before;
+  const kvl::test::ChildResult run = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, play, env);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(lines(), before);
+}
+
 TEST(KitDataFolder, WritingAgainKeepsTheEditionReady) {
   TempDir dir;
   kvl::kit::GameData game = kvl::kit::Minimal();
