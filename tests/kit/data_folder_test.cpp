@@ -274,6 +274,34 @@ TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
   EXPECT_EQ(lines(), before);
 }
 
+// kvl_kit_write over a folder whose park was played keeps the player's folder as the game left it:
+// the park saved on leaving, the restart point and the master save the game rewrote. Before, the
+// player's folder was written afresh and the saves went without a word under a "ready" line.
+TEST(KitDataFolder, WritingTheKitAgainKeepsThePlayersSaves) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  const kvl::test::ChildResult first = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  // Where the game keeps them: the theme folder of the player "1Kit" in the European user folder.
+  const fs::path player = data / "saves" / "eur" / "save" / "users" / "1Kit";
+  ASSERT_TRUE(fs::is_regular_file(player / "gms.dat"));
+  const std::map<fs::path, std::string> played = {{player / "jungle" / "autosave.KVLS", "the park as it was left"},
+                                                  {player / "jungle" / "restart.INTS", "the park as it began"},
+                                                  {player / "gms.dat", "the master save the game wrote"}};
+  for (const auto& [path, text] : played) std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+
+  const kvl::test::ChildResult again = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  for (const auto& [path, text] : played) EXPECT_EQ(kvl::test::ReadFile(path), text) << path;
+  EXPECT_NE(again.out.find("with the player Kit kept as the game left it (folder 1Kit,\n  2 saves; remove "),
+            std::string::npos)
+      << again.out;
+  kvl::ui::ImporterBackend backend(data.string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  EXPECT_TRUE(backend.Status(Edition::Eur).unlocked);
+}
+
 TEST(KitDataFolder, WritingAgainKeepsTheEditionReady) {
   TempDir dir;
   kvl::kit::GameData game = kvl::kit::Minimal();

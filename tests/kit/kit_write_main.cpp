@@ -1,13 +1,17 @@
 // kvl_kit_write DIR [--edition E]: writes the kit's whole park as a launcher data folder whose
-// edition is ready, with one saved local player, so the game can be tried without a disc:
+// edition is ready, with one saved local player, so the game can be tried without a disc. Written
+// again over a folder that was played, it keeps that player's folder with its saves as it is:
 //   kvl_kit_write /tmp/park && kvl_launcher_kit --data /tmp/park --play eur --windowed --resolution 640x480
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "assets/files/manifest.h"
 #include "tests/kit/playable_park.h"
+#include "tests/kit/player_profile.h"
 
 namespace {
 
@@ -51,16 +55,35 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    // A folder played before holds the player's saves (the parks left and the restart points) and the
+    // master save the game rewrote: the kit's game files are written again, the player is kept whole.
+    const std::filesystem::path player = kvl::kit::UsersFolder(dir, edition) / kvl::kit::kPlayablePlayer;
+    std::error_code ec;
+    const bool played = std::filesystem::exists(std::filesystem::symlink_status(player, ec));
     kvl::kit::PlayablePark().WriteDataFolder(dir, edition);
-    kvl::kit::PlayablePlayerFolder(dir, edition);
-    // The play command a newcomer copies: without --windowed and --resolution the game opens full
-    // screen at 4096 x 3072, which software rendering draws slowly. The player reads "Kit" on the
-    // login panel; its folder is named after its slot.
-    std::printf(
-        "kvl_kit_write: the %s edition is ready in %s, with the player Kit (folder %s); play it with\n"
-        "  %s --data %s --play %s --windowed --resolution 640x480\n",
-        editionName.c_str(), dir.c_str(), kvl::kit::kPlayablePlayer, KitLauncherBeside(argv[0]).c_str(), dir.c_str(),
-        editionName.c_str());
+    if (!played) {
+      kvl::kit::PlayablePlayerFolder(dir, edition);
+      // The play command a newcomer copies: without --windowed and --resolution the game opens full
+      // screen at 4096 x 3072, which software rendering draws slowly. The player reads "Kit" on the
+      // login panel; its folder is named after its slot.
+      std::printf(
+          "kvl_kit_write: the %s edition is ready in %s, with the player Kit (folder %s); play it with\n"
+          "  %s --data %s --play %s --windowed --resolution 640x480\n",
+          editionName.c_str(), dir.c_str(), kvl::kit::kPlayablePlayer, KitLauncherBeside(argv[0]).c_str(),
+          dir.c_str(), editionName.c_str());
+    } else {
+      size_t saves = 0;
+      for (std::filesystem::recursive_directory_iterator it(player, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string extension = it->path().extension().string();
+        if (it->is_regular_file(ec) && (extension == ".KVLS" || extension == ".INTS")) ++saves;
+      }
+      std::printf(
+          "kvl_kit_write: the %s edition is ready in %s, with the player Kit kept as the game left it (folder %s,\n"
+          "  %zu saves; remove %s for a new player); play it with\n"
+          "  %s --data %s --play %s --windowed --resolution 640x480\n",
+          editionName.c_str(), dir.c_str(), kvl::kit::kPlayablePlayer, saves, player.c_str(),
+          KitLauncherBeside(argv[0]).c_str(), dir.c_str(), editionName.c_str());
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kvl_kit_write: %s\n", e.what());
     return 1;
