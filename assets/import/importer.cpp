@@ -94,6 +94,15 @@ std::string DataFolderValue(const std::string& iniPath, const std::string& dataF
   return ec ? dataFolder : whole.lexically_normal().string();
 }
 
+// Every value of the key, in file order.
+std::vector<std::string> ValuesOf(const LauncherIni& ini, const std::string& key) {
+  std::vector<std::string> values;
+  for (const auto& [k, v] : ini.others) {
+    if (k == key) values.push_back(v);
+  }
+  return values;
+}
+
 }  // namespace
 
 size_t EditionIndex(Edition edition) {
@@ -275,7 +284,10 @@ bool Importer::SaveIniMerged(const std::function<void(LauncherIni&)>& change, st
     file.last_choice = own.last_choice;
     for (const auto& [key, word] : words) file.editions[key] = word;
     for (const char* key : kImporterKeys) {
-      if (const std::string* value = IniFirstValue(own, key)) StoreIniValue(file, key, *value);
+      // A key whose lines the importer's copy holds as the file does is left as it stands, later
+      // duplicates included; one the importer changed (a disc remembered) gives every line its value.
+      const std::string* value = IniFirstValue(own, key);
+      if (value != nullptr && ValuesOf(own, key) != ValuesOf(file, key)) StoreIniValue(file, key, *value);
     }
     if (change) change(file);
   };

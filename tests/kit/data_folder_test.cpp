@@ -239,7 +239,8 @@ TEST(KitDataFolder, ACopyPlaysItselfFromAnyWorkingFolder) {
 // A play keeps the player's settings in the launch folder's launcher.ini, and leaves a key that the
 // file holds twice as it stands: the game reads the first line, the later one stays the player's.
 // Before, every play gave the later line the first one's value (online_server=second came back as a
-// second online_server=first).
+// second online_server=first), and so did the opening of the data folder for the importer's own keys
+// (ps1_disc_path=/second came back as /first).
 TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
   TempDir dir;
   const fs::path data = dir / "data";
@@ -255,7 +256,7 @@ TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
   // The first play stores what a play stores once (the last choice, the start-up's byte count).
   ASSERT_EQ(kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, play, env).exitCode, 0);
   std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::app)
-      << "online_server=first\nskip_intro=0\nonline_server=second\n";
+      << "online_server=first\nskip_intro=0\nonline_server=second\nps1_disc_path=/first\nps1_disc_path=/second\n";
   // The file's lines but the start-up's byte count, which each start measures anew.
   auto lines = [&data] {
     std::string kept;
@@ -268,7 +269,9 @@ TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
     return kept;
   };
   const std::string before = lines();
-  ASSERT_NE(before.find("online_server=first\nskip_intro=0\nonline_server=second\n"), std::string::npos) << before;
+  ASSERT_NE(before.find("online_server=first\nskip_intro=0\nonline_server=second\nps1_disc_path=/first\nps1_disc_path=/second\n"),
+            std::string::npos)
+      << before;
   const kvl::test::ChildResult run = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, play, env);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(lines(), before);
