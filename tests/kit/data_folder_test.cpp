@@ -21,6 +21,18 @@ namespace fs = std::filesystem;
 using kvl::assets::Edition;
 using kvl::test::TempDir;
 
+// The environment of a child run of its own under DIR: home (made here), data and temporary folders
+// there, the game taken from the data folder alone; EXTRA adds SDL's drivers and the like.
+std::map<std::string, std::string> ChildEnv(const TempDir& dir, const std::map<std::string, std::string>& extra = {}) {
+  fs::create_directories(dir / "home");
+  std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
+                                            {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                            {"TMPDIR", dir.path().string()},
+                                            {"KVL_GAME_DIR", ""}};
+  for (const auto& [name, value] : extra) env[name] = value;
+  return env;
+}
+
 TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
   TempDir dir;
   const fs::path data = dir / "data";
@@ -39,12 +51,8 @@ TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
   EXPECT_TRUE(fs::is_directory(gameFolder / "data" / "levels" / "jungle" / "Rides"));
   EXPECT_FALSE(fs::exists(data / "kit-disc"));
 
-  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
-                                                  {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                  {"TMPDIR", dir.path().string()},
-                                                  {"KVL_GAME_DIR", ""},
-                                                  {"SDL_VIDEO_DRIVER", "offscreen"}};  // the game opens its window
-  fs::create_directories(dir / "home");
+  const std::map<std::string, std::string> env =
+      ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "offscreen"}});  // the game opens its window
   const kvl::test::ChildResult run =
       kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
                           {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"}, env);
@@ -76,11 +84,8 @@ TEST(KitDataFolder, APlayRunKeepsStandardErrorForThePlayer) {
   TempDir dir;
   const fs::path data = dir / "data";
   kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
-  const std::map<std::string, std::string> env = {
-      {"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "xdg").string()},
-      {"TMPDIR", dir.path().string()},   {"KVL_GAME_DIR", ""},
-      {"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_AUDIO_DRIVER", ""}};
-  fs::create_directories(dir / "home");
+  const std::map<std::string, std::string> env =
+      ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_AUDIO_DRIVER", ""}});
   const kvl::test::ChildResult run =
       kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
                           {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "20"}, env);
@@ -114,13 +119,11 @@ TEST(KitDataFolder, TheWaylandLibrarysComplaintGoesToTheLog) {
   TempDir dir;
   const fs::path data = dir / "data";
   kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
-  const std::map<std::string, std::string> env = {
-      {"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "xdg").string()},
-      {"TMPDIR", dir.path().string()},   {"KVL_GAME_DIR", ""},
-      {"SDL_VIDEO_DRIVER", "wayland"},   {"XDG_RUNTIME_DIR", ""}};
-  fs::create_directories(dir / "home");
-  const kvl::test::ChildResult run = kvl::test::RunChild(
-      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"}, env);
+  const std::map<std::string, std::string> env =
+      ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "wayland"}, {"XDG_RUNTIME_DIR", ""}});
+  const kvl::test::ChildResult run =
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
+                          {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"}, env);
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   EXPECT_EQ(run.err.find("XDG_RUNTIME_DIR"), std::string::npos) << run.err;
   EXPECT_NE(log.find("\nplatform: the Wayland library says: error: XDG_RUNTIME_DIR is invalid or not set"),
@@ -144,12 +147,7 @@ TEST(KitDataFolder, TheMarkOfOwedSavesIsNeverWrittenThroughALink) {
   fs::create_directories(mark.parent_path());
   fs::create_symlink(other, mark);
 
-  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
-                                                  {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                  {"TMPDIR", dir.path().string()},
-                                                  {"KVL_GAME_DIR", ""},
-                                                  {"SDL_VIDEO_DRIVER", "offscreen"}};
-  fs::create_directories(dir / "home");
+  const std::map<std::string, std::string> env = ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "offscreen"}});
   const kvl::test::ChildResult run =
       kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE,
                           {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"}, env);
@@ -207,11 +205,7 @@ TEST(KitDataFolder, ACopyPlaysItselfFromAnyWorkingFolder) {
       std::ofstream(copy / "launcher.ini", std::ios::binary | std::ios::trunc) << ini;
     }
 
-    const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
-                                                    {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                    {"TMPDIR", dir.path().string()},
-                                                    {"KVL_GAME_DIR", ""},
-                                                    {"SDL_VIDEO_DRIVER", "offscreen"}};
+    const std::map<std::string, std::string> env = ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "offscreen"}});
     const std::string data = row.earlier ? "copy" : copy.string();
     kvl::test::ChildResult run;
     {
@@ -245,12 +239,7 @@ TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
   TempDir dir;
   const fs::path data = dir / "data";
   kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
-  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
-                                                  {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                  {"TMPDIR", dir.path().string()},
-                                                  {"KVL_GAME_DIR", ""},
-                                                  {"SDL_VIDEO_DRIVER", "offscreen"}};
-  fs::create_directories(dir / "home");
+  const std::map<std::string, std::string> env = ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "offscreen"}});
   const std::vector<std::string> play = {"--data",       data.string(), "--play",   "eur",
                                          "--resolution", "640x480",     "--frames", "3"};
   // The first play stores what a play stores once (the last choice, the start-up's byte count).
@@ -269,8 +258,10 @@ TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
     return kept;
   };
   const std::string before = lines();
-  ASSERT_NE(before.find("online_server=first\nskip_intro=0\nonline_server=second\nps1_disc_path=/first\nps1_disc_path=/second\n"),
-            std::string::npos)
+  ASSERT_NE(
+      before.find(
+          "online_server=first\nskip_intro=0\nonline_server=second\nps1_disc_path=/first\nps1_disc_path=/second\n"),
+      std::string::npos)
       << before;
   const kvl::test::ChildResult run = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, play, env);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -335,13 +326,10 @@ TEST(KitDataFolder, ADroppedSettingsFileTakesTheInstalledOnesPlace) {
   game.WriteGameFolder(dir / "drop");
   const std::string mine = kvl::test::ReadFile(dir / "drop" / "data" / "sound.sam");
   ASSERT_NE(mine, shipped);
-  fs::copy_file(gameFolder / "data" / "kit.txt", dir / "drop" / "data" / "kit.txt", fs::copy_options::overwrite_existing);
+  fs::copy_file(gameFolder / "data" / "kit.txt", dir / "drop" / "data" / "kit.txt",
+                fs::copy_options::overwrite_existing);
 
-  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
-                                                  {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                  {"TMPDIR", dir.path().string()},
-                                                  {"KVL_GAME_DIR", ""}};
-  fs::create_directories(dir / "home");
+  const std::map<std::string, std::string> env = ChildEnv(dir);
   const kvl::test::ChildResult run =
       kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--import", (dir / "drop").string()}, env);
   // Other editions stay incomplete, so the run ends with 1 whatever it placed.
