@@ -211,6 +211,14 @@ bool HoldsEditions(const std::string& folder) {
   return false;
 }
 
+// Whether the relative VALUE's last name is ROOT's own folder name, as a value an earlier version wrote
+// against the folder above it was.
+bool EndsInOwnName(std::string value, const std::string& root) {
+  while (value.size() > 1 && value.back() == '/') value.pop_back();
+  const std::string last = fs::path(value).lexically_normal().filename().string();
+  return !last.empty() && last != "." && last != ".." && last == fs::path(root).filename().string();
+}
+
 }  // namespace
 
 std::string ResolveDataRoot(std::string root) { return ResolveDataRoot(std::move(root), nullptr); }
@@ -224,9 +232,12 @@ std::string ResolveDataRoot(std::string root, std::string* note) {
   const std::string named = DataFolderNamed(root, ini.data_folder);
   // Earlier versions wrote a relative folder as the run was given it, against the folder it ran in:
   // "kvl_kit_write kitB" or "--data kitB" left data_folder=kitB in kitB's own launcher.ini, which, read
-  // under kitB, names kitB/kitB. Such a value that names no folder with editions, beside a launcher.ini
-  // whose own folder has them, meant that folder.
-  if (named != ini.data_folder && !HoldsEditions(named) && HoldsEditions(root)) {
+  // under kitB, names kitB/kitB. Such a value ends in the name of launcher.ini's own folder; one that
+  // names no folder with editions, beside a launcher.ini whose own folder has them, meant that folder.
+  // A value that ends in any other name is the player's own choice (a new folder to import into, say)
+  // and is followed.
+  if (named != ini.data_folder && EndsInOwnName(ini.data_folder, root) && !HoldsEditions(named) &&
+      HoldsEditions(root)) {
     if (note != nullptr)
       *note = "launcher.ini's data_folder=" + ini.data_folder + " names no data folder under " + root +
               ", which is one itself: as an earlier version wrote it, it means " + root;

@@ -251,15 +251,27 @@ TEST(LauncherIniTest, ResolveDataRoot) {
   // A relative value lies under the folder of its launcher.ini, wherever the program was started.
   WriteIni(dir / "launcher.ini", "data_folder=games/big\n");
   EXPECT_EQ(ResolveDataRoot(root + "/"), root + "/games/big");
-  // As earlier versions wrote it: a relative value that names no folder with editions, where the
-  // launcher folder has them, is the launcher folder itself, and the note says so. One that names a
-  // folder with editions, or an absolute one, is followed as before.
+  // As earlier versions wrote it, against the folder above: a relative value that ends in the
+  // launcher folder's own name and names no folder with editions, where the launcher folder has them,
+  // is the launcher folder itself, and the note says so. One that names a folder with editions, one
+  // that ends in another name (the player's own choice of a new folder), or an absolute one, is
+  // followed as before.
   std::string note;
+  const std::string own = dir.path().filename().string();
   fs::create_directories(dir / "assets" / "eur");
   fs::create_directories(dir / "games" / "big" / "assets" / ".staging");
-  EXPECT_EQ(ResolveDataRoot(root, &note), root);
-  EXPECT_EQ(note, "launcher.ini's data_folder=games/big names no data folder under " + root +
-                      ", which is one itself: as an earlier version wrote it, it means " + root);
+  EXPECT_EQ(ResolveDataRoot(root, &note), root + "/games/big");
+  EXPECT_TRUE(note.empty());
+  for (const std::string& earlier : {own, "up/" + own, own + "/"}) {
+    WriteIni(dir / "launcher.ini", "data_folder=" + earlier + "\n");
+    EXPECT_EQ(ResolveDataRoot(root, &note), root) << earlier;
+    EXPECT_EQ(note, "launcher.ini's data_folder=" + earlier + " names no data folder under " + root +
+                        ", which is one itself: as an earlier version wrote it, it means " + root);
+  }
+  fs::create_directories(dir / own / "assets" / "us");
+  EXPECT_EQ(ResolveDataRoot(root, &note), root + "/" + own + "/");
+  EXPECT_TRUE(note.empty());
+  WriteIni(dir / "launcher.ini", "data_folder=games/big\n");
   fs::create_directories(dir / "games" / "big" / "assets" / "us");
   EXPECT_EQ(ResolveDataRoot(root, &note), root + "/games/big");
   EXPECT_TRUE(note.empty());
