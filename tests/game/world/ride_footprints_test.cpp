@@ -275,6 +275,31 @@ TEST_F(Footprints, DeletingChargesTheQueueOnceAndKeepsAPathAnotherExitUses) {
   EXPECT_FALSE(Cell(41, 42)->IsFlag(32));
 }
 
+TEST_F(Footprints, DeletingARideFreesItsPathBesideAnotherRidesDoorFacingAway) {
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(36, 42);
+  Click(44, 42);
+  Click(44, 42);
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  Click(40, 40);  // its exit's front is the path cell (41, 42)
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  LLCC_SetRideRotation(90, false);
+  Click(40, 44);  // its exit at (41, 43) stands beside that cell but faces along +x
+  ASSERT_EQ(Mode(41, 43), CELL_RIDE_EXIT);
+  ASSERT_EQ(Mode(41, 42), CELL_PATH);
+  ASSERT_TRUE(Cell(41, 42)->IsFlag(32));
+
+  Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_DELETE_RIDE)));
+  Click(40, 40);
+  ASSERT_EQ(Mode(40, 40), CELL_GRASS);
+  EXPECT_FALSE(Cell(41, 42)->IsFlag(32));
+  // The bulldozer now takes the cell even though it still links to the path beside it.
+  Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_DELETE_CELL)));
+  Click(41, 42);
+  EXPECT_NE(Mode(41, 42), CELL_PATH);
+  EXPECT_EQ(Mode(41, 43), CELL_RIDE_EXIT);
+}
+
 TEST_F(Footprints, ClearingLandNeverCutsARide) {
   Tool(new CMMPathDraw(CELL_RIDE, kRide3));
   Click(40, 40);
