@@ -120,12 +120,14 @@ void FromOrigin(int ox, int oy, int rotation, int r, int c, int* x, int* y) {
   }
 }
 
-// Clears flag 32 of a path in front of a removed door unless another door still uses it.
+// Clears flag 32 of a path in front of a removed door unless another door still uses it. Only the
+// doors the path links to count: a door beside it facing another way does not use it.
 void ReleaseJoinedPath(CMapCell* c) {
   if (!c || !c->IsPath() || !c->IsFlag(32)) return;
   int doors = 0;
   uint8_t d = DIR_MINUS_Y;
   for (int i = 0; i < 4; ++i, d = ADD_DIRECTION(DIR_PLUS_X, d)) {
+    if (!(c->GetNeighbours() & d)) continue;
     CMapCell* n = c->GetNeighbouringCell(d);
     if (n && (n->IsEntrance() || n->IsExit())) ++doors;
   }

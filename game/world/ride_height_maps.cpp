@@ -29,6 +29,7 @@
 #include "game/world/helper_threads.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
+#include "game/world/ride_footprints.h"
 #include "game/world/track_cell.h"
 #include "host/arena.h"
 #include "host/game_paths.h"
@@ -778,9 +779,10 @@ sRideHeightMap* GetRideHeightMap(const RideHeightSource& source, uint32_t width,
 
 uint32_t GetRideIDAtCell(int x, int z) {
   if (const uint32_t track = LLCC_GetTrackMeshAt(x, z)) return track;
-  CMap* map = MAP_World();
-  const CMapCell* cell = map ? map->GetMapCell(x, z) : nullptr;
-  const CThing* thing = cell ? GetThing(cell->GetObjectThingId()) : nullptr;
+  // A ride's object sits on one cell only: its other footprint cells, entrance and exit lead there.
+  uint16_t id = 0;
+  LLCR_OverRide(&id, x, z);
+  const CThing* thing = id ? GetThing(id) : nullptr;
   return thing && thing->mModel == CThing::MODEL_OBJECT ? static_cast<const CObject*>(thing)->MeshInstanceID : 0;
 }
 

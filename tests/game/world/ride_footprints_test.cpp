@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/rides/bkw_lake.h"
+#include "game/world/ride_height_maps.h"
 #include "host/content_overlays.h"
 #include "tests/game/world/tools_fixture.h"
 
@@ -273,6 +274,46 @@ TEST_F(Footprints, DeletingChargesTheQueueOnceAndKeepsAPathAnotherExitUses) {
   Click(42, 44);
   EXPECT_EQ(Mode(42, 44), CELL_GRASS);
   EXPECT_FALSE(Cell(41, 42)->IsFlag(32));
+}
+
+TEST_F(Footprints, DeletingARideFreesItsPathBesideAnotherRidesDoorFacingAway) {
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(36, 42);
+  Click(44, 42);
+  Click(44, 42);
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  Click(40, 40);  // its exit's front is the path cell (41, 42)
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  LLCC_SetRideRotation(90, false);
+  Click(40, 44);  // its exit at (41, 43) stands beside that cell but faces along +x
+  ASSERT_EQ(Mode(41, 43), CELL_RIDE_EXIT);
+  ASSERT_EQ(Mode(41, 42), CELL_PATH);
+  ASSERT_TRUE(Cell(41, 42)->IsFlag(32));
+
+  Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_DELETE_RIDE)));
+  Click(40, 40);
+  ASSERT_EQ(Mode(40, 40), CELL_GRASS);
+  EXPECT_FALSE(Cell(41, 42)->IsFlag(32));
+  // The bulldozer now takes the cell even though it still links to the path beside it.
+  Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_DELETE_CELL)));
+  Click(41, 42);
+  EXPECT_NE(Mode(41, 42), CELL_PATH);
+  EXPECT_EQ(Mode(41, 43), CELL_RIDE_EXIT);
+}
+
+TEST_F(Footprints, EveryCellOfARideAnswersItsInstance) {
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  Click(40, 40);  // 3 x 3 over 39..41, entrance (39, 41), exit (41, 41), queue from (39, 42)
+  uint16_t id = 0;
+  LLCR_OverRide(&id, 40, 40);
+  CThing* thing = GetThing(id);
+  ASSERT_NE(thing, nullptr);
+  ASSERT_EQ(thing->mModel, CThing::MODEL_OBJECT);
+  static_cast<CObject*>(thing)->MeshInstanceID = 77;
+  for (int y = 39; y <= 41; ++y)
+    for (int x = 39; x <= 41; ++x) EXPECT_EQ(GetRideIDAtCell(x, y), 77u) << x << "," << y;
+  EXPECT_EQ(GetRideIDAtCell(39, 42), 0u);  // its queue is not the ride
+  EXPECT_EQ(GetRideIDAtCell(37, 37), 0u);
 }
 
 TEST_F(Footprints, ClearingLandNeverCutsARide) {
