@@ -198,22 +198,24 @@ void CStaffDB::Update() {
   const int perUpdate = Pool("MaxNumberOfStaffPerUpdate");
   const int n = free < perUpdate ? free : perUpdate;
   CountStaffTypes();
+  // A kind with more candidates waiting than its maximum wants less than nothing, and that surplus
+  // takes its share from the others: the total is the signed sum, so a pool crowded with one kind
+  // offers fewer newcomers.
   int32_t want[5] = {};
   int32_t total = 0;
   for (int32_t k = 0; k < 5; ++k) {
-    const int32_t w = mStopProducing[k] ? 0 : StaffPoolValue("Max", k) - GetNumStaffOfType(k);
-    want[k] = w < 0 ? 0 : w;
+    want[k] = mStopProducing[k] ? 0 : StaffPoolValue("Max", k) - GetNumStaffOfType(k);
     total += want[k];
   }
-  int32_t kind = 0;
+  int32_t kind = 0;  // when no kind matches the draw, the previous pick (handyman at first)
   for (int made = 0; made < n && total > 0;) {
-    uint32_t t = Draw() % static_cast<uint32_t>(total);
+    int64_t t = static_cast<int64_t>(Draw() % static_cast<uint32_t>(total));
     for (int32_t k = 0; k < 5; ++k) {
-      if (t < static_cast<uint32_t>(want[k])) {
+      if (t < want[k]) {
         kind = k;
         break;
       }
-      t -= static_cast<uint32_t>(want[k]);
+      t -= want[k];
     }
     const int slot = GetFirstFreeSlot();
     if (mStopProducing[kind] || slot >= kSlots) break;

@@ -2815,6 +2815,71 @@ std::vector<std::string> AParkWithAGuardAToiletAndACamera() {
   return input;
 }
 
+// The hiring pool with the shipped balance (five guards waiting where four are the most, two
+// researchers where three are): the first refresh, some 360 turns in, makes the kinds short of their
+// most, less the guards' surplus: a handyman and an entertainer, and no third researcher. The hire
+// panel (H) shows the researchers (its fifth kind button) from before the refresh until before any
+// candidate's time runs out, and the names in its list are counted.
+TEST_F(FirstHour, TheHiringPoolsFirstRefreshTakesTheGuardsSurplusFromTheOthers) {
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::SamText& balance = kit.Sam("data:levels:Standard.sam");
+  const kvl::kit::StaffPoolValues shipped;
+  const char* kinds[5] = {"Handymen", "Mechanics", "Entertainers", "Guards", "Researchers"};
+  for (int k = 0; k < 5; ++k) {
+    const std::string kind = kinds[k];
+    balance.Set("StaffPoolInfo.BeginningNumberOf" + kind, shipped.beginning[k]);
+    balance.Set("StaffPoolInfo.Max" + kind, shipped.max[k]);
+    balance.Set("StaffPoolInfo.Min" + kind + "InPool", shipped.minInPool[k]);
+  }
+  balance.Set("StaffPoolInfo.TimeBetweenStaffUpdates", shipped.timeBetweenUpdates);
+  balance.Set("StaffPoolInfo.MaxNumberOfStaffPerUpdate", shipped.maxPerUpdate);
+  balance.Set("StaffPoolInfo.StaffTimeoutTime", shipped.timeout);
+  WriteThePark(kit);
+  constexpr int kPanel = 140, kEnd = 222;
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "300,220@80"});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", 90 + 2 * step)});
+  input.insert(input.end(), {"--key", At("h", kPanel), "--move", At("528,77", kPanel + 2), "--click",
+                             At("528,77", kPanel + 6), "--move", At("600,400", kPanel + 10), "--dump-every", "2"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "pool", "opengl", "500000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The refresh came in the stretch read, and no candidate had run out by its end (four times the
+  // shortest time, 120 turns).
+  std::vector<int> turns;
+  for (size_t at = log_.find(" on turn "); at != std::string::npos; at = log_.find(" on turn ", at + 1))
+    turns.push_back(std::atoi(log_.c_str() + at + 9));
+  ASSERT_FALSE(turns.empty()) << log_;
+  EXPECT_GT(turns.back(), 4 * 90) << log_;
+  EXPECT_LT(turns.back(), 4 * 120) << log_;
+  // A row stands every 14 pixels from the list's top; it holds a name when three of its scanlines
+  // are lit across eight pixels or more.
+  const auto rows = [](const kvl::test::FrameShot& shot) {
+    int names = 0;
+    for (int row = 0; row < 13; ++row) {
+      int full = 0;
+      for (int y = 136 + 14 * row; y < 150 + 14 * row; ++y) {
+        int lit = 0;
+        for (int x = 325; x < 455; ++x) {
+          const uint8_t* p = shot.At(x, y);
+          lit += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+        full += lit >= 8;
+      }
+      names += full >= 3;
+    }
+    return names;
+  };
+  std::vector<int> seen;
+  std::string told;
+  for (const fs::path& frame : FramesBetween(log_, dir_ / "pool", kPanel + 12, kEnd)) {
+    seen.push_back(rows(kvl::test::LoadFrameShot(frame)));
+    told += std::to_string(seen.back()) + " ";
+  }
+  ASSERT_FALSE(seen.empty()) << log_;
+  EXPECT_EQ(seen.front(), 2) << told;
+  EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 2) << told;
+}
+
 // The researcher's points complete the Twister's first upgrade while the research panel is up: its
 // upgrades tank names the project with its price, then, told of the completion, the next level's.
 // The upgrade so made available is ordered from the ride's upgrade panel, and the mechanic installs

@@ -25,6 +25,17 @@ TEST_F(Pool, ANewLevelOffersTwentyTwoCandidates) {
   EXPECT_EQ(pool().GetNumStaff(), 22);
 }
 
+TEST_F(Pool, AKindWaitingPastItsMaximumTakesItsSurplusFromTheRefresh) {
+  // The shipped values: five guards wait where four are the most, so the guards' surplus of one
+  // takes a place from the handyman, entertainer and researcher each short of one: two newcomers.
+  pool().Init();
+  world().mGameTick = 4 * 90 + 1;
+  pool().Update();
+  EXPECT_EQ(pool().GetNumStaff(), 24);
+  const int want[5] = {6, 5, 6, 5, 2};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(pool().GetNumStaffOfType(k), want[k]) << k;
+}
+
 TEST_F(Pool, GradesSpreadOneEitherSideOfTheAverage) {
   // The balance table takes averages 0 to 3.
   for (const auto& [average, grades] : {std::pair{2, std::set<int>{1, 2, 3}}, std::pair{0, std::set<int>{0, 1}},
