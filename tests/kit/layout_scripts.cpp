@@ -53,10 +53,10 @@ std::vector<int16_t> OnlineLoginPanelScript() {
   s.Window(1, 1, 72, {500, 233, 1516, 830});
   s.Window(2, 1, -2, {1387, 613, 1470, 696}).Frame("b_exit").End();
   s.Window(2, 1, -1, {1376, 524, 1460, 608}).Frame("b_okay").End();
-  s.Window(5, 1, 73, {632, 463, 1307, 556}).Frame("!edit").ClientRect({953, 487, 1283, 532});
+  s.Window(5, 1, 73, {632, 463, 1307, 556}).Frame("!frame").ClientRect({953, 487, 1283, 532});
   s.Window(1, 1, 74, {656, 487, 946, 532}).End();
   s.End();
-  s.Window(5, 1, 75, {632, 593, 1307, 685}).Frame("!edit").ClientRect({953, 617, 1283, 661});
+  s.Window(5, 1, 75, {632, 593, 1307, 685}).Frame("!frame").ClientRect({953, 617, 1283, 661});
   s.Window(1, 1, 76, {656, 617, 946, 661}).End();
   s.End();
   s.Window(1, 1, 77, {606, 304, 1333, 384}).End();

@@ -14,7 +14,9 @@
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/loom_server.h"
+#include "tests/kit/models.h"
 #include "tests/kit/online_replies.h"
+#include "tests/kit/pictures.h"
 #include "tests/kit/signup_server.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -23,6 +25,27 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The colour of the kit's "!frame" here, one the lobby does not use.
+constexpr kvl::kit::Rgba kFrameColour{0, 255, 128, 255};
+
+// "!frame" as a 3 x 3 grid of quads, 10 of 100 units wide at the edges, without its middle.
+void AddHollowFrame(kvl::kit::GameData& kit) {
+  kvl::kit::Mesh mesh("!frame");
+  const uint16_t texture = mesh.Texture({"!frame_0.tga"});
+  mesh.Node("frame");
+  const float xs[4] = {0, 10, 90, 100};
+  const float ys[4] = {0, -10, -90, -100};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      if (row != 1 || column != 1)
+        mesh.Quad("frame", {xs[column], ys[row + 1], 0}, {xs[column], ys[row], 0}, {xs[column + 1], ys[row], 0},
+                  {xs[column + 1], ys[row + 1], 0}, texture);
+  kit.Model("data:ui:!frame.md2", mesh);
+  kit.Put("data:ui:textures:!frame_0.tga",
+          kvl::kit::Tga(16, 16, 24, false, std::vector<kvl::kit::Rgba>(16 * 16, kFrameColour)));
+  kit.Put("data:ui:here2000.txt", std::string("ui\r\n"));
+}
 
 class OnlineLoginRoad : public testing::Test {
  protected:
@@ -40,6 +63,7 @@ class OnlineLoginRoad : public testing::Test {
         {269, u"Server"},
     };
     for (const auto& [row, text] : rows) kit.Text(1006, row, text);
+    AddHollowFrame(kit);
     kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
     fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
     fs::create_directories(dir_ / "home");
@@ -124,6 +148,23 @@ TEST_F(OnlineLoginRoad, TheLobbyMenuLogsInAndTheNewsPanelOpens) {
       changed += (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]);
     }
   EXPECT_GT(changed * 10, samples) << "the news panel covers the lobby";
+
+  // With the panel up (the last frame before the Tab at pass 56), the name box, moved up to
+  // (632, 423)-(1307, 516) of the 2048 x 1536 units by the sign-up rows, pixels (198, 132)-(408, 161),
+  // has its own frame: its top and bottom rows and its left columns are drawn, not the panel's face
+  // (the panel's frame inside, above the box).
+  const kvl::test::FrameShot up = kvl::test::LoadFrameShot(kvl::test::FrameBefore(log, dir_ / "frames", 56));
+  ASSERT_EQ(up.w, 640) << log;
+  const uint8_t* face = up.At(300, 110);
+  int edge = 0, framed = 0;
+  auto look = [&](int x, int y) {
+    const uint8_t* p = up.At(x, y);
+    ++edge;
+    framed += p[0] != face[0] || p[1] != face[1] || p[2] != face[2];
+  };
+  for (int x = 205; x <= 370; ++x) look(x, 133), look(x, 157);
+  for (int y = 135; y <= 155; ++y) look(199, y), look(200, y);
+  EXPECT_GT(framed * 10, edge * 9) << framed << " of " << edge << " edge pixels drawn";
 }
 
 // A login whose line ends after the server has answered something (here a chat push, then a reply
