@@ -29,13 +29,15 @@ namespace fs = std::filesystem;
 // The colour of the kit's "!frame" here, one the lobby does not use.
 constexpr kvl::kit::Rgba kFrameColour{0, 255, 128, 255};
 
-// "!frame" as a 3 x 3 grid of quads, 10 of 100 units wide at the edges, without its middle.
+// "!frame" as a ring of 8 quads round the centre, 10 of 100 units wide, without its middle. The
+// engine stretches a frame by moving the vertices right of x = 0 and those below y = 0, so only the
+// right and bottom edges move and every edge stays 10 units wide on any window.
 void AddHollowFrame(kvl::kit::GameData& kit) {
   kvl::kit::Mesh mesh("!frame");
   const uint16_t texture = mesh.Texture({"!frame_0.tga"});
   mesh.Node("frame");
-  const float xs[4] = {0, 10, 90, 100};
-  const float ys[4] = {0, -10, -90, -100};
+  const float xs[4] = {-50, -40, 40, 50};
+  const float ys[4] = {50, 40, -40, -50};
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column)
       if (row != 1 || column != 1)
@@ -151,20 +153,25 @@ TEST_F(OnlineLoginRoad, TheLobbyMenuLogsInAndTheNewsPanelOpens) {
 
   // With the panel up (the last frame before the Tab at pass 56), the name box, moved up to
   // (632, 423)-(1307, 516) of the 2048 x 1536 units by the sign-up rows, pixels (198, 132)-(408, 161),
-  // has its own frame: its top and bottom rows and its left columns are drawn, not the panel's face
-  // (the panel's frame inside, above the box).
+  // has its own ring of the frame's colour, 10 units (about 3 pixels) wide: its top band (row 133),
+  // bottom band (row 159) and left band (columns 198 and 199) are of the frame's hue, and its middle
+  // (row 147, under the empty label) is not. The panel's own "!frame" is a ring too, well outside the box.
   const kvl::test::FrameShot up = kvl::test::LoadFrameShot(kvl::test::FrameBefore(log, dir_ / "frames", 56));
   ASSERT_EQ(up.w, 640) << log;
-  const uint8_t* face = up.At(300, 110);
+  auto ofFrame = [&](int x, int y) {
+    return kvl::test::OfHue(up.At(x, y), kFrameColour.r, kFrameColour.g, kFrameColour.b);
+  };
   int edge = 0, framed = 0;
   auto look = [&](int x, int y) {
-    const uint8_t* p = up.At(x, y);
     ++edge;
-    framed += p[0] != face[0] || p[1] != face[1] || p[2] != face[2];
+    framed += ofFrame(x, y);
   };
-  for (int x = 205; x <= 370; ++x) look(x, 133), look(x, 157);
-  for (int y = 135; y <= 155; ++y) look(199, y), look(200, y);
-  EXPECT_GT(framed * 10, edge * 9) << framed << " of " << edge << " edge pixels drawn";
+  for (int x = 205; x <= 400; ++x) look(x, 133), look(x, 159);
+  for (int y = 136; y <= 157; ++y) look(198, y), look(199, y);
+  EXPECT_EQ(framed, edge) << framed << " of " << edge << " ring pixels of the frame's hue";
+  int middle = 0;
+  for (int x = 210; x <= 290; ++x) middle += ofFrame(x, 147);
+  EXPECT_EQ(middle, 0) << middle << " pixels of the box's middle of the frame's hue";
 }
 
 // A login whose line ends after the server has answered something (here a chat push, then a reply
