@@ -176,10 +176,14 @@ TEST_F(ProgramRun, AnOversizedLauncherIniIsNotReadWhole) {
   std::filesystem::create_directories(home_ / "drop");
   std::ofstream(data / "launcher.ini") << "# kept\n";
   std::filesystem::resize_file(data / "launcher.ini", 256u << 20);
+  // A child's peak counts the pages it shared with this process when it was forked, which a run of
+  // many tests in one process makes large: the bound stands above what a child that does nothing
+  // peaks at, and stays well below the file's 256 MiB read whole.
+  const long idle = RunChild("/bin/true", {}).maxRssKiB;
   const ChildResult r = Run({"--data", data.string(), "--import", (home_ / "drop").string()});
   EXPECT_NE(r.err.find("cannot read " + (data / "launcher.ini").string() + ": File too large"), std::string::npos)
       << r.err;
-  EXPECT_LT(r.maxRssKiB, 128 * 1024) << r.err;
+  EXPECT_LT(r.maxRssKiB, std::max(idle, 64L * 1024) + 64 * 1024) << r.err << "a child doing nothing peaked at " << idle;
   EXPECT_EQ(std::filesystem::file_size(data / "launcher.ini"), 256u << 20);
 }
 
