@@ -198,6 +198,34 @@ TEST_F(SettingsRoad, ANoticeQuotingALongPathIsDrawnWithoutStallingTheWindow) {
   EXPECT_LT(r.cpuSeconds, 12) << "processor time of a run of 20 frames";
 }
 
+// "Export the log" under Log: a new file in the home folder's Downloads holds the log's runs newest
+// first, the exporting run still running, with the home folder written "~"; the log names the file.
+TEST_F(SettingsRoad, ExportTheLogWritesTheRunsToDownloads) {
+  const fs::path home = dir_ / "home";
+  data_ = home / "data";
+  fs::create_directories(data_);
+  fs::create_directories(home / "Downloads");
+  std::ofstream(data_ / "launcher.ini", std::ios::binary) << "check_updates=0\n";
+  ASSERT_EQ(Run({"--frames", "2"}).exitCode, 0) << log_;
+  // Settings, scrolled to its end, then "Export the log" beside "Show the log".
+  const kvl::test::ChildResult r = Run({"--frames", "12", "--window-click", SettingsClick(2), "--window-wheel",
+                                        "460,400,-100@5", "--window-click", "378,603@8"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(home / "Downloads")) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u) << log_;
+  const std::string name = files[0].filename().string();
+  EXPECT_TRUE(name.starts_with("VLA-KVL Launcher v") && name.ends_with(".txt")) << name;
+  EXPECT_NE(log_.find("export logs: ~/Downloads/" + name + "\n"), std::string::npos) << log_;
+  const std::string extract = kvl::test::ReadFile(files[0]);
+  for (const char* part :
+       {"This file holds 2 runs of the launcher's log, newest first:\n1. run 2: the launcher; started ",
+        "; still running (the launcher that exported this file)\n2. run 1: the launcher; started ",
+        "; exit: code 0 [run 1]\n", "\nlog: ~/data/logs/launcher.log\n"})
+    EXPECT_NE(extract.find(part), std::string::npos) << part << "\n" << extract;
+  EXPECT_EQ(extract.find(home.string()), std::string::npos) << extract;
+}
+
 // The online server's box, empty, names the server the game gets without it: the address kept from
 // the project's pointer file. Two kept addresses draw two different boxes.
 TEST_F(SettingsRoad, TheEmptyOnlineServerBoxNamesTheAutomaticServer) {
