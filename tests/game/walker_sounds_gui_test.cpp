@@ -200,10 +200,10 @@ TEST(FreeCameraSounds, TheFlyingEyeTurnedRoundHearsFromTheOtherSide) {
   EXPECT_NEAR(after.front().second, left, 0.002) << stereo;
 }
 
-// A scenery sound bound to an area (a strip of 100,000 units from south to north, at the loop's
-// place across) is heard from the strip's point nearest the listener, who stands level with a middle
-// part of the strip and within the loop's 2,000 units of it. Its far ends lie some 50,000 units away,
-// out of hearing: a sound held at either end stays silent.
+// A scenery sound bound to an area (a strip 100,000 units deep and no width, at x 505) is heard from
+// the strip's point nearest the listener, who stands level with its middle part and within the loop's
+// 2,000 units of it. The strip's ends lie some 50,000 units away, out of hearing: a sound held at
+// either end stays silent.
 TEST(BoundedScenerySounds, ALoopBoundToAStripIsHeardFromTheStripsNearestPoint) {
   kvl::test::TempDir dir;
   fs::create_directories(dir / "home");
