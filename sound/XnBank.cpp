@@ -92,7 +92,7 @@ int32_t XnMMFileBank::RegisterBank(const char* path, uint32_t size) {
   if (!mHeaders) return 0;
   // The first bytes of a bank's samples are parts of its file that do not overlap, so all of them
   // together hold no more than the file. Samples listed twice share one buffer; headers laid over one
-  // another to claim the same bytes many times over (a few kilobytes of file asking for gigabytes)
+  // another to claim the same bytes many times over (a file asking for a thousand times its size)
   // get nothing to play past that budget.
   mSharedFirstBytes.assign(n, 0);
   std::unordered_map<uint32_t, uint32_t> firstAt;
