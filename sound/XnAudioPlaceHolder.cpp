@@ -1,5 +1,6 @@
 #include "sound/XnAudioPlaceHolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -420,17 +421,13 @@ bool CAudioPlaceHolder::ProcessPositionAndPriority() {
 void CAudioPlaceHolder::ModifyPositionForBoundingRectangle() {
   XnSoundPosition* listener = mpSoundManager ? mpSoundManager->GetListenerPosition() : nullptr;
   if (!listener || !mExtra) return;
-  float x = listener->mX, z = listener->mZ;
+  // The rectangle's point nearest the listener. The game builds its rectangles from a corner and a
+  // size, so top lies below bottom there; a rectangle given with its sides the other way round holds
+  // the same area, and each coordinate is held between its two sides whichever way they come.
   const float left = static_cast<float>(mExtra->mLeft), right = static_cast<float>(mExtra->mRight);
   const float top = static_cast<float>(mExtra->mTop), bottom = static_cast<float>(mExtra->mBottom);
-  if (x < left)
-    x = left;
-  else if (x > right)
-    x = right;
-  if (z > top)
-    z = top;
-  else if (z < bottom)
-    z = bottom;
+  const float x = std::clamp(listener->mX, std::min(left, right), std::max(left, right));
+  const float z = std::clamp(listener->mZ, std::min(top, bottom), std::max(top, bottom));
   mPosition.Set(x, listener->mY, z);
   if (mSampleHandle && mpSoundManager) {
     XnSoundSampleInfo info;

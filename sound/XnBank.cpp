@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 uint32_t CvtDblUl(double value) {
@@ -89,8 +90,20 @@ int32_t XnMMFileBank::RegisterBank(const char* path, uint32_t size) {
   mNumSamples = n;
   mHeaders = new (std::nothrow) XnSampleHeader[n ? n : 1];
   if (!mHeaders) return 0;
+  // The first bytes of a bank's samples are parts of its file that do not overlap, so all of them
+  // together hold no more than the file. Samples listed twice share one buffer; headers laid over one
+  // another to claim the same bytes many times over (a file asking for a thousand times its size)
+  // get nothing to play past that budget.
+  mSharedFirstBytes.assign(n, 0);
+  std::unordered_map<uint32_t, uint32_t> firstAt;
+  uint64_t budget = static_cast<uint64_t>(fileSize);
   for (uint32_t i = 0; i < n; ++i) {
     XnSampleHeader& h = mHeaders[i];
+    if (const auto seen = firstAt.find(mPositions[i]); seen != firstAt.end()) {
+      h = mHeaders[seen->second];
+      mSharedFirstBytes[i] = 1;
+      continue;
+    }
     uint8_t raw[kSampleFileHeaderSize];
     const uint64_t at = mPositions[i];
     if (mFile.Seek(mPositions[i], wml::FileSystem::kSeekStart) < 0 ||
@@ -108,6 +121,12 @@ int32_t XnMMFileBank::RegisterBank(const char* path, uint32_t size) {
       continue;
     }
     const uint32_t first = h.mDataSize < kSampleFirstBytes ? h.mDataSize : kSampleFirstBytes;
+    if (first > budget) {
+      h.mDataSize = 0;
+      continue;
+    }
+    budget -= first;
+    firstAt.emplace(mPositions[i], i);
     h.mFirstBytes = new (std::nothrow) uint8_t[first];
     if (h.mFirstBytes && mFile.Read(h.mFirstBytes, first) != static_cast<int32_t>(first))
       std::memset(h.mFirstBytes, 0, first);
@@ -131,10 +150,12 @@ void XnMMFileBank::Deregister() {
   delete[] mPositions;
   mPositions = nullptr;
   if (mHeaders) {
-    for (uint32_t i = 0; i < mNumSamples; ++i) delete[] mHeaders[i].mFirstBytes;
+    for (uint32_t i = 0; i < mNumSamples; ++i)
+      if (i >= mSharedFirstBytes.size() || !mSharedFirstBytes[i]) delete[] mHeaders[i].mFirstBytes;
     delete[] mHeaders;
     mHeaders = nullptr;
   }
+  mSharedFirstBytes.clear();
   mNumSamples = 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "studio/FileSystem.h"
 
@@ -109,6 +110,7 @@ class XnMMFileBank : public XnBank {
  private:
   wml::FileSystem::CFile mFile;
   XnSampleHeader* mHeaders = nullptr;
+  std::vector<uint8_t> mSharedFirstBytes;  // 1 where a sample shares an earlier sample's first bytes
 };
 
 namespace Bank {

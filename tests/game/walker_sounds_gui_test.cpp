@@ -2,7 +2,8 @@
 // the hire panel and opened, played by kvl_launcher_kit under Xvfb with the staff's category and
 // the visitors' own events in its global sounds; the sound device's capture holds the handyman's
 // idle and patrol sounds and the visitors' sounds. And where the free camera's flying eye hears a
-// sound that stands still: the stereo pan of the scenery's loop as the eye turns round in place.
+// sound that stands still: the stereo pan of the scenery's loop as the eye turns round in place. And
+// where a scenery sound bound to an area is heard: from the area's point nearest the listener.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,6 +198,46 @@ TEST(FreeCameraSounds, TheFlyingEyeTurnedRoundHearsFromTheOtherSide) {
   EXPECT_LT(std::min(left, right), 0.9f) << stereo;
   EXPECT_NEAR(after.front().first, right, 0.002) << stereo;
   EXPECT_NEAR(after.front().second, left, 0.002) << stereo;
+}
+
+// A scenery sound bound to an area (a strip 100,000 units deep and no width, at x 505) is heard from
+// the strip's point nearest the listener, who stands level with its middle part and within the loop's
+// 2,000 units of it. The strip's ends lie some 50,000 units away, out of hearing: a sound held at
+// either end stays silent.
+TEST(BoundedScenerySounds, ALoopBoundToAStripIsHeardFromTheStripsNearestPoint) {
+  kvl::test::TempDir dir;
+  fs::create_directories(dir / "home");
+  kvl::kit::GameData kit = kvl::kit::Minimal();
+  kvl::kit::AddBoundedSceneryLoop(kit, 505, -50000, 0, 100000);
+  const fs::path data = kvl::test::FreshDataFolder(std::move(kit), dir / "data");
+  const fs::path capture = dir / "capture";
+  constexpr int kEnd = 100;
+  std::vector<std::string> args = {"--data",   data.string(), "--play",       "eur",     "--frames",
+                                   std::to_string(kEnd + kvl::test::kParkLater), "--resolution", "640x480",
+                                   "--windowed"};
+  const std::vector<std::string> in = kvl::test::IntoThePark();
+  args.insert(args.end(), in.begin(), in.end());
+  // The device plays in real time, while the passes run as fast as the machine goes: the last eight
+  // passes wait until it has played every sound up to the game's clock, or a pass further than it had.
+  args.insert(args.end(), {"--capture-wait", std::to_string(kEnd - 7 + kvl::test::kParkLater) + "-" +
+                                                 std::to_string(kEnd + kvl::test::kParkLater)});
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"KVL_FIXED_CLOCK", "30800"},
+                                                        {"SDL_AUDIO_DRIVER", "dummy"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""},
+                                                        {"KVL_SOUND_CAPTURE", capture.string()}},
+                                                       120);
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  EXPECT_NE(log.find("sound: pass " + std::to_string(kEnd + kvl::test::kParkLater) +
+                     " began once the device had kept up with the game's clock"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("up to the game's clock within"), std::string::npos) << log;  // no wait ran out
+  EXPECT_GE(ChunksOf(capture, kvl::kit::SceneryLoopSample().data), 1)
+      << "chunks of the strip's loop\n" << kvl::test::ReadFile(fs::path(capture.string() + ".log"));
 }
 
 }  // namespace

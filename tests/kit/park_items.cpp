@@ -986,18 +986,37 @@ BankSample SceneryLoopSample() {
   return Wave(58, [](uint32_t k) { return -12000 + static_cast<int>(k) * 410; });
 }
 
-void AddSceneryLoop(GameData& data, int32_t x, int32_t z) {
+namespace {
+
+// The global "cat_ambient" category: the scenery's event, a loop of its own sample heard `distance`
+// units round.
+void PutSceneryLoopCategory(GameData& data, float distance) {
   SoundBank sounds;
   sounds.Add(SceneryLoopSample());
   MapSound sound;
+  sound.distance = distance;
   sound.samples = {{1, 65535, 500, 1}};
   SfxMap map;
   map.records.push_back({0, {{kKitScenerySound, 10, 0x8, 0, {sound}}}});
   data.Put("data:global:sound:cat_ambientBANK.map", BankMapBytes({{"sound\\ambient"}}));
   data.Put("data:global:sound:cat_ambientSFX.map", map.Bytes());
   data.Put("data:global:sound:ambientHD.sdt", sounds.Bytes());
+}
+
+}  // namespace
+
+void AddSceneryLoop(GameData& data, int32_t x, int32_t z) {
+  PutSceneryLoopCategory(data, 100.0f);
   // Kind 1, the first bank's event, in 1/1024 units; the last word is half the distance heard.
   data.Put("data:levels:jungle:Scape.omp", OmpFile({{1, 0, kKitScenerySound, x * 1024, 0, z * 1024, 1000 * 1024}}));
+}
+
+void AddBoundedSceneryLoop(GameData& data, int32_t x, int32_t z, int32_t width, int32_t depth) {
+  PutSceneryLoopCategory(data, 2000.0f);
+  // Kind 3, the first bank's event at the rectangle's corner, in 1/1024 units; words 7 and 8 are
+  // the rectangle's width and depth.
+  data.Put("data:levels:jungle:Scape.omp",
+           OmpFile({{3, 0, kKitScenerySound, x * 1024, 0, z * 1024, 0, width * 1024, depth * 1024}}));
 }
 
 Rgba BoatTrackColour() { return {230, 120, 30, 255}; }

@@ -175,6 +175,10 @@ void AddParkMpegMusic(GameData& data);
 // sample that no other sound of the park plays, at that place (not where the listener is).
 BankSample SceneryLoopSample();
 void AddSceneryLoop(GameData& data, int32_t x, int32_t z);
+// The same loop bound to an area instead: the scenery file's sound of kind 3, its event sent at the
+// corner (x, 0, z) and bound to the rectangle from there `width` across and `depth` deep, heard
+// 2,000 units round the rectangle's point nearest the listener.
+void AddBoundedSceneryLoop(GameData& data, int32_t x, int32_t z, int32_t width, int32_t depth);
 
 // A litter bin (kParkBin), bought from the features: a converted world's bin, whose script of 16
 // variables counts the litter put in it (variable 0 set by a visitor) in its fill (variable 4) and

@@ -102,6 +102,56 @@ TEST_F(Banks, EmptyShortAndLyingFiles) {
   b->Release();
 }
 
+// A bank's first-bytes buffers hold no more than its file: headers laid over one another every 8
+// bytes, each claiming 8,192 bytes that the file holds, would otherwise ask for 8 MB from 20 KB (and
+// gigabytes from a file of a few megabytes). A sample listed many times over shares one buffer, and
+// every listing plays.
+TEST_F(Banks, FirstBytesHoldNoMoreThanTheFile) {
+  auto word = [](std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  constexpr uint32_t kOverlaid = 1000;
+  std::vector<uint8_t> overlaid;
+  word(overlaid, kOverlaid);
+  for (uint32_t i = 0; i < kOverlaid; ++i) word(overlaid, 4 + 4 * kOverlaid + 8 * i);
+  for (uint32_t i = 0; i < kOverlaid; ++i) word(overlaid, 40), word(overlaid, 8192);  // size 40, data 8,192
+  overlaid.resize(overlaid.size() + 40 + 8192, 0);
+  Bank::CBank* b = Open(overlaid, "overlaidHD.sdt");
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->GetNumberOfSamples(), kOverlaid);
+  uint64_t held = 0;
+  for (uint32_t n = 1; n <= kOverlaid; ++n) {
+    XnSampleHeader* h = nullptr;
+    ASSERT_TRUE(b->RetrieveSample(&h, n));
+    if (h->mFirstBytes) held += h->mDataSize < 8192 ? h->mDataSize : 8192;
+    EXPECT_EQ(h->mFirstBytes != nullptr, h->mDataSize != 0) << n;
+  }
+  EXPECT_LE(held, overlaid.size()) << "first bytes held for a file of " << overlaid.size() << " bytes";
+  XnSampleHeader* first = nullptr;
+  ASSERT_TRUE(b->RetrieveSample(&first, 1));
+  EXPECT_EQ(first->mDataSize, 8192u) << "the budget goes to the samples in order";
+  b->Release();
+
+  constexpr uint32_t kListings = 100;
+  const std::vector<uint8_t> one = SoundBank().Add(PcmSample(22050, 8, false, 5000)).Bytes();
+  std::vector<uint8_t> listed;
+  word(listed, kListings);
+  for (uint32_t i = 0; i < kListings; ++i) word(listed, 4 + 4 * kListings);
+  listed.insert(listed.end(), one.begin() + 8, one.end());  // the one header and its data
+  Bank::CBank* aliases = Open(listed, "listedHD.sdt");
+  ASSERT_NE(aliases, nullptr);
+  for (uint32_t n = 1; n <= kListings; ++n) {
+    XnSampleHeader* h = nullptr;
+    ASSERT_TRUE(aliases->RetrieveSample(&h, n));
+    EXPECT_EQ(h->mDataSize, 5000u) << n;
+    ASSERT_NE(h->mFirstBytes, nullptr) << n;
+    EXPECT_EQ(std::vector<uint8_t>(h->mFirstBytes, h->mFirstBytes + 5000),
+              std::vector<uint8_t>(listed.end() - 5000, listed.end()))
+        << n;
+  }
+  aliases->Release();
+}
+
 TEST(SoundHelpers, Conversions) {
   const struct {
     double in;

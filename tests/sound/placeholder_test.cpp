@@ -108,6 +108,38 @@ TEST_F(Instances, RangeAndDistancePriority) {
   EXPECT_EQ(info.mDistance.mMaxDistance, 40.0f);
 }
 
+// A bounded instance sounds from the point of its rectangle nearest the listener: where the listener
+// stands inside it on one axis, from the listener's own place on that axis. The game builds its
+// rectangles from a corner and a size (top below bottom); the same area given the other way round
+// gives the same point.
+TEST_F(Instances, ABoundedInstanceSoundsFromItsRectanglesNearestPoint) {
+  CAudioPlaceHolderList list(12);
+  TestEvent event(category_, 1);
+  const uint32_t handle = list.CreatePlaceHolder(Container(), Event(1), event);
+  CAudioPlaceHolder* p = list.FindPlaceHolder(handle);
+  ASSERT_NE(p, nullptr);
+  const struct {
+    float x, z;  // the listener, at height 5
+    float wantX, wantZ;
+  } cases[] = {
+      {15, 40, 15, 40},   // inside
+      {0, 40, 10, 40},    // beside the left side, within the sides across
+      {15, 0, 15, 20},    // before the top
+      {15, 90, 15, 60},   // past the bottom
+      {50, 100, 30, 60},  // past a corner
+  };
+  for (const XnRect rect : {XnRect{10, 20, 30, 60}, XnRect{30, 60, 10, 20}}) {
+    ASSERT_EQ(list.SetBoundingRectangle(handle, rect), 0);
+    for (const auto& c : cases) {
+      listener_.Set(c.x, 5.0f, c.z);
+      p->ModifyPositionForBoundingRectangle();
+      EXPECT_EQ(p->mPosition.mX, c.wantX) << "listener " << c.x << ", " << c.z << "; rectangle top " << rect.top;
+      EXPECT_EQ(p->mPosition.mY, 5.0f);
+      EXPECT_EQ(p->mPosition.mZ, c.wantZ) << "listener " << c.x << ", " << c.z << "; rectangle top " << rect.top;
+    }
+  }
+}
+
 TEST_F(Instances, DrawnValues) {
   CSoundData* sound = ArenaAt<CSoundData>(Event(2)->mSounds);
   CPlaceHolderOneShot p;
