@@ -77,6 +77,12 @@ void FreeAnimations(tag_sRideAnimSet* set) {
 
 }  // namespace
 
+tag_sNode* FullRootNode(const tag_sV3E2Header* model) {
+  tag_sNode* root = model ? RootNode(model) : nullptr;
+  tag_sNode* nodes = root ? ModelNodes(model) : nullptr;
+  return nodes && root >= nodes && root < nodes + model->us_NumFullNodes ? root : nullptr;
+}
+
 tag_sRideAnimSet* GetRideType(uint32_t index) {
   return index >= 1 && index <= gRideTypeCount && index < kMaxRideTypes ? gRideTypes[index] : nullptr;
 }
@@ -194,13 +200,15 @@ void CorrectNodeFlags2(tag_sRideAnimSet* set) {
 
 void CorrectFaceFlags1(tag_sMesh* mesh, int headFlag) {
   tag_sV3E2Header* model = mesh->model;
-  const tag_sNode* root = RootNode(model);
+  const tag_sNode* root = FullRootNode(model);
   uint32_t count = root ? root->us_NumPositions : 0;
-  auto* embedded = V3E2At<sEmbeddedData>(model->p_Embedded);
+  auto* embedded = ModelHasGeometry(model) ? V3E2At<sEmbeddedData>(model->p_Embedded) : nullptr;
   const tag_sNode* nodes = ModelNodes(model);
+  // Record i belongs to node number (first data node + i), as everywhere else the records are read;
+  // what the record says of its node (walkable, its kind) is in the record's own flags.
+  const uint32_t first = model->us_Carried2;
   for (uint32_t i = 0; embedded && i < model->us_NumEmbedded; ++i) {
-    const uint32_t n = 1 + i;  // the data nodes follow the root
-    const uint32_t flags = n < model->us_NumFullNodes && nodes ? nodes[n].ul_Flags : 0;
+    const uint32_t flags = embedded[i].ul_Flags, n = first + i;
     if ((flags & 0x2) && nodes && n < model->us_NumFullNodes) count += nodes[n].us_NumPositions;
     if (headFlag || (flags & 0x580F00)) embedded[i].ul_Flags |= 0x8;
   }

@@ -144,6 +144,8 @@ tag_sRideAnimSet* GetRideType(uint32_t index);
 void CorrectNodeFlags1(tag_sRideAnimSet* set);
 void CorrectNodeFlags2(tag_sRideAnimSet* set);
 void CorrectFaceFlags1(tag_sMesh* mesh, int headFlag);
+// The model's root node when it is a full node, else null.
+tag_sNode* FullRootNode(const tag_sV3E2Header* model);
 void SetRideMobile(tag_sRideAnimSet* set);
 
 // Which slot holds an animation; GetAnimStatsName gives the slot's name or "Failure".
