@@ -476,7 +476,9 @@ void Execute(RSSE_SCRIPT* s) {
       RsseRideCentre(s, c);
       s->answer = SCREAM_Start(static_cast<int32_t>(s->screamHandle), o.Value(0), o.Value(1), s->rideSpeed,
                                static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2]));
-      s->screamHandle = static_cast<uint32_t>(s->answer);
+      // A scream already running is refused with 0; its handle stays, or STOPSCREAM and the script's
+      // end could no longer stop the looping scream.
+      if (!s->screamHandle) s->screamHandle = static_cast<uint32_t>(s->answer);
       break;
     }
     case 87:
