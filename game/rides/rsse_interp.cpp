@@ -119,7 +119,8 @@ void Trig(Op& o, uint32_t channel, float speedScale) {
   const int32_t answer = TrigAnswer(StartAnim(s, o.Value(0), o.Value(1), false, channel, sf * speedScale));
   s->answer = answer;
   o.Dest(2, answer);
-  s->animEndTime = Saturate(RsseNow() + answer / sf);
+  // Summed in double: a clock past 2^24 has no single-precision neighbour one unit away.
+  s->animEndTime = Saturate(static_cast<double>(RsseNow()) + answer / static_cast<double>(sf));
 }
 
 int32_t CurrentAnim(RSSE_SCRIPT* s, uint32_t channel) {
