@@ -2,7 +2,6 @@
 // the instruction set.
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "base/log.h"
@@ -15,6 +14,7 @@
 #include "game/rides/rsse.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
+#include "host/msl.h"
 
 
 namespace {
@@ -203,17 +203,18 @@ void FindScriptRand(Op& o) {
   o.Dest(1, s->answer);
 }
 
+// The host's clock: on a test run's fixed clock the scripts see the same date on every run.
 int32_t CalendarField(int which) {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  if (!localtime_r(&now, &t)) return 0;
+  const int32_t now = processinstruction_callee::Time(nullptr);
+  const processinstruction_callee::Tm* t = processinstruction_callee::LocalTime(&now);
+  if (!t) return 0;
   switch (which) {
-    case 97: return t.tm_year;
-    case 98: return t.tm_mon + 1;
-    case 99: return t.tm_mday;
-    case 100: return t.tm_hour;
-    case 101: return t.tm_min;
-    default: return t.tm_sec;
+    case 97: return t->year;
+    case 98: return t->month + 1;
+    case 99: return t->dayOfMonth;
+    case 100: return t->hour;
+    case 101: return t->minute;
+    default: return t->second;
   }
 }
 
