@@ -512,15 +512,18 @@ void ResetRideAnimationSingleChannel(tag_sRideAnimSet* set, tag_sAnimHeader* hea
     scratch[n] = anims[i].ul_Flags;
     ClearDrivenFlags(node, relative);
   }
-  if (skip && !relative) return;
-  if (next)
-    if (tag_sNodeAnim* more = NodeAnims(next))
-      for (uint32_t i = 0; i < next->us_NumNodeAnims; ++i)
-        if (const int64_t n = NodeNumberOf(model, BoundNode(more[i])); n >= 0) scratch[n] &= ~more[i].ul_Flags;
-  const tag_sV3E2Header* master = set->master && set->master->mesh ? set->master->mesh->model : model;
-  for (uint32_t i = 0; anims && i < header->us_NumNodeAnims; ++i)
-    if (const int64_t n = NodeNumberOf(model, BoundNode(anims[i])); n >= 0)
-      RestoreNode(master, model, static_cast<uint32_t>(n), scratch[n]);
+  if (!skip || relative) {
+    if (next)
+      if (tag_sNodeAnim* more = NodeAnims(next))
+        for (uint32_t i = 0; i < next->us_NumNodeAnims; ++i)
+          if (const int64_t n = NodeNumberOf(model, BoundNode(more[i])); n >= 0) scratch[n] &= ~more[i].ul_Flags;
+    const tag_sV3E2Header* master = set->master && set->master->mesh ? set->master->mesh->model : model;
+    for (uint32_t i = 0; anims && i < header->us_NumNodeAnims; ++i)
+      if (const int64_t n = NodeNumberOf(model, BoundNode(anims[i])); n >= 0)
+        RestoreNode(master, model, static_cast<uint32_t>(n), scratch[n]);
+  }
+  // A set that keeps its nodes' animated pose still shows its animated textures from their first
+  // frame again.
   if ((header->ul_Flags & 0x2) && !(Detail() & 0x8)) ResetAnimatedTextures(model, false);
 }
 

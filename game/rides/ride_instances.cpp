@@ -243,6 +243,8 @@ uint32_t InstanceRide(uint32_t typeIndex, uint32_t flags, const sFixedRideParams
       if (flags & 0x4) ::SetHoardingYOffsets(set);
     }
   }
+  // A placed ride's sloping base faces are walked on, whether or not the model file flags them.
+  if (set->mesh && set->mesh->model) CalculateRootNodeFaceNormals(FullRootNode(set->mesh->model));
   if ((flags & 0x100) && set->mesh) {
     if (set->flags & RSET_OVER_CELLS) {
       const int16_t low[2] = {set->cellMin.z, set->cellMin.x}, high[2] = {set->cellMax.z, set->cellMax.x};

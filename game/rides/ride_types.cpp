@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -76,6 +77,12 @@ void FreeAnimations(tag_sRideAnimSet* set) {
 }
 
 }  // namespace
+
+tag_sNode* FullRootNode(const tag_sV3E2Header* model) {
+  tag_sNode* root = model ? RootNode(model) : nullptr;
+  tag_sNode* nodes = root ? ModelNodes(model) : nullptr;
+  return nodes && root >= nodes && root < nodes + model->us_NumFullNodes ? root : nullptr;
+}
 
 tag_sRideAnimSet* GetRideType(uint32_t index) {
   return index >= 1 && index <= gRideTypeCount && index < kMaxRideTypes ? gRideTypes[index] : nullptr;
@@ -194,17 +201,57 @@ void CorrectNodeFlags2(tag_sRideAnimSet* set) {
 
 void CorrectFaceFlags1(tag_sMesh* mesh, int headFlag) {
   tag_sV3E2Header* model = mesh->model;
-  const tag_sNode* root = RootNode(model);
+  const tag_sNode* root = FullRootNode(model);
   uint32_t count = root ? root->us_NumPositions : 0;
-  auto* embedded = V3E2At<sEmbeddedData>(model->p_Embedded);
+  auto* embedded = ModelHasGeometry(model) ? V3E2At<sEmbeddedData>(model->p_Embedded) : nullptr;
   const tag_sNode* nodes = ModelNodes(model);
+  // Record i belongs to node number (first data node + i), as everywhere else the records are read;
+  // what the record says of its node (walkable, its kind) is in the record's own flags.
+  const uint32_t first = model->us_Carried2;
   for (uint32_t i = 0; embedded && i < model->us_NumEmbedded; ++i) {
-    const uint32_t n = 1 + i;  // the data nodes follow the root
-    const uint32_t flags = n < model->us_NumFullNodes && nodes ? nodes[n].ul_Flags : 0;
+    const uint32_t flags = embedded[i].ul_Flags, n = first + i;
     if ((flags & 0x2) && nodes && n < model->us_NumFullNodes) count += nodes[n].us_NumPositions;
     if (headFlag || (flags & 0x580F00)) embedded[i].ul_Flags |= 0x8;
   }
   if (count > gPolySearchCount) gPolySearchCount = count;
+}
+
+uint32_t CalculateRootNodeFaceNormals(tag_sNode* root) {
+  uint32_t count = 0;
+  const auto* positions = root ? V3E2At<float>(root->p_Positions) : nullptr;
+  const auto* sets = root ? V3E2At<sFaceSet>(root->p_FaceSets) : nullptr;
+  auto* faces = root ? V3E2At<sFace>(root->p_Faces) : nullptr;
+  const auto* index = root ? V3E2At<uint16_t>(root->p_VertexPositions) : nullptr;
+  if (!positions || !sets || !faces || !index) return 0;
+  for (uint32_t s = 0; s < root->us_NumFaceSets; ++s)
+    for (uint32_t k = 0; k < sets[s].us_NumFaces; ++k) {
+      const uint32_t f = uint32_t{sets[s].us_FirstFace} + k;
+      if (f >= root->us_NumFaces) break;
+      double v[3][3];
+      bool inside = true;
+      for (int i = 0; i < 3 && inside; ++i) {
+        const uint16_t ref = faces[f].us_Vertex[i];
+        const uint16_t p = ref < root->us_NumVertices ? index[ref] : root->us_NumPositions;
+        inside = p < root->us_NumPositions;
+        if (!inside) break;
+        const uint32_t at = (p / 4u) * 12u + p % 4u;
+        v[i][0] = positions[at], v[i][1] = positions[at + 4], v[i][2] = positions[at + 8];
+      }
+      if (!inside) continue;
+      const double a[3] = {v[0][0] - v[1][0], v[0][1] - v[1][1], v[0][2] - v[1][2]};
+      const double b[3] = {v[0][0] - v[2][0], v[0][1] - v[2][1], v[0][2] - v[2][2]};
+      const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+      const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (!(length > 0)) continue;
+      // Turning about the vertical leaves the height of the normal as it is. Faces that point straight
+      // up are left to the file's own flag; faces turned down are left out too, as the search takes a
+      // face from either side in plan and a face turned down would answer for the deck above it.
+      const double y = n[1] / length;
+      if (!(y > 0 && y < 0.999)) continue;
+      faces[f].us_Normal = static_cast<uint16_t>(faces[f].us_Normal | 1u);
+      ++count;
+    }
+  return count;
 }
 
 void SetRideMobile(tag_sRideAnimSet* set) {

@@ -144,6 +144,12 @@ tag_sRideAnimSet* GetRideType(uint32_t index);
 void CorrectNodeFlags1(tag_sRideAnimSet* set);
 void CorrectNodeFlags2(tag_sRideAnimSet* set);
 void CorrectFaceFlags1(tag_sMesh* mesh, int headFlag);
+// Marks the sloping faces of a placed ride's root node walkable (face flag bit 0), the faces the
+// model file leaves unflagged included: a ramp or a sloping deck is walked on. Faces pointing straight
+// up keep the file's own flag. Returns how many faces it marked.
+uint32_t CalculateRootNodeFaceNormals(tag_sNode* root);
+// The model's root node when it is a full node, else null.
+tag_sNode* FullRootNode(const tag_sV3E2Header* model);
 void SetRideMobile(tag_sRideAnimSet* set);
 
 // Which slot holds an animation; GetAnimStatsName gives the slot's name or "Failure".

@@ -2,7 +2,6 @@
 // the instruction set.
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "base/log.h"
@@ -15,6 +14,7 @@
 #include "game/rides/rsse.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
+#include "host/msl.h"
 
 
 namespace {
@@ -119,7 +119,8 @@ void Trig(Op& o, uint32_t channel, float speedScale) {
   const int32_t answer = TrigAnswer(StartAnim(s, o.Value(0), o.Value(1), false, channel, sf * speedScale));
   s->answer = answer;
   o.Dest(2, answer);
-  s->animEndTime = Saturate(RsseNow() + answer / sf);
+  // Summed in double: a clock past 2^24 has no single-precision neighbour one unit away.
+  s->animEndTime = Saturate(static_cast<double>(RsseNow()) + answer / static_cast<double>(sf));
 }
 
 int32_t CurrentAnim(RSSE_SCRIPT* s, uint32_t channel) {
@@ -202,17 +203,18 @@ void FindScriptRand(Op& o) {
   o.Dest(1, s->answer);
 }
 
+// The host's clock: on a test run's fixed clock the scripts see the same date on every run.
 int32_t CalendarField(int which) {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  if (!localtime_r(&now, &t)) return 0;
+  const int32_t now = processinstruction_callee::Time(nullptr);
+  const processinstruction_callee::Tm* t = processinstruction_callee::LocalTime(&now);
+  if (!t) return 0;
   switch (which) {
-    case 97: return t.tm_year;
-    case 98: return t.tm_mon + 1;
-    case 99: return t.tm_mday;
-    case 100: return t.tm_hour;
-    case 101: return t.tm_min;
-    default: return t.tm_sec;
+    case 97: return t->year;
+    case 98: return t->month + 1;
+    case 99: return t->dayOfMonth;
+    case 100: return t->hour;
+    case 101: return t->minute;
+    default: return t->second;
   }
 }
 
@@ -476,7 +478,9 @@ void Execute(RSSE_SCRIPT* s) {
       RsseRideCentre(s, c);
       s->answer = SCREAM_Start(static_cast<int32_t>(s->screamHandle), o.Value(0), o.Value(1), s->rideSpeed,
                                static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2]));
-      s->screamHandle = static_cast<uint32_t>(s->answer);
+      // A scream already running is refused with 0; its handle stays, or STOPSCREAM and the script's
+      // end could no longer stop the looping scream.
+      if (!s->screamHandle) s->screamHandle = static_cast<uint32_t>(s->answer);
       break;
     }
     case 87:

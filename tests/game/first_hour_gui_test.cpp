@@ -3712,30 +3712,41 @@ TEST_F(FirstHour, ARidersScrollingMovesTheParkViewTheyComeBackTo) {
 // Riders walk on a ride's surface. Only this run's Twister walks its riders on and off between two
 // walk nodes 4 units above its base (its script asks for the ride's surface, not the nodes' height);
 // its box has no walkable face, so its surface is its base: the riders, walking and standing through
-// the run, are drawn there and never up at the nodes.
+// the run, are drawn there and never up at the nodes. The same park with a ramp on the Twister's base
+// node, a sloping face its file does not flag walkable: the riders walk up it and stand on it, 1.5
+// above the base under the second node, still well below the nodes.
 TEST_F(FirstHour, RidersWalkOnTheRidesSurface) {
   constexpr int kOpen = 184, kEnd = 282;
-  kvl::kit::GameData kit = kvl::kit::PlayablePark();
-  kvl::kit::AddParkWalkingTwister(kit);
-  WriteThePark(kit);
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = BuildThePark();
-  input.insert(input.end(), build.begin(), build.end());
-  JoinTheRidesExit(input);
-  input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@" + std::to_string(kOpen), "--key", "Keypad +@190",
-                             "--key", "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196"});
-  ASSERT_EQ(Play(kEnd, input, "", "opengl", "500000").exitCode, 0) << log_;
-  unsigned customers = 0, taken = 0;
-  const std::string tally = After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkFlatRide) + ": ");
-  ASSERT_EQ(std::sscanf(tally.c_str(), "%u customers, %u taken", &customers, &taken), 2) << log_;
-  EXPECT_GT(customers, 0u) << tally;
-  unsigned drawn = 0;
-  float highest = -1;
-  const std::string walkers = After(log_, "debug: ride-script walkers drawn ");
-  ASSERT_EQ(std::sscanf(walkers.c_str(), "%u times, the highest %f above", &drawn, &highest), 2) << log_;
-  EXPECT_GT(drawn, 20u) << walkers;
-  EXPECT_LT(highest, 0.5f) << walkers;
-  std::printf("the Twister had %u customers; its walkers %s\n", customers, walkers.substr(0, walkers.find('\n')).c_str());
+  for (const bool ramp : {false, true}) {
+    SCOPED_TRACE(ramp ? "with the ramp" : "on the flat base");
+    kvl::kit::GameData kit = kvl::kit::PlayablePark();
+    kvl::kit::AddParkWalkingTwister(kit, ramp);
+    WriteThePark(kit);
+    std::vector<std::string> input = IntoThePark();
+    const std::vector<std::string> build = BuildThePark();
+    input.insert(input.end(), build.begin(), build.end());
+    JoinTheRidesExit(input);
+    input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@" + std::to_string(kOpen), "--key", "Keypad +@190",
+                               "--key", "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196"});
+    ASSERT_EQ(Play(kEnd, input, "", "opengl", "500000").exitCode, 0) << log_;
+    unsigned customers = 0, taken = 0;
+    const std::string tally = After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkFlatRide) + ": ");
+    ASSERT_EQ(std::sscanf(tally.c_str(), "%u customers, %u taken", &customers, &taken), 2) << log_;
+    EXPECT_GT(customers, 0u) << tally;
+    unsigned drawn = 0;
+    float highest = -1;
+    const std::string walkers = After(log_, "debug: ride-script walkers drawn ");
+    ASSERT_EQ(std::sscanf(walkers.c_str(), "%u times, the highest %f above", &drawn, &highest), 2) << log_;
+    EXPECT_GT(drawn, 20u) << walkers;
+    if (ramp) {
+      EXPECT_GT(highest, 1.4f) << walkers;
+      EXPECT_LT(highest, 1.6f) << walkers;
+    } else {
+      EXPECT_LT(highest, 0.5f) << walkers;
+    }
+    std::printf("%s, the Twister had %u customers; its walkers %s\n", ramp ? "with the ramp" : "on the flat base",
+                customers, walkers.substr(0, walkers.find('\n')).c_str());
+  }
 }
 
 // A ride's lamp lights it. The built park twice, from the same input: with the plain Twister, and

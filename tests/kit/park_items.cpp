@@ -1102,8 +1102,11 @@ void AddParkSeatedTwister(GameData& data) {
   data.Model("data:levels:jungle:Rides:Twister:Twister.md2", twister);
 }
 
-void AddParkWalkingTwister(GameData& data) {
+void AddParkWalkingTwister(GameData& data, bool ramp) {
   Mesh twister = TwisterModel();
+  // Corners in the order that turns the face's normal up, as the box's top face has them.
+  // Texture 0 is the body's "paint.tga".
+  if (ramp) twister.Quad("Twister", {5, 0, 5}, {5, 0, 15}, {25, 2, 15}, {25, 2, 5}, 0);
   twister.Mini("walk1", "Twister", {10, 4, 10}).Mini("walk2", "Twister", {20, 4, 10});
   // Marks under the nodes: the engine keeps the world place only of a data node with nodes below it.
   twister.Mini("mark1", "walk1").Mini("mark2", "walk2");

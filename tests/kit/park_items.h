@@ -213,8 +213,10 @@ void AddParkSeatedTwister(GameData& data);
 
 // The Twister with two walk nodes 4 units above its base: its riders walk from the first to the
 // second, stand there through the run and walk back off, their height taken from the ride's surface.
-// Only the runs that watch riders walk have it.
-void AddParkWalkingTwister(GameData& data);
+// Only the runs that watch riders walk have it. With `ramp` the base node itself carries a ramp under
+// the walk that no face flag of the file marks walkable, rising 0.1 a unit along the model's x from
+// x = 5 (its height under the second node is 1.5).
+void AddParkWalkingTwister(GameData& data, bool ramp = false);
 
 // The Twister with a lamp (light data node 1) just above its sliding top, which its script colours
 // as the ride comes up. Only the runs that look at ride lights have it.

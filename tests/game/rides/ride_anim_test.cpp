@@ -180,6 +180,31 @@ TEST_F(RideAnim, StoppingRestoresFromTheMaster) {
   EXPECT_EQ(instance->mesh->model->ul_Flags & MODEL_ACTIVE_CHANNELS, 0u);
 }
 
+// A set that keeps its animated pose (as rides set in place by their own offsets do) still puts its
+// animated textures back on their first frame when the animation that switched them stops.
+TEST_F(RideAnim, StoppingResetsAnimatedTexturesAlsoWhereThePoseIsKept) {
+  kit::Mesh mesh = RideMesh();
+  mesh.Texture({"light1.tga", "light2.tga"});  // texture 1, shown in turn
+  kit::Animation switching = Move(kArm, 30, {0, 0, 0}, {0, 0, 30});
+  switching.flags = 0x2;  // the animation switches texture frames
+  switching.textures = {{{0, 1}}};
+  tag_sRideAnimSet* set = Load("lamp", {{"M1", AnimationFile(mesh, switching)}}, 1, 0x202 | 0x1000, mesh);
+  ASSERT_NE(set->flags & RSET_NO_RESTORE, 0u);
+  set->flags |= RSET_NO_AUTOSTART;
+  sTexture* textures = ModelTextures(set->mesh->model);
+  ASSERT_NE(textures, nullptr);
+  textures[0].us_TextureFlags |= 0x40;  // animated, as loading the ride type marks it
+  SetCurRideAnim(set, 5, 0, 0, 1.0f, 0);
+  SetRideAnimTime(500);
+  AnimateRideSet(set, 1, 0);
+  EXPECT_EQ(textures[0].us_Frame, 1u);
+  textures[0].us_TextureFlags &= ~0x400;
+  SetCurRideAnim(set, ANIM_NONE, 0, ANIMMODE_IMMEDIATE, 1.0f, 0);
+  EXPECT_NEAR(Position(set, kArm)[2], 15.0f, 0.02f) << "the pose is kept";
+  EXPECT_EQ(textures[0].us_Frame, 0u);
+  EXPECT_NE(textures[0].us_TextureFlags & 0x400, 0u);
+}
+
 TEST_F(RideAnim, PlayOnceKeepsThePoseThenCreateOnlyNodesGoStatic) {
   tag_sRideAnimSet* set = Load("once", {{"C1", MoveFile(30)}});
   set->flags |= RSET_NO_AUTOSTART;  // as rides are instanced: slot 5 would stop it first

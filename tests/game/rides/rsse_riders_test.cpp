@@ -265,6 +265,20 @@ TEST_F(Riders, ScreamsPickTheirEventByCrowdAndLoudness) {
   EXPECT_EQ(SCREAM_Start(static_cast<int32_t>(S(id)->screamHandle), 3, 10, 60, 0, 0, 0), 0) << "already screaming";
   for (const auto& [s, v] : std::vector<std::pair<int32_t, int32_t>>{{202, 100}, {201, 100}, {-1, 0}, {-2, 0}, {51, 25}})
     EXPECT_EQ(ScreamVolume(s), v) << s;
+  // A second STARTSCREAM while the first scream loops starts nothing, and STOPSCREAM still stops
+  // the first.
+  RSSE_KillScript(id, 0);
+  ClearSounds();
+  const uint32_t twice = OnRide("STARTSCREAM 3, 10\nSTARTSCREAM 8, 10\nSTOPSCREAM\nWAITABS 1000");
+  RSSE_Tick();
+  std::vector<uint32_t> started, stopped;
+  for (const auto& c : Calls()) {
+    if (c.kind == Call::Event) started.push_back(c.handle);
+    if (c.kind == Call::Stop) stopped.push_back(c.handle);
+  }
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(stopped, started);
+  EXPECT_EQ(S(twice)->screamHandle, 0u);
 }
 
 }  // namespace

@@ -162,6 +162,22 @@ TEST_F(Rsse, WaitsScaleWithTheRideSpeed) {
   }
 }
 
+// Late in a park the clock is past 2^24 units, where single precision misses whole units: an
+// animation's end still falls on the unit its answer names, and WAIT4ANIM wakes there.
+TEST_F(Rsse, AnAnimationsEndFallsOnItsClockUnitLateInAPark) {
+  now_ = 100000001;
+  const uint32_t id = StartTurbo("TURBO 1\nTRIGANIM 5, 0, v1\nWAIT4ANIM\nADD v0, 1\ntop:\nBRANCH @top");
+  RSSE_Tick();
+  EXPECT_EQ(Var(id, 1), 300);  // without an animation set the answer is 300
+  EXPECT_EQ(S(id)->animEndTime, 100000301u);
+  now_ = 100000300;
+  RSSE_Tick();
+  EXPECT_EQ(Var(id, 0), 0);
+  now_ = 100000301;
+  RSSE_Tick();
+  EXPECT_EQ(Var(id, 0), 1);
+}
+
 TEST_F(Rsse, BranchesStackAndArithmetic) {
   // BRANCH_Z to a word that is no label stops only when taken.
   const uint32_t kept = StartTurbo("TURBO 1\nSETLV 1\nBRANCH_Z 5\nADD v0, 1\nWAITABS 1000");
