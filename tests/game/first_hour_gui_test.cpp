@@ -1565,6 +1565,41 @@ TEST_F(FirstHour, ASoldRidePaysBackWhatItIsWorth) {
   EXPECT_EQ(cashAfter - cashBefore, kSoldRideRefund) << before << " " << after << "\n" << log_;
 }
 
+// A sold ride's exit path can be taken up although another ride's entrance stands beside it facing
+// another way. The park is laid out as the first hour lays it, the Twister's exit path joined to the
+// avenue; a second Twister from the ride list is placed at (44,21), on 43..45 x 20..22, its entrance
+// at (43,22) beside the first one's exit path cell (42,22) and facing the avenue, its queue laid to
+// (43,24). The first Twister is sold from its panel, and Backspace with the pointer on that path cell
+// (no tool up) takes it up: the cell's path, left of the second ride's roof, turns to grass.
+TEST_F(FirstHour, ASoldRidesExitPathBesideAnotherRidesEntranceCanBeTakenUp) {
+  constexpr int kPanel = 210, kErase = 220, kOk = 226, kBackspace = 246, kEnd = 262;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--key", "b@180", "--move", "340,166@182", "--click", "340,166@184", "--move", "206,115@187",
+                             "--click", "206,115@190", "--move", "180,50@193", "--click", "180,50@196", "--move",
+                             "300,300@199"});
+  input.insert(input.end(), {"--move", At("80,140", kPanel - 4), "--click", At("80,140", kPanel), "--move",
+                             At(kRideErase.c_str(), kErase - 4), "--click", At(kRideErase.c_str(), kErase), "--click",
+                             At(kBoxOk.c_str(), kOk), "--move", At("300,300", kOk + 2)});
+  input.insert(input.end(), {"--move", At("145,90", kBackspace - 6), "--key", At("Backspace", kBackspace), "--move",
+                             At("300,300", kBackspace + 4), "--dump-every", "2"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "taken");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> sold = FramesBetween(log_, dir_ / "taken", kOk + 8, kBackspace - 6);
+  const std::vector<fs::path> after = FramesBetween(log_, dir_ / "taken", kBackspace + 6, kEnd + 1);
+  ASSERT_FALSE(sold.empty()) << log_;
+  ASSERT_FALSE(after.empty()) << log_;
+  // The path cell's part left of the second ride's roof (of 19 x 18 pixels).
+  const kvl::kit::Rgba path = kvl::kit::KitPathColour();
+  const int before = CountNear(kvl::test::LoadFrameShot(sold.back()), 123, 80, 142, 98, path);
+  const int taken = CountNear(kvl::test::LoadFrameShot(after.back()), 123, 80, 142, 98, path);
+  std::printf("the sold ride's exit path cell: %d path pixels before Backspace, %d after\n", before, taken);
+  EXPECT_GT(before, 19 * 18 * 6 / 10) << sold.back();
+  EXPECT_LT(taken, 19 * 18 / 10) << after.back();
+}
+
 // A ride that breaks down is mended by a mechanic. The park laid out, the cheat keys on
 // (Shift+Ctrl+Alt+C), Shift+B with the pointer on the Twister breaks it down, and Shift+7 with the
 // pointer on the gate path puts a mechanic there; he walks to the ride, mends it and it works again,
