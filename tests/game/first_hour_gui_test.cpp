@@ -3623,6 +3623,32 @@ TEST_F(FirstHour, PathsAndQueuesShowTheirPreviewBeforeTheyAreLaid) {
   EXPECT_GT(squares(kQueueStart + 5, kQueueLaid - 1, 76, 40, 110, 92), 400);
 }
 
+// A path line's preview over a ride stands on the ride's roof on every cell of it, not only on the
+// cell its object is listed on. The park is laid out as the first hour lays it; a click on the grass
+// at (44,20) starts a path and the pointer rests on the Twister's eastern column (42,20), away from
+// its middle: the line's squares on the grass show the legal placement's texture ("blue.tga"), and
+// its square on the ride the refused one's ("red.tga", of a colour of its own), on the roof where
+// the picture shows it; a square at the ground there would lie hidden under the roof.
+TEST_F(FirstHour, APathsPreviewOverARidesFarCellStandsOnItsRoof) {
+  constexpr int kStart = 152, kRest = 166, kEnd = 182;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--move", At("200,140", kStart - 2), "--click", At("200,140", kStart), "--move",
+                             At("135,140", kStart + 4), "--dump-every", "2"});
+  ASSERT_EQ(Play(kEnd, input, "roof").exitCode, 0) << log_;
+  const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "roof", kRest, kEnd + 1);
+  ASSERT_FALSE(frames.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  // The line's squares on the grass east of the ride, and its square on the roof's eastern part
+  // (50 x 25 pixels), clear of the ride's top block and of the grass round the ride.
+  const int grass = CountNear(shot, 150, 115, 235, 160, kvl::kit::DynamicTextureColour("blue.tga"));
+  const int roof = CountNear(shot, 100, 100, 150, 125, kvl::kit::DynamicTextureColour("red.tga"));
+  std::printf("the path line's preview: %d legal pixels on the grass, %d refused pixels on the roof\n", grass, roof);
+  EXPECT_GT(grass, 1000) << frames.back();
+  EXPECT_GT(roof, 50 * 25 * 6 / 10) << frames.back();
+}
+
 // A path laid again over the avenue's cell where the flat ride's queue ends (41,24) meets that queue,
 // which leads onto it: the join is heard there, as when the queue was laid onto the avenue. The kit's
 // park is given the tools' join sound; the park is laid out as the first hour lays it, then a path is
