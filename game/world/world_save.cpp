@@ -2,6 +2,7 @@
 // and every thing with its id and model. Saved games and downloaded parks are outside input, so a
 // load checks the thing list and the singleton ids before it keeps anything.
 #include <new>
+#include <vector>
 
 #include "engine/terrain/rain.h"
 #include "game/economy/advisor.h"
@@ -251,13 +252,28 @@ int CWorld::Load(void* stream) {
     return 0;
   }
   CThingArrayEntry* previous = nullptr;
+  // The ids read so far: an entry left out below takes no thing, so the table alone cannot tell
+  // that the list came back to it.
+  std::vector<bool> read(kThingArraySize, false);
   for (uint32_t id = head; id != 0;) {
     CThingArrayEntry& e = gThingArray[id];
     uint32_t next = 0;
     uint32_t model = 0;
-    // Each id in range and used once, so the list cannot loop; every model has a record.
-    bool sound = !LOADVAR(stream, next, "Used Thing Next") && next < static_cast<uint32_t>(kThingArraySize) &&
-                 !e.thing && !LOADVAR(stream, model, "thingmodel") && HasRecord(model);
+    // Each id in range and used once, so the list cannot loop.
+    bool sound = !read[id] && !LOADVAR(stream, next, "Used Thing Next") &&
+                 next < static_cast<uint32_t>(kThingArraySize) && !e.thing && !LOADVAR(stream, model, "thingmodel");
+    read[id] = true;
+    // A save written elsewhere may list an online visitor, or a thing of a model without a record
+    // (one killed but not yet deleted), as its next id and model alone: it is left out, and the
+    // park loads without it.
+    if (sound && !HasRecord(model)) {
+      if (next != 0 && gThingArray[next].thing) {
+        DropLoaded(*this);
+        return 0;
+      }
+      id = next;
+      continue;
+    }
     CThing* thing = sound ? MakeForLoad(model) : nullptr;
     if (!thing) {
       DropLoaded(*this);
