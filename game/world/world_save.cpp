@@ -22,6 +22,8 @@
 #include "game/save/save_vars.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
+#include "game/world/map.h"
+#include "game/world/map_cell.h"
 #include "game/world/tag_system.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
@@ -203,6 +205,30 @@ void MeetAtTheSave(CWorld& world) {
   }
 }
 
+// A thing left out of a load stood in a cell's list of things, and its own links in that list were
+// not saved. A list that still names it is made again from the things standing on its cell, in the
+// order of the thing list: left as it was, the list would run through an id that a new thing takes
+// later, into that thing's own cell, and could come back on itself.
+void RelistCellsNamingLeftOut(CWorld& world, const std::vector<bool>& read) {
+  auto leftOut = [&](ThingId id) { return id != 0 && id < kThingArraySize && read[id] && !gThingArray[id].thing; };
+  auto at = [](const CThing* t) { return t->mX.cell + kMapEdge * t->mY.cell; };
+  CMapCell* cells = world.mMap.MapCells();
+  std::vector<bool> relist(kMapCells, false);
+  bool any = false;
+  for (int i = 0; i < kMapCells; ++i)
+    if (leftOut(cells[i].mWho)) relist[i] = any = true;
+  CThingArrayEntry* last = nullptr;
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (leftOut(e->thing->mMapChild) || leftOut(e->thing->mMapParent)) relist[at(e->thing)] = any = true;
+    last = e;
+  }
+  if (!any) return;
+  for (int i = 0; i < kMapCells; ++i)
+    if (relist[i]) cells[i].mWho = 0;
+  for (CThingArrayEntry* e = last; e; e = e->prevUsed)
+    if (relist[at(e->thing)]) cells[at(e->thing)].InsertThing(static_cast<uint16_t>(e->index));
+}
+
 }  // namespace
 
 int CWorld::Save(void* stream) {
@@ -298,6 +324,7 @@ int CWorld::Load(void* stream) {
     thing->NotePlace();
     id = next;
   }
+  RelistCellsNamingLeftOut(*this, read);
   // The tail does not carry the challenges' id: the loaded thing of that model is the park's.
   mChallengeHQ = 0;
   for (CThingArrayEntry* e = gUsedThingHead; e && !mChallengeHQ; e = e->nextUsed)
