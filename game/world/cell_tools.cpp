@@ -385,6 +385,10 @@ int LLCC_SystemBacktrack(CObject* ride, bool fixBridges) {
   gEdit.anchorX = ax;
   gEdit.anchorY = ay;
   if (pathLine) {
+    // Only a queue line moves a queue's back. A path line holds no queue cell, and the path cells
+    // beside an entrance tell their own ride as they go (CMapCell::Delete); recalculating the
+    // current ride after a path line would only reopen one the player closed and forget the staff
+    // member sent to it.
     CObject* target = ride ? ride : LLCM_GetCurrentObject();
     if (target && m == EDIT_QUEUE) target->RecalculateBackOfQueue();
   }

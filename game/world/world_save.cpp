@@ -2,6 +2,7 @@
 // and every thing with its id and model. Saved games and downloaded parks are outside input, so a
 // load checks the thing list and the singleton ids before it keeps anything.
 #include <new>
+#include <vector>
 
 #include "engine/terrain/rain.h"
 #include "game/economy/advisor.h"
@@ -21,6 +22,8 @@
 #include "game/save/save_vars.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
+#include "game/world/map.h"
+#include "game/world/map_cell.h"
 #include "game/world/tag_system.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
@@ -202,6 +205,30 @@ void MeetAtTheSave(CWorld& world) {
   }
 }
 
+// A thing left out of a load stood in a cell's list of things, and its own links in that list were
+// not saved. A list that still names it is made again from the things standing on its cell, in the
+// order of the thing list: left as it was, the list would run through an id that a new thing takes
+// later, into that thing's own cell, and could come back on itself.
+void RelistCellsNamingLeftOut(CWorld& world, const std::vector<bool>& read) {
+  auto leftOut = [&](ThingId id) { return id != 0 && id < kThingArraySize && read[id] && !gThingArray[id].thing; };
+  auto at = [](const CThing* t) { return t->mX.cell + kMapEdge * t->mY.cell; };
+  CMapCell* cells = world.mMap.MapCells();
+  std::vector<bool> relist(kMapCells, false);
+  bool any = false;
+  for (int i = 0; i < kMapCells; ++i)
+    if (leftOut(cells[i].mWho)) relist[i] = any = true;
+  CThingArrayEntry* last = nullptr;
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (leftOut(e->thing->mMapChild) || leftOut(e->thing->mMapParent)) relist[at(e->thing)] = any = true;
+    last = e;
+  }
+  if (!any) return;
+  for (int i = 0; i < kMapCells; ++i)
+    if (relist[i]) cells[i].mWho = 0;
+  for (CThingArrayEntry* e = last; e; e = e->prevUsed)
+    if (relist[at(e->thing)]) cells[at(e->thing)].InsertThing(static_cast<uint16_t>(e->index));
+}
+
 }  // namespace
 
 int CWorld::Save(void* stream) {
@@ -251,13 +278,28 @@ int CWorld::Load(void* stream) {
     return 0;
   }
   CThingArrayEntry* previous = nullptr;
+  // The ids read so far: an entry left out below takes no thing, so the table alone cannot tell
+  // that the list came back to it.
+  std::vector<bool> read(kThingArraySize, false);
   for (uint32_t id = head; id != 0;) {
     CThingArrayEntry& e = gThingArray[id];
     uint32_t next = 0;
     uint32_t model = 0;
-    // Each id in range and used once, so the list cannot loop; every model has a record.
-    bool sound = !LOADVAR(stream, next, "Used Thing Next") && next < static_cast<uint32_t>(kThingArraySize) &&
-                 !e.thing && !LOADVAR(stream, model, "thingmodel") && HasRecord(model);
+    // Each id in range and used once, so the list cannot loop.
+    bool sound = !read[id] && !LOADVAR(stream, next, "Used Thing Next") &&
+                 next < static_cast<uint32_t>(kThingArraySize) && !e.thing && !LOADVAR(stream, model, "thingmodel");
+    read[id] = true;
+    // A save written elsewhere may list an online visitor, or a thing of a model without a record
+    // (one killed but not yet deleted), as its next id and model alone: it is left out, and the
+    // park loads without it.
+    if (sound && !HasRecord(model)) {
+      if (next != 0 && gThingArray[next].thing) {
+        DropLoaded(*this);
+        return 0;
+      }
+      id = next;
+      continue;
+    }
     CThing* thing = sound ? MakeForLoad(model) : nullptr;
     if (!thing) {
       DropLoaded(*this);
@@ -282,6 +324,7 @@ int CWorld::Load(void* stream) {
     thing->NotePlace();
     id = next;
   }
+  RelistCellsNamingLeftOut(*this, read);
   // The tail does not carry the challenges' id: the loaded thing of that model is the park's.
   mChallengeHQ = 0;
   for (CThingArrayEntry* e = gUsedThingHead; e && !mChallengeHQ; e = e->nextUsed)

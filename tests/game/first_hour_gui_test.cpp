@@ -1565,6 +1565,41 @@ TEST_F(FirstHour, ASoldRidePaysBackWhatItIsWorth) {
   EXPECT_EQ(cashAfter - cashBefore, kSoldRideRefund) << before << " " << after << "\n" << log_;
 }
 
+// A sold ride's exit path can be taken up although another ride's entrance stands beside it facing
+// another way. The park is laid out as the first hour lays it, the Twister's exit path joined to the
+// avenue; a second Twister from the ride list is placed at (44,21), on 43..45 x 20..22, its entrance
+// at (43,22) beside the first one's exit path cell (42,22) and facing the avenue, its queue laid to
+// (43,24). The first Twister is sold from its panel, and Backspace with the pointer on that path cell
+// (no tool up) takes it up: the cell's path, left of the second ride's roof, turns to grass.
+TEST_F(FirstHour, ASoldRidesExitPathBesideAnotherRidesEntranceCanBeTakenUp) {
+  constexpr int kPanel = 210, kErase = 220, kOk = 226, kBackspace = 246, kEnd = 262;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--key", "b@180", "--move", "340,166@182", "--click", "340,166@184", "--move", "206,115@187",
+                             "--click", "206,115@190", "--move", "180,50@193", "--click", "180,50@196", "--move",
+                             "300,300@199"});
+  input.insert(input.end(), {"--move", At("80,140", kPanel - 4), "--click", At("80,140", kPanel), "--move",
+                             At(kRideErase.c_str(), kErase - 4), "--click", At(kRideErase.c_str(), kErase), "--click",
+                             At(kBoxOk.c_str(), kOk), "--move", At("300,300", kOk + 2)});
+  input.insert(input.end(), {"--move", At("145,90", kBackspace - 6), "--key", At("Backspace", kBackspace), "--move",
+                             At("300,300", kBackspace + 4), "--dump-every", "2"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "taken");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> sold = FramesBetween(log_, dir_ / "taken", kOk + 8, kBackspace - 6);
+  const std::vector<fs::path> after = FramesBetween(log_, dir_ / "taken", kBackspace + 6, kEnd + 1);
+  ASSERT_FALSE(sold.empty()) << log_;
+  ASSERT_FALSE(after.empty()) << log_;
+  // The path cell's part left of the second ride's roof (of 19 x 18 pixels).
+  const kvl::kit::Rgba path = kvl::kit::KitPathColour();
+  const int before = CountNear(kvl::test::LoadFrameShot(sold.back()), 123, 80, 142, 98, path);
+  const int taken = CountNear(kvl::test::LoadFrameShot(after.back()), 123, 80, 142, 98, path);
+  std::printf("the sold ride's exit path cell: %d path pixels before Backspace, %d after\n", before, taken);
+  EXPECT_GT(before, 19 * 18 * 6 / 10) << sold.back();
+  EXPECT_LT(taken, 19 * 18 / 10) << after.back();
+}
+
 // A ride that breaks down is mended by a mechanic. The park laid out, the cheat keys on
 // (Shift+Ctrl+Alt+C), Shift+B with the pointer on the Twister breaks it down, and Shift+7 with the
 // pointer on the gate path puts a mechanic there; he walks to the ride, mends it and it works again,
@@ -3586,6 +3621,32 @@ TEST_F(FirstHour, PathsAndQueuesShowTheirPreviewBeforeTheyAreLaid) {
   // while the ride is being placed, the queue's squares while the pointer rests on the avenue.
   EXPECT_EQ(squares(kQueueStart - 6, kQueueStart + 3, 76, 40, 110, 92), 0);
   EXPECT_GT(squares(kQueueStart + 5, kQueueLaid - 1, 76, 40, 110, 92), 400);
+}
+
+// A path line's preview over a ride stands on the ride's roof on every cell of it, not only on the
+// cell its object is listed on. The park is laid out as the first hour lays it; a click on the grass
+// at (44,20) starts a path and the pointer rests on the Twister's eastern column (42,20), away from
+// its middle: the line's squares on the grass show the legal placement's texture ("blue.tga"), and
+// its square on the ride the refused one's ("red.tga", of a colour of its own), on the roof where
+// the picture shows it; a square at the ground there would lie hidden under the roof.
+TEST_F(FirstHour, APathsPreviewOverARidesFarCellStandsOnItsRoof) {
+  constexpr int kStart = 152, kRest = 166, kEnd = 182;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--move", At("200,140", kStart - 2), "--click", At("200,140", kStart), "--move",
+                             At("135,140", kStart + 4), "--dump-every", "2"});
+  ASSERT_EQ(Play(kEnd, input, "roof").exitCode, 0) << log_;
+  const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "roof", kRest, kEnd + 1);
+  ASSERT_FALSE(frames.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  // The line's squares on the grass east of the ride, and its square on the roof's eastern part
+  // (50 x 25 pixels), clear of the ride's top block and of the grass round the ride.
+  const int grass = CountNear(shot, 150, 115, 235, 160, kvl::kit::DynamicTextureColour("blue.tga"));
+  const int roof = CountNear(shot, 100, 100, 150, 125, kvl::kit::DynamicTextureColour("red.tga"));
+  std::printf("the path line's preview: %d legal pixels on the grass, %d refused pixels on the roof\n", grass, roof);
+  EXPECT_GT(grass, 1000) << frames.back();
+  EXPECT_GT(roof, 50 * 25 * 6 / 10) << frames.back();
 }
 
 // A path laid again over the avenue's cell where the flat ride's queue ends (41,24) meets that queue,

@@ -208,6 +208,75 @@ TEST_F(WorldSave, UnsoundStreamsFailAsAWholeAndLeaveAnEmptyTable) {
   EXPECT_EQ(UsedIds(), (std::vector<ThingId>{3, 2, 1}));
 }
 
+// A save written elsewhere lists an online visitor, or a thing of a model without a record, as its
+// next id and model alone: the park loads without it. Here such an entry, id 7, stands between the
+// newest of three advisors and the next; its own next id must still keep the list from looping.
+TEST_F(WorldSave, AnEntryWithoutARecordIsLeftOutAndTheParkLoads) {
+  for (int i = 0; i < 3; ++i) AdvisorAt(1);
+  const std::string good = SaveNow();
+  const size_t record = 4 + 4 + 8 + 8 + 8 * 21 + 12 + 351 * 16 + 21 + 1 + 4;  // as above
+  const size_t things = good.size() - 3 * record - 4;
+  auto withEntry = [&](uint32_t model, uint32_t next) {
+    std::string bytes = good;
+    Put32(bytes, things + 4, 7);  // the newest advisor (3) is followed by id 7
+    std::string entry(8, '\0');
+    Put32(entry, 0, next);
+    Put32(entry, 4, model);
+    bytes.insert(things + 4 + record, entry);
+    return bytes;
+  };
+  for (const uint32_t model : {18u, 2u, 0u, 20u, 77u}) {
+    SCOPED_TRACE(model);
+    ASSERT_EQ(LoadBytes(withEntry(model, 2)), 1);
+    EXPECT_EQ(UsedIds(), (std::vector<ThingId>{3, 2, 1}));
+    EXPECT_EQ(GetThing(7), nullptr);
+    EXPECT_TRUE(ThingPlacesMatch());
+    // Saved again, it is the park as this program writes it.
+    EXPECT_EQ(SaveNow(), good);
+  }
+  const struct {
+    const char* what;
+    uint32_t next;
+  } loops[] = {{"itself", 7}, {"a thing already loaded", 3}};
+  for (const auto& c : loops) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LoadBytes(withEntry(18, c.next)), 0);
+    EXPECT_TRUE(TableEmpty());
+  }
+}
+
+// The thing left out stood in a cell: the things still standing there are listed on it again, and
+// the new thing that takes the left-out id later is listed on its own cell only, however it moves.
+TEST_F(WorldSave, ACellThatListedAThingLeftOutListsTheRestAgain) {
+  for (int i = 0; i < 4; ++i) AdvisorAt(1);
+  std::string bytes = SaveNow();
+  const size_t record = 4 + 4 + 8 + 8 + 8 * 21 + 12 + 351 * 16 + 21 + 1 + 4;  // as above
+  const size_t things = bytes.size() - 4 * record - 4;
+  // The newest advisor (4), at the head of cell 1's list, is written as an online visitor would be.
+  Put32(bytes, things + 8, CThing::MODEL_ONLINE_PERSON);
+  bytes.erase(things + 12, record - 8);
+  ASSERT_EQ(LoadBytes(bytes), 1);
+  EXPECT_EQ(GetThing(4), nullptr);
+  // Walked with a bound and stopping at an id without a thing, so a broken list shows as such.
+  auto listed = [](MapId cell) {
+    std::vector<ThingId> ids;
+    for (ThingId id = CCellBase::MapCellOf(cell)->mWho; id && ids.size() < 8; id = GetThing(id)->mMapChild) {
+      ids.push_back(id);
+      if (!GetThing(id)) break;
+    }
+    return ids;
+  };
+  EXPECT_EQ(listed(1), (std::vector<ThingId>{3, 2, 1}));
+  CAdvisor* newcomer = AdvisorAt(200);
+  ASSERT_EQ(newcomer->GetThingId(), 4);
+  newcomer->Move(MapPos{0, 128}, MapPos{0, 128});
+  EXPECT_EQ(listed(1), (std::vector<ThingId>{4, 3, 2, 1}));
+  newcomer->Move(MapPos{(200 - 1) % 128, 128}, MapPos{(200 - 1) / 128, 128});
+  EXPECT_EQ(listed(1), (std::vector<ThingId>{3, 2, 1}));
+  EXPECT_EQ(listed(200), (std::vector<ThingId>{4}));
+  EXPECT_TRUE(ThingPlacesMatch());
+}
+
 TEST_F(WorldSave, ControlCountAboveTheTableFailsTheLoad) {
   CMemFile file;
   file.Open(512);
