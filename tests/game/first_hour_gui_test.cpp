@@ -108,6 +108,10 @@ using kvl::test::Bright;
 using kvl::test::NumberAt;
 using kvl::test::TextAt;
 bool Dark(const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; }
+// The yellow the panels' titles are written in.
+bool TitleColour(const uint8_t* p) {
+  return std::abs(p[0] - 234) < 24 && std::abs(p[1] - 239) < 24 && std::abs(p[2] - 102) < 40;
+}
 // The grey an attraction's panel says "Closed" in.
 bool Grey(const uint8_t* p) {
   return p[0] > 100 && p[0] < 160 && std::abs(p[0] - p[1]) < 8 && std::abs(p[0] - p[2]) < 8;
@@ -1291,10 +1295,7 @@ TEST_F(FirstHour, TheOptionsPanelsTitleAndShapeButtonsShowTheirWords) {
   ASSERT_FALSE(frame.empty()) << log_;
   ASSERT_NE(frame, kvl::test::FrameBefore(log_, dir_ / "frames", kOpen + 1)) << "no frame after the click\n" << log_;
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
-  const auto titleColour = [](const uint8_t* p) {
-    return std::abs(p[0] - 234) < 24 && std::abs(p[1] - 239) < 24 && std::abs(p[2] - 102) < 40;
-  };
-  EXPECT_EQ(TextAt(shot, u"Options", 0, 0, 640, 60, titleColour).size(), 1u) << frame;
+  EXPECT_EQ(TextAt(shot, u"Options", 0, 0, 640, 60, TitleColour).size(), 1u) << frame;
   const auto up = [](const uint8_t* p) {
     return std::abs(p[0] - 176) < 24 && std::abs(p[1] - 200) < 24 && std::abs(p[2] - 216) < 24;
   };
@@ -2915,6 +2916,9 @@ TEST_F(FirstHour, ResearchUpgradesServicingAndTicketsAsAPlayerMeetsThem) {
   ASSERT_FALSE(after.empty()) << log_;
   for (const fs::path& frame : before) EXPECT_TRUE(tank(frame, 1) && !tank(frame, 2)) << frame;
   for (const fs::path& frame : after) EXPECT_TRUE(tank(frame, 2) && !tank(frame, 1)) << frame;
+  // The panel's title names it, in the panels' title colour over the tanks.
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(before.front()), u"Research", 0, 0, 640, 60, TitleColour).size(), 1u)
+      << before.front();
 
   // The upgrade ordered from the ride's upgrade panel: the mechanic installs it.
   const std::string upgraded = "debug: mechanic ";
