@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -475,6 +476,34 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   // was taken.
   EXPECT_EQ(Count(firstLog, "debug: lobby's sound category registered"), 1) << firstLog;
   EXPECT_EQ(Count(firstLog, "debug: lobby's sound categories freed: 1"), 1) << firstLog;
+}
+
+// The load panel, brought up over a save the player made in a run before (its file then dated
+// 5 March 2024, 07:09): its title in the panels' title colour, and beside the save's name the day
+// it was written in the order the language's date row puts the year, month and day (year first
+// here), then the time.
+TEST_F(FirstHour, TheLoadPanelWritesASavesDayAsTheLanguagesDateRowDoes) {
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kit.Text(1006, 448, u"%{18}/%{17}/%{16}");
+  WriteThePark(kit);
+  std::vector<std::string> saving = IntoThePark();
+  saving.insert(saving.end(), {"--key", "esc@80", "--click", kMenuSave + "@83", "--type", "2468@85", "--click",
+                               kSaveOk + "@95"});
+  ASSERT_EQ(Play(100, saving).exitCode, 0) << log_;
+  const fs::path save = Saves() / "2468.KVLS";
+  ASSERT_TRUE(fs::exists(save)) << log_;
+  using namespace std::chrono;
+  const sys_seconds written = sys_days{year{2024} / March / 5} + hours{7} + minutes{9};
+  fs::last_write_time(save, file_clock::from_sys(written));
+  std::vector<std::string> loading = IntoThePark();
+  loading.insert(loading.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83"});
+  ASSERT_EQ(Play(92, loading, "frames").exitCode, 0) << log_;
+  const fs::path panel = kvl::test::DumpedFrames(dir_ / "frames").back();
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(panel);
+  EXPECT_EQ(TextAt(shot, u"Load park", 0, 0, 640, 80, TitleColour).size(), 1u) << panel;
+  const auto row = TextAt(shot, u"2468", 60, 60, 330, 120);
+  ASSERT_EQ(row.size(), 1u) << panel << "\n" << log_;
+  EXPECT_EQ(TextAt(shot, u"2024/3/5 07:09", 320, row[0].second - 2, 640, row[0].second + 20).size(), 1u) << panel;
 }
 
 // A month of the park at its fastest: the park laid out as above with the ride's exit joined to the
