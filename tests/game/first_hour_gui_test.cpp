@@ -929,10 +929,10 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
 // winter's weather made fine in the data folder, where more visitors come.
 constexpr int kShopOpen = 204, kShopRidePanel = 230, kShopRideClosed = 240, kShopRideOpened = 300, kShopPanelDown = 310,
               kShopToilet = 318, kShopMap = 400, kShopEnd = 412;
-// The ride list (B), its shops button (the second of the kind buttons above the list), its first
+// The ride list (B), its shops button (the third of the kind buttons above the list), its first
 // row (the burger shop), placed on (44,22) to (45,23) with its door on the avenue, from pass 178.
 void BuyTheBurgerShop(std::vector<std::string>& input) {
-  input.insert(input.end(), {"--key", "b@178", "--move", "453,77@180", "--click", "453,77@182", "--move", "340,139@184",
+  input.insert(input.end(), {"--key", "b@178", "--move", "491,77@180", "--click", "491,77@182", "--move", "340,139@184",
                              "--click", "340,139@186", "--move", "250,75@189", "--click", "250,75@192", "--move",
                              "300,300@195"});
 }
@@ -952,11 +952,11 @@ std::vector<std::string> AMonthWithAShop() {
   for (const auto& [where, pass] : std::vector<std::pair<const char*, int>>{
            {"80,140", kShopRidePanel}, {"479,272", kShopRideClosed}, {"479,272", kShopRideOpened}, {"535,268", kShopPanelDown}})
     input.insert(input.end(), {"--move", At(where, pass - 4), "--click", At(where, pass), "--move", At("300,300", pass + 4)});
-  // A toilet from the ride list's shops (the second kind button), its third row, placed east of
+  // A toilet from the ride list's shops (the third kind button), its third row, placed east of
   // the gate path as the shop stands west of it, its door on the avenue, once the ride's panel is
   // away.
-  input.insert(input.end(), {"--key", At("b", kShopToilet), "--move", At("453,77", kShopToilet + 2), "--click",
-                             At("453,77", kShopToilet + 4), "--move", At("340,166", kShopToilet + 6), "--click",
+  input.insert(input.end(), {"--key", At("b", kShopToilet), "--move", At("491,77", kShopToilet + 2), "--click",
+                             At("491,77", kShopToilet + 4), "--move", At("340,166", kShopToilet + 6), "--click",
                              At("340,166", kShopToilet + 8), "--move", At("390,75", kShopToilet + 11), "--click",
                              At("390,75", kShopToilet + 14), "--move", At("300,300", kShopToilet + 17)});
   // The map stands still, and only a frame that differs from the one before is dumped, every fifth
@@ -2625,8 +2625,8 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
   input.insert(input.end(), build.begin(), build.end());
   JoinTheRidesExit(input);
   BuyTheBurgerShop(input);
-  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("453,77", kToilet + 2), "--click",
-                             At("453,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
+  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("491,77", kToilet + 2), "--click",
+                             At("491,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
                              At("340,166", kToilet + 8), "--move", At("390,75", kToilet + 11), "--click",
                              At("390,75", kToilet + 14), "--move", At("300,300", kToilet + 17)});
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
@@ -2661,7 +2661,7 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
 
 // A press held on a toilet panel's cleaning toggle while the panel refreshes its figures (every 4
 // seconds, 8 passes of this clock) still toggles it on the release. The toilet is bought from the
-// ride list's shops (the second kind button, its third row) and put east of the gate path; a click
+// ride list's shops (the third kind button, its third row) and put east of the gate path; a click
 // on it brings up its panel, and the cleaning button is pressed and held for 18 passes. The park
 // stays shut, so no handyman or visitor changes what the release asked for.
 TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
@@ -2671,8 +2671,8 @@ TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
   const std::vector<std::string> build = LayOutThePark();
   input.insert(input.end(), build.begin(), build.end());
   JoinTheRidesExit(input);
-  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("453,77", kToilet + 2), "--click",
-                             At("453,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
+  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("491,77", kToilet + 2), "--click",
+                             At("491,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
                              At("340,166", kToilet + 8), "--move", At("390,75", kToilet + 11), "--click",
                              At("390,75", kToilet + 14), "--move", At("300,300", kToilet + 17)});
   input.insert(input.end(), {"--move", At("370,90", kPanel - 3), "--click", At("370,90", kPanel), "--move",
@@ -2824,7 +2824,7 @@ std::vector<std::string> TheLabAndTheMechanicsJobs() {
 
 // The staff at work as above, with a guard, a toilet and a camera besides. After the breakdown a
 // guard is put on the gate path (Shift+5 at (47,22)); a toilet is bought from the ride list's shops
-// (the second kind button, its third row) and put east of the gate path with its door on the
+// (the third kind button, its third row) and put east of the gate path with its door on the
 // avenue; the camera, only this run's park has, from the features (the fourth kind button, its
 // first row after the land's two tools), beside it; then a click on the toilet brings up its panel,
 // whose cleaning button asks for it to be cleaned.
@@ -2838,7 +2838,7 @@ std::vector<std::string> AParkWithAGuardAToiletAndACamera() {
   const auto buy = [&](const char* kind, const char* row, const char* place, int from) {
     kvl::test::first_hour::BuyFromTheRideList(input, kind, row, place, from);
   };
-  buy("453,77", "340,166", "390,75", kToiletBought);
+  buy("491,77", "340,166", "390,75", kToiletBought);
   buy("528,77", "340,153", "490,75", kCameraBought);
   input.insert(input.end(), {"--move", At("370,90", kToiletPanel - 3), "--click", At("370,90", kToiletPanel), "--move",
                              At("300,300", kToiletPanel + 3)});
