@@ -1,6 +1,8 @@
 #include "game/panels/load_save_panels.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,8 +91,9 @@ std::u16string WhenText(uint64_t stamp) {
     status = table->FormatString(date, 33, kDateRow, static_cast<XnVTag*>(&d), static_cast<XnVTag*>(&m),
                                  static_cast<XnVTag*>(&y), static_cast<XnVTag*>(nullptr));
   }
-  // Without a date row that formats, the numbers alone.
+  // Without a date row that formats, the numbers alone (over whatever words a row that failed part-way left).
   if (status < 0 || !date[0]) {
+    std::fill(std::begin(date), std::end(date), u'\0');
     char narrow[33];
     std::snprintf(narrow, sizeof narrow, "%02d/%02d/%04d", day, month, year);
     for (int i = 0; narrow[i] && i < 32; ++i) date[i] = static_cast<char16_t>(narrow[i]);
