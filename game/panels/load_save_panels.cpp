@@ -1,9 +1,12 @@
 #include "game/panels/load_save_panels.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "game/game_text.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceFont.h"
@@ -17,9 +20,12 @@
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_text.h"
 #include "game/save/save_slots.h"
 #include "host/arena.h"
+#include "studio/XnITable.h"
 #include "studio/XnTimeStamp.h"
+#include "studio/XnVTag.h"
 
 uint32_t gLoadPanelOpen = 0, gSavePanelOpen = 0;
 char16_t gSavePanelName[16] = {};
@@ -78,8 +84,16 @@ std::u16string WhenText(uint64_t stamp) {
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
   XnTimeStamp(static_cast<int64_t>(stamp)).GetTime(&year, &month, &day, nullptr, &hour, &minute, nullptr, nullptr);
   char16_t date[33] = {};
-  UI_TableRow("mUIText", kDateRow, date, 33);  // the table's date row takes the numbers where it has them
-  if (!date[0]) {
+  // The language's date row puts the day, month and year (tags 16, 17, 18) in its own order and words.
+  int32_t status = -1;
+  if (XnITable* table = gText.mUIText()) {
+    XnIntegerVTag d(16, day), m(17, month), y(18, year);
+    status = table->FormatString(date, 33, kDateRow, static_cast<XnVTag*>(&d), static_cast<XnVTag*>(&m),
+                                 static_cast<XnVTag*>(&y), static_cast<XnVTag*>(nullptr));
+  }
+  // Without a date row that formats, the numbers alone (over whatever words a row that failed part-way left).
+  if (status < 0 || !date[0]) {
+    std::fill(std::begin(date), std::end(date), u'\0');
     char narrow[33];
     std::snprintf(narrow, sizeof narrow, "%02d/%02d/%04d", day, month, year);
     for (int i = 0; narrow[i] && i < 32; ++i) date[i] = static_cast<char16_t>(narrow[i]);
@@ -131,11 +145,7 @@ InterfaceWindow* OpenDialog(UIWindowHandler handler, int32_t title) {
   InterfaceWindow* dialog = Dialog(script.data(), static_cast<int32_t>(script.size()), handler, false);
   if (!dialog) return nullptr;
   dialog->CaptureKb(0);
-  if (InterfaceWindow* t = dialog->GetWindow(kLoadSaveTitleId)) {
-    t->SetClientDrawObject(new InterfaceTextObjectSprite);
-    t->SetFont(GetFontTableEntry(6));
-    t->SetClientDrawText(TableRow(title).c_str());
-  }
+  UIMain_SetTitleText(dialog, kLoadSaveTitleId, TableRow(title).c_str());
   if (InterfaceListControl2* list = ListOf(dialog)) {
     list->SetColumnFormatsAll(SavePanelLCFormat, LoadSaveLCPostFormat);
     list->SetColumnType(0, LCTYPE_TEXT);

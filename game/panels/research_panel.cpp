@@ -24,6 +24,7 @@
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_gradients.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_text.h"
 #include "game/rides/ride_db.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
@@ -466,10 +467,11 @@ int32_t ResearchPanelMsg(InterfaceWindow* window, int32_t message, int32_t first
       break;
     case 21:
       if (window->setAnimTimer(kTimer, 1000)) window->startAnimTimer(kTimer);
-      if (InterfaceWindow* title = window->GetWindow(863488)) {
+      {
+        // The title window has no text object of its own: the panels' shared title gives it one.
         char16_t text[256] = {};
         UI_TableRow("mUIText", 184, text, 256);
-        title->SetClientDrawText(text);
+        UIMain_SetTitleText(window, 863488, text);
       }
       break;
     case 30: {

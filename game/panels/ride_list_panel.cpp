@@ -98,11 +98,12 @@ struct CategoryButton {
   int32_t help;
   uint32_t look;
 };
+// Rides, sideshows, shops, features from the left, as the list of all attractions has them.
 const CategoryButton kCategoryButtonWindows[] = {
-    {507, {1280, 195, 1376, 297}, 140, 0x3893543eu},
-    {509, {1402, 195, 1498, 297}, 141, 0x3a09e1c0u},
-    {506, {1524, 195, 1620, 297}, 142, 0x3a09e309u},
-    {508, {1646, 195, 1742, 297}, 143, 0x819678f6u},
+    {507, {1283, 195, 1386, 297}, 140, 0x3893543eu},
+    {506, {1402, 195, 1504, 297}, 142, 0x3a09e309u},
+    {509, {1521, 195, 1623, 297}, 141, 0x3a09e1c0u},
+    {508, {1640, 195, 1742, 297}, 143, 0x819678f6u},
 };
 
 const std::vector<int16_t>& RideListScript() {

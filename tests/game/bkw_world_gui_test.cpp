@@ -332,7 +332,7 @@ class BkwParkRun : public testing::Test {
 };
 
 // The park laid out with its handyman as on the kit's world; a burger shop from the ride list's
-// shops (the second kind button, its first row) east of the gate path with its door on the avenue,
+// shops (the third kind button, its first row) east of the gate path with its door on the avenue,
 // and the bin from its features (the fourth kind button, its first row) beside it; then the park is
 // opened (Ctrl+O) and sped up to its top speed. Visitors eat, put their litter in the bin, and once
 // it holds three pieces the handyman walks to it and empties it. Those who rode the Twister or ate
@@ -347,7 +347,7 @@ TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellas
   const auto buy = [&](const char* kind, const char* row, const char* place, int from) {
     kvl::test::first_hour::BuyFromTheRideList(input, kind, row, place, from);
   };
-  buy("453,77", "340,139", "390,75", kBurgers);
+  buy("491,77", "340,139", "390,75", kBurgers);
   buy("528,77", "340,139", "455,75", kBin);
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
                              At("o", kOpen)});

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,10 @@ using kvl::test::Bright;
 using kvl::test::NumberAt;
 using kvl::test::TextAt;
 bool Dark(const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; }
+// The yellow the panels' titles are written in.
+bool TitleColour(const uint8_t* p) {
+  return std::abs(p[0] - 234) < 24 && std::abs(p[1] - 239) < 24 && std::abs(p[2] - 102) < 40;
+}
 // The grey an attraction's panel says "Closed" in.
 bool Grey(const uint8_t* p) {
   return p[0] > 100 && p[0] < 160 && std::abs(p[0] - p[1]) < 8 && std::abs(p[0] - p[2]) < 8;
@@ -471,6 +476,34 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   // was taken.
   EXPECT_EQ(Count(firstLog, "debug: lobby's sound category registered"), 1) << firstLog;
   EXPECT_EQ(Count(firstLog, "debug: lobby's sound categories freed: 1"), 1) << firstLog;
+}
+
+// The load panel, brought up over a save the player made in a run before (its file then dated
+// 5 March 2024, 07:09): its title in the panels' title colour, and beside the save's name the day
+// it was written in the order the language's date row puts the year, month and day (year first
+// here), then the time.
+TEST_F(FirstHour, TheLoadPanelWritesASavesDayAsTheLanguagesDateRowDoes) {
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kit.Text(1006, 448, u"%{18}/%{17}/%{16}");
+  WriteThePark(kit);
+  std::vector<std::string> saving = IntoThePark();
+  saving.insert(saving.end(), {"--key", "esc@80", "--click", kMenuSave + "@83", "--type", "2468@85", "--click",
+                               kSaveOk + "@95"});
+  ASSERT_EQ(Play(100, saving).exitCode, 0) << log_;
+  const fs::path save = Saves() / "2468.KVLS";
+  ASSERT_TRUE(fs::exists(save)) << log_;
+  using namespace std::chrono;
+  const sys_seconds written = sys_days{year{2024} / March / 5} + hours{7} + minutes{9};
+  fs::last_write_time(save, file_clock::from_sys(written));
+  std::vector<std::string> loading = IntoThePark();
+  loading.insert(loading.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83"});
+  ASSERT_EQ(Play(92, loading, "frames").exitCode, 0) << log_;
+  const fs::path panel = kvl::test::DumpedFrames(dir_ / "frames").back();
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(panel);
+  EXPECT_EQ(TextAt(shot, u"Load park", 0, 0, 640, 80, TitleColour).size(), 1u) << panel;
+  const auto row = TextAt(shot, u"2468", 60, 60, 330, 120);
+  ASSERT_EQ(row.size(), 1u) << panel << "\n" << log_;
+  EXPECT_EQ(TextAt(shot, u"2024/3/5 07:09", 320, row[0].second - 2, 640, row[0].second + 20).size(), 1u) << panel;
 }
 
 // A month of the park at its fastest: the park laid out as above with the ride's exit joined to the
@@ -896,10 +929,10 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
 // winter's weather made fine in the data folder, where more visitors come.
 constexpr int kShopOpen = 204, kShopRidePanel = 230, kShopRideClosed = 240, kShopRideOpened = 300, kShopPanelDown = 310,
               kShopToilet = 318, kShopMap = 400, kShopEnd = 412;
-// The ride list (B), its shops button (the second of the kind buttons above the list), its first
+// The ride list (B), its shops button (the third of the kind buttons above the list), its first
 // row (the burger shop), placed on (44,22) to (45,23) with its door on the avenue, from pass 178.
 void BuyTheBurgerShop(std::vector<std::string>& input) {
-  input.insert(input.end(), {"--key", "b@178", "--move", "453,77@180", "--click", "453,77@182", "--move", "340,139@184",
+  input.insert(input.end(), {"--key", "b@178", "--move", "491,77@180", "--click", "491,77@182", "--move", "340,139@184",
                              "--click", "340,139@186", "--move", "250,75@189", "--click", "250,75@192", "--move",
                              "300,300@195"});
 }
@@ -919,11 +952,11 @@ std::vector<std::string> AMonthWithAShop() {
   for (const auto& [where, pass] : std::vector<std::pair<const char*, int>>{
            {"80,140", kShopRidePanel}, {"479,272", kShopRideClosed}, {"479,272", kShopRideOpened}, {"535,268", kShopPanelDown}})
     input.insert(input.end(), {"--move", At(where, pass - 4), "--click", At(where, pass), "--move", At("300,300", pass + 4)});
-  // A toilet from the ride list's shops (the second kind button), its third row, placed east of
+  // A toilet from the ride list's shops (the third kind button), its third row, placed east of
   // the gate path as the shop stands west of it, its door on the avenue, once the ride's panel is
   // away.
-  input.insert(input.end(), {"--key", At("b", kShopToilet), "--move", At("453,77", kShopToilet + 2), "--click",
-                             At("453,77", kShopToilet + 4), "--move", At("340,166", kShopToilet + 6), "--click",
+  input.insert(input.end(), {"--key", At("b", kShopToilet), "--move", At("491,77", kShopToilet + 2), "--click",
+                             At("491,77", kShopToilet + 4), "--move", At("340,166", kShopToilet + 6), "--click",
                              At("340,166", kShopToilet + 8), "--move", At("390,75", kShopToilet + 11), "--click",
                              At("390,75", kShopToilet + 14), "--move", At("300,300", kShopToilet + 17)});
   // The map stands still, and only a frame that differs from the one before is dumped, every fifth
@@ -1291,10 +1324,7 @@ TEST_F(FirstHour, TheOptionsPanelsTitleAndShapeButtonsShowTheirWords) {
   ASSERT_FALSE(frame.empty()) << log_;
   ASSERT_NE(frame, kvl::test::FrameBefore(log_, dir_ / "frames", kOpen + 1)) << "no frame after the click\n" << log_;
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
-  const auto titleColour = [](const uint8_t* p) {
-    return std::abs(p[0] - 234) < 24 && std::abs(p[1] - 239) < 24 && std::abs(p[2] - 102) < 40;
-  };
-  EXPECT_EQ(TextAt(shot, u"Options", 0, 0, 640, 60, titleColour).size(), 1u) << frame;
+  EXPECT_EQ(TextAt(shot, u"Options", 0, 0, 640, 60, TitleColour).size(), 1u) << frame;
   const auto up = [](const uint8_t* p) {
     return std::abs(p[0] - 176) < 24 && std::abs(p[1] - 200) < 24 && std::abs(p[2] - 216) < 24;
   };
@@ -2630,8 +2660,8 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
   input.insert(input.end(), build.begin(), build.end());
   JoinTheRidesExit(input);
   BuyTheBurgerShop(input);
-  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("453,77", kToilet + 2), "--click",
-                             At("453,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
+  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("491,77", kToilet + 2), "--click",
+                             At("491,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
                              At("340,166", kToilet + 8), "--move", At("390,75", kToilet + 11), "--click",
                              At("390,75", kToilet + 14), "--move", At("300,300", kToilet + 17)});
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
@@ -2666,7 +2696,7 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
 
 // A press held on a toilet panel's cleaning toggle while the panel refreshes its figures (every 4
 // seconds, 8 passes of this clock) still toggles it on the release. The toilet is bought from the
-// ride list's shops (the second kind button, its third row) and put east of the gate path; a click
+// ride list's shops (the third kind button, its third row) and put east of the gate path; a click
 // on it brings up its panel, and the cleaning button is pressed and held for 18 passes. The park
 // stays shut, so no handyman or visitor changes what the release asked for.
 TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
@@ -2676,8 +2706,8 @@ TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
   const std::vector<std::string> build = LayOutThePark();
   input.insert(input.end(), build.begin(), build.end());
   JoinTheRidesExit(input);
-  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("453,77", kToilet + 2), "--click",
-                             At("453,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
+  input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("491,77", kToilet + 2), "--click",
+                             At("491,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
                              At("340,166", kToilet + 8), "--move", At("390,75", kToilet + 11), "--click",
                              At("390,75", kToilet + 14), "--move", At("300,300", kToilet + 17)});
   input.insert(input.end(), {"--move", At("370,90", kPanel - 3), "--click", At("370,90", kPanel), "--move",
@@ -2829,7 +2859,7 @@ std::vector<std::string> TheLabAndTheMechanicsJobs() {
 
 // The staff at work as above, with a guard, a toilet and a camera besides. After the breakdown a
 // guard is put on the gate path (Shift+5 at (47,22)); a toilet is bought from the ride list's shops
-// (the second kind button, its third row) and put east of the gate path with its door on the
+// (the third kind button, its third row) and put east of the gate path with its door on the
 // avenue; the camera, only this run's park has, from the features (the fourth kind button, its
 // first row after the land's two tools), beside it; then a click on the toilet brings up its panel,
 // whose cleaning button asks for it to be cleaned.
@@ -2843,7 +2873,7 @@ std::vector<std::string> AParkWithAGuardAToiletAndACamera() {
   const auto buy = [&](const char* kind, const char* row, const char* place, int from) {
     kvl::test::first_hour::BuyFromTheRideList(input, kind, row, place, from);
   };
-  buy("453,77", "340,166", "390,75", kToiletBought);
+  buy("491,77", "340,166", "390,75", kToiletBought);
   buy("528,77", "340,153", "490,75", kCameraBought);
   input.insert(input.end(), {"--move", At("370,90", kToiletPanel - 3), "--click", At("370,90", kToiletPanel), "--move",
                              At("300,300", kToiletPanel + 3)});
@@ -2950,6 +2980,9 @@ TEST_F(FirstHour, ResearchUpgradesServicingAndTicketsAsAPlayerMeetsThem) {
   ASSERT_FALSE(after.empty()) << log_;
   for (const fs::path& frame : before) EXPECT_TRUE(tank(frame, 1) && !tank(frame, 2)) << frame;
   for (const fs::path& frame : after) EXPECT_TRUE(tank(frame, 2) && !tank(frame, 1)) << frame;
+  // The panel's title names it, in the panels' title colour over the tanks.
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(before.front()), u"Research", 0, 0, 640, 60, TitleColour).size(), 1u)
+      << before.front();
 
   // The upgrade ordered from the ride's upgrade panel: the mechanic installs it.
   const std::string upgraded = "debug: mechanic ";

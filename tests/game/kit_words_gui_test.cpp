@@ -159,16 +159,16 @@ class KitWords : public testing::Test {
 
 TEST_F(KitWords, EveryPanelAKeyOpensReadsAsWords) {
   // Into the park, laid out with the flat ride and a handyman hired, and from the ride list's shops
-  // (its second kind button) the burger shop (the first row) and the toilet (the third) and from its
-  // sideshows (the third) the coconut shy, each placed beside the avenue; opened with the cheat
+  // (its third kind button) the burger shop (the first row) and the toilet (the third) and from its
+  // sideshows (the second) the coconut shy, each placed beside the avenue; opened with the cheat
   // keys on, visitors let in at the pointer on the gate path, who then walk in, and one of each kind
   // of staff put there too (Shift+0).
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> layout = BuildThePark();
   input.insert(input.end(), layout.begin(), layout.end());
   int at = 160;
-  for (const auto& [kind, row, place] : {std::tuple{"453,77", "340,139", "250,75"}, std::tuple{"453,77", "340,167", "407,75"},
-                                         std::tuple{"491,77", "340,139", "490,75"}}) {
+  for (const auto& [kind, row, place] : {std::tuple{"491,77", "340,139", "250,75"}, std::tuple{"491,77", "340,167", "407,75"},
+                                         std::tuple{"453,77", "340,139", "490,75"}}) {
     input.insert(input.end(), {"--key", At("b", at), "--move", At(kind, at + 2), "--click", At(kind, at + 4), "--move",
                                At(row, at + 6), "--click", At(row, at + 8), "--move", At(place, at + 11), "--click",
                                At(place, at + 14), "--move", At("300,300", at + 17)});

@@ -3,9 +3,11 @@
 // loading the save the chosen row shows.
 #include "tests/game/panels/panel_screen.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
@@ -19,6 +21,10 @@
 #include "game/save/user_info.h"
 #include "game/shell/game_object.h"
 #include "game/shell/korvoland.h"
+#include "studio/FileSystem.h"
+#include "studio/XnITable.h"
+#include "tests/game/interface/kit_test_font.h"
+#include "tests/kit/text_resources.h"
 
 namespace kvl::test {
 namespace {
@@ -145,6 +151,45 @@ TEST_F(LoadSave, LoadingTakesTheNameTheRowShows) {
   // The player is told the save was refused; the box is this test's own, so no later test meets it.
   EXPECT_EQ(UI_ErrorsQueued(), 1u);
   UI_ClearErrors();
+}
+
+// A language whose date row does not format (here a variable nothing gives, after some words) gets
+// the plain day/month/year, not those words with the numbers written over their start.
+TEST_F(LoadSave, ADateRowThatFailsPartWayGivesThePlainDate) {
+  std::vector<std::string> rows(449, "row");
+  rows[448] = "Written on the day %{99}";
+  const std::string bytes = kvl::kit::StringTable(1006, rows);
+  wml::FileSystem::CMemFile file;
+  ASSERT_EQ(file.Open(static_cast<int32_t>(bytes.size()) + 64), 0);
+  file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+  file.Seek(0, 0);
+  TableFactory factory;
+  XnResource* made = nullptr;
+  ASSERT_EQ(factory.CreateInterface(file, &made, 1006, nullptr), 0);
+  KitTestFont font(8, 12);
+  auto* table = static_cast<XnITable*>(made);
+  table->m_mbToUnicode = &font.converter;
+  XnITable* const saved = gText.mTables[4];
+  gText.mTables[4] = table;
+
+  PutSaveFile("Fair.KVLS");
+  using namespace std::chrono;
+  const sys_seconds written = sys_days{year{2024} / March / 5} + hours{7} + minutes{9};
+  std::filesystem::last_write_time(folder_ / "Fair.KVLS", file_clock::from_sys(written));
+  CreateLoadPanel(0);
+  std::u16string when;
+  if (LoadSaveDialog() && List()->GetCount() == 1) {
+    LCWord cell;
+    cell.whole = 0;
+    List()->GetItem(0, 1, &cell);
+    if (cell.text) when = cell.text;
+  }
+  UI_SendMessage(LoadSaveDialog(), 4, 0, 0);
+  UI_DispatchMessages(4096);
+  gText.mTables[4] = saved;
+  table->m_mbToUnicode = nullptr;
+  table->Release();
+  EXPECT_EQ(when, u"05/03/2024 07:09");
 }
 
 }  // namespace
