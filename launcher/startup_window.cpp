@@ -85,7 +85,9 @@ int OpenLauncherWindow(ui::ImporterBackend& backend, ui::LaunchChoice& choice, s
 }
 
 void BeginStartup(ui::ImporterBackend& backend, Edition edition) {
-  gPrefPath = backend.DataFolder();
+  // Kept in the launcher.ini the total is read from: the launch folder's, which names the data folder
+  // when that lies elsewhere.
+  gPrefPath = backend.root;
   gKey = std::string("startup_bytes_") + assets::EditionName(edition);
   const std::string text = backend.IniExtra(gKey);
   bool digits = !text.empty() && text.size() <= 19;

@@ -11,6 +11,7 @@
 
 #include "base/errno_text.h"
 #include "base/new_file.h"
+#include "base/small_file.h"
 
 namespace kvl::assets {
 
@@ -176,7 +177,8 @@ bool DecodeIconPng(const uint8_t* bytes, size_t size, IconImage& image, std::str
 }
 
 bool ReadIconPng(const std::string& path, IconImage& image, std::string* source) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // A pipe or device in the icon's place is no icon: it is never waited on.
+  std::FILE* file = OpenRegularFile(path);
   if (file == nullptr) return false;
   std::vector<uint8_t> bytes;
   while (bytes.size() <= kReadLimit) {

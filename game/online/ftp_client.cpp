@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/winsock.h"
 #include "online/loom_frame.h"
 #include "online/loom_ftp.h"
 
@@ -22,6 +23,7 @@ void CutAtLineEnd(char* text) { text[std::strcspn(text, "\r\n")] = 0; }
 
 FTPClient::~FTPClient() {
   ftp_callee::PortFTPEnd(this);
+  if (socketsStarted) ftp_callee::WSACleanup();
   // The anonymous password is the player's e-mail address: it leaves no copy behind.
   kvl::online::loom::Wipe(password, sizeof password);
 }
@@ -29,6 +31,10 @@ FTPClient::~FTPClient() {
 FTPClient* FTPClient::Construct(CFTPControl* receiver, bool worker) {
   control = receiver;
   workerMode = worker ? 1 : 0;
+  if (!socketsStarted) {
+    NS_Tessel::WSADATA record;
+    socketsStarted = ftp_callee::WSAStartup(0x0101, &record) == 0 ? 1 : 0;
+  }
   return this;
 }
 

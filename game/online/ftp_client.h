@@ -38,6 +38,7 @@ class FTPClient {
   char localPath[256] = {};
   char remotePath[256] = {};
   uint8_t workerMode = 0;
+  uint8_t socketsStarted = 0;  // the socket layer's start-up this client owes an end
   CFTPControl* control = nullptr;
 };
 

@@ -163,7 +163,8 @@ void CreateAddressBook() {
   InterfaceWindow* panel = gPostcardPanel->Build(script.data(), static_cast<int32_t>(script.size()), AddressBookMsg);
   if (!panel) return;
   gAddressBookPanel = panel;
-  panel->setZ(static_cast<int16_t>(gPostcardPanel->mDepth - 10));
+  // Over the postcard panel it is opened from: a higher depth is drawn nearer.
+  panel->setZ(static_cast<int16_t>(gPostcardPanel->mDepth + 10));
   if (InterfaceWindow* title = panel->GetWindow(kAddressBookTitleId)) {
     title->SetClientDrawObject(UI_MakeTitleTextObject(nullptr));
     title->SetFont(GetFontTableEntry(5));

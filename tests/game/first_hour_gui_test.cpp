@@ -518,7 +518,10 @@ TEST_F(FirstHour, TheLoadPanelWritesASavesDayAsTheLanguagesDateRowDoes) {
 TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   using namespace kvl::test::first_hour::month;
   std::vector<std::string> input = MonthInput();
-  input.insert(input.end(), {"--dump-every", "25"});
+  // The advisor's lines end only once the device has played his voice out: the first 300 passes, in
+  // which a good few of them end, each wait until it has played every sound up to the game's clock, or
+  // a pass further than it had, so a fast machine's run does not outpace his voice.
+  input.insert(input.end(), {"--dump-every", "25", "--capture-wait", "1-300"});
   capture_ = dir_ / "capture";
   // The longest run of the suite: on a loaded machine it may take a few minutes.
   const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000", 250);
@@ -709,6 +712,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_GE(clockAt(next, "advisor says line %*d at %d ms"), clockAt(ended, "advisor's line ends at %d ms"))
       << log_.substr(welcome, next - welcome + 60);
   EXPECT_GE(Count(log_, "advisor's line ends at "), 5) << log_;
+  EXPECT_EQ(Count(log_, "up to the game's clock within"), 0) << log_;  // no wait for the device ran out
   // The pass of that next line, as the nearest pass mark before it tells (at most that).
   const size_t passMark = log_.rfind("(pass ", next);
   ASSERT_NE(passMark, std::string::npos) << log_;

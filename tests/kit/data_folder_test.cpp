@@ -268,6 +268,46 @@ TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
   EXPECT_EQ(lines(), before);
 }
 
+// The start-up's byte count is kept where the next start reads it: in the launch folder's launcher.ini,
+// also when that file's data_folder names a data folder elsewhere. Before, it was written into the data
+// folder's own launcher.ini and read from the launch folder's, so every start showed a bar with no number.
+TEST(KitDataFolder, TheStartUpTotalIsFoundAgainWhenTheDataFolderIsElsewhere) {
+  TempDir dir;
+  const fs::path data = dir / "data", launch = dir / "launch";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  fs::create_directories(launch);
+  std::ofstream(launch / "launcher.ini") << "data_folder=" << data.string() << "\n";
+  const std::map<std::string, std::string> env = ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "offscreen"}});
+  const std::vector<std::string> play = {"--data",       launch.string(), "--play",   "eur",
+                                         "--resolution", "640x480",       "--frames", "3"};
+  for (const bool second : {false, true}) {
+    const kvl::test::ChildResult run = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, play, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = kvl::test::ReadFile(run.err.substr(5, run.err.find('\n') - 5));
+    const size_t play = log.rfind("startup: Play");
+    ASSERT_NE(play, std::string::npos) << log;
+    const std::string line = log.substr(play, log.find('\n', play) - play);
+    EXPECT_EQ(line.rfind("startup: Play (no total from an earlier start", 0) != 0, second)
+        << (second ? "second" : "first") << " start: " << line;
+  }
+  EXPECT_NE(kvl::test::ReadFile(launch / "launcher.ini").find("\nstartup_bytes_eur="), std::string::npos);
+}
+
+// A pipe where the data folder's icon.png stands is not waited on: the game window takes the stand-in
+// icon and the park plays. Before, the play hung in opening the icon for the game's window.
+TEST(KitDataFolder, APipeInPlaceOfTheIconIsNotWaitedFor) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  fs::remove(data / "icon.png");
+  ASSERT_EQ(mkfifo((data / "icon.png").c_str(), 0644), 0);
+  const kvl::test::ChildResult run = kvl::test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
+      ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "offscreen"}}), 120);
+  ASSERT_NE(run.exitCode, -1) << "the play did not end: still waiting when the hang ceiling was reached";
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
 // kvl_kit_write over a folder whose park was played keeps the player's folder as the game left it:
 // the park saved on leaving, the restart point and the master save the game rewrote. Before, the
 // player's folder was written afresh and the saves went without a word under a "ready" line.

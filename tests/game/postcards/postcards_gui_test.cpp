@@ -20,6 +20,7 @@
 #include "tests/kit/profiles.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
@@ -162,7 +163,9 @@ TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
 // one, longer than a row: that one is not offered, and a click on the first row (300,64) picks the
 // 63-character one, which goes whole to the card. The first row used to offer the longer address
 // cut short, and the recipients took it cut to 62 characters: still an address, but another one,
-// and the card went there.
+// and the card went there. The book is drawn over the postcard panel, covering its cream message
+// area (314..514, 52..200 on the picture) until a row is picked; it used to open under the panel,
+// unseen, with the panel's message area whole on top of it.
 TEST_F(PostcardRoad, TheAddressBookSendsACardToTheWholeAddress) {
   fs::create_directories(dir_ / "tmp");
   const std::string longer = "ann@b.cd" + std::string(62, 'e');
@@ -170,10 +173,25 @@ TEST_F(PostcardRoad, TheAddressBookSendsACardToTheWholeAddress) {
   std::ofstream(Player() / "addrbook.dat", std::ios::binary) << longest << "\n" << longer << "\n";
   std::vector<std::string> input = LoggedOutPostcard();
   input.resize(input.size() - 6);  // nothing typed into the postcard's address box, no send yet
-  input.insert(input.end(), {"--click", "551,272@99", "--click", "300,64@103", "--click", "600,241@108"});
+  input.insert(input.end(), {"--click", "551,272@99", "--click", "300,64@103", "--click", "600,241@108",
+                              "--dump-frames", (dir_ / "book").string()});
   const kvl::test::ChildResult r = Play(116, input, false);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat")) << Log();
+  int cream[2] = {0, 0};  // before the book's button is pressed, and with the book open
+  for (int i = 0; i < 2; ++i) {
+    const fs::path frame = kvl::test::FrameBefore(Log(), dir_ / "book", i == 0 ? 99 : 103);
+    ASSERT_FALSE(frame.empty()) << Log();
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    ASSERT_EQ(shot.w, 640) << frame;
+    for (int y = 52; y < 200; ++y)
+      for (int x = 314; x < 514; ++x) {
+        const uint8_t* p = shot.At(x, y);
+        cream[i] += p[0] > 230 && p[1] > 230 && p[2] > 150 && p[2] < 235;
+      }
+  }
+  EXPECT_GT(cream[0], 20000);
+  EXPECT_LT(cream[1], 100) << "the postcard's message area still shows over the address book";
   const std::string data = kvl::test::ReadFile(Outbox() / "00000000.dat");
   // After the date, the sender and the subject: the recipients, one a line.
   std::vector<std::string> lines;
