@@ -65,7 +65,10 @@ float ProjectedSize(const CHField& field, int32_t c, int32_t r) {
   const float cellX = field.mRecipX != 0 ? f.cellX : 1.0f;
   const float cellZ = field.mRecipZ != 0 ? f.cellZ : 1.0f;
   const float scale = gei_ProjectionMatrix.m[0], depth = gei_ProjectionMatrix.m[11];
-  const float halfWidth = (gei_Display.md_WindowWidth > 0 ? gei_Display.md_WindowWidth : gei_Display.md_ScreenWidth) / 2.0f;
+  // Every view is drawn across the whole screen (the projection and the viewport never take the
+  // display's window, which the side-by-side stereo views set to 0.48 of it), so a cell covers the
+  // screen's pixels.
+  const float halfWidth = static_cast<float>(gei_Display.md_ScreenWidth) / 2.0f;
   if (!(depth > 0)) return scale * cellX * halfWidth;
   const float camX = gei_ViewMatrix->m[12], camY = gei_ViewMatrix->m[13], camZ = gei_ViewMatrix->m[14];
   const float dx = (c + 0.5f) * cellX - camX, dz = (r + 0.5f) * cellZ - camZ;

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "engine/core/display.h"
 #include "engine/core/file_callbacks.h"
 #include "engine/terrain/landscape.h"
 #include "engine/terrain/proc_texture.h"
@@ -348,6 +350,52 @@ TEST_F(GroundTest, ADirtyCellGetsANewTileAndLosesTheBitInTheSameFrame) {
   frame();
   EXPECT_EQ(gQuadTextures[0], tile);
   field.Close();
+  gei_System.ms_Flags = 0;
+}
+
+// The side-by-side stereo views: the display's window is 0.48 of the screen, but the picture is
+// drawn across the whole screen (the projection and the viewport never take the window), so the
+// ground is made for the screen's pixels as in a mono view. With more visible cells than the pool
+// has nodes, the far cells' tiles come from the ground cache at the level their projected size asks
+// for: the same levels in both views, not coarser ones in the stereo view.
+TEST_F(GroundTest, SideBySideViewsGetTheMonoViewsGroundTiles) {
+  gei_System.ms_Memory = 0x40000000;
+  gei_TextureSettings.mMemoryGranted = 64 << 20;
+  const int32_t savedBudget = gei_TextureSettings.mProcTextureBudget;
+  gei_TextureSettings.mProcTextureBudget = 4;  // fewer nodes than visible cells: the cache serves the rest
+  gei_Display.SetDisplay(640, 480, 32);
+  TerrainFixture t(24, 24);
+  t.Textures(1);
+  CHField field;
+  ASSERT_EQ(field.InitField(t.record, t.table, t.textureCount), 1);
+  ASSERT_EQ(field.LoadProcTextures(Write(PlainLandscape(24, 24)).c_str(), 64), 1);
+  PlaceCamera({12, 3, -2}, {12, 0, 10});
+  RecordingFrame window;
+  // The cache's level of every cell after one frame drawn in the window (x, y, w, h), from an empty cache.
+  const auto levels = [&](float x, float y, float w, float h) {
+    PortGroundClear();
+    gei_Display.SetWindow(x, y, w, h);
+    gei_System.ms_Flags = SYSTEM_SCENECHANGED | SYSTEM_LIGHTSCHANGED | 0x100;
+    window.NewWindow(true);
+    field.DivideAndConquer();
+    field.Prepare();
+    std::vector<int32_t> out;
+    for (const SPortGroundCell& cell : gPortGround) out.push_back(cell.tile ? cell.level : -1);
+    return out;
+  };
+  const std::vector<int32_t> mono = levels(-1, -1, 2, 2);
+  const std::vector<int32_t> eye = levels(0.02f, -0.52f, 0.96f, 0.96f);
+  int made = 0, differing = 0;
+  for (size_t i = 0; i < mono.size(); ++i) {
+    made += mono[i] >= 0 ? 1 : 0;
+    differing += mono[i] != eye[i] ? 1 : 0;
+  }
+  EXPECT_GT(made, 20) << "the ground cache made no tiles";
+  EXPECT_EQ(differing, 0) << "cells whose tile the side-by-side view makes at another level";
+  gei_Display.ResetWindow();
+  PortGroundClear();
+  field.Close();
+  gei_TextureSettings.mProcTextureBudget = savedBudget;
   gei_System.ms_Flags = 0;
 }
 
