@@ -25,6 +25,8 @@ constexpr uint32_t kHead = 12;
 // save is refused before the layout adds its offsets to it.
 constexpr int32_t kParkEdge = 128 * 3072;
 bool OnThePark(int32_t x, int32_t z) { return x >= 0 && x <= kParkEdge && z >= 0 && z <= kParkEdge; }
+// A boat's spin: an edge's kick is 48 times how far the boat went past it, at most across the park.
+constexpr int32_t kMaxSpin = 48 * kParkEdge;
 // The ticks over which a car's wall hits are counted before the stuck rule looks at them.
 constexpr int32_t kWallWindow = 32;
 
@@ -203,8 +205,15 @@ bool LoadCar(tabBMPCHUNK& c, int32_t id) {
   // past that means nothing, and counting on from the top of a word would overflow.
   saved.wallHits = std::clamp<int32_t>(saved.wallHits, -1, kWallWindow + 1);
   saved.wallTicks = std::clamp<int32_t>(saved.wallTicks, 0, kWallWindow);
-  // Headings are kept in a turn of 512 steps and turned from there.
-  for (int32_t* angle : {&saved.heading, &saved.facing, &saved.motionAngle}) *angle &= 511;
+  // Headings are kept in a turn of 512 steps and turned from there. A boat's motion angle is no
+  // heading but its spin, signed and in 1/128 steps: taken modulo a turn, a slight spin the other
+  // way becomes a fast one and the boat would turn round on the spot after the load. It is kept, held
+  // to what an edge's kick across the park can give.
+  for (int32_t* angle : {&saved.heading, &saved.facing}) *angle &= 511;
+  if (BumpIsBoat(ride->kind))
+    saved.motionAngle = std::clamp(saved.motionAngle, -kMaxSpin, kMaxSpin);
+  else
+    saved.motionAngle &= 511;
   // A car never moves further than across the park in one tick, nor is it or its aim off a buoy wider.
   for (int32_t* v : {&saved.vx, &saved.vz, &saved.stepX, &saved.stepZ, &saved.aimOffsetX, &saved.aimOffsetZ})
     *v = std::clamp(*v, -kParkEdge, kParkEdge);

@@ -382,6 +382,10 @@ void CSaveLoad::PreLoadOperations() {
   }
   StopRidingRideIn1stPerson();
   BMP_FreeAll();
+  // The flying rides go now, as the track rides do, while their cars' instance, emitter and sound
+  // numbers still name the park being left: once the ride, particle and sound modules are read they
+  // name the loaded park's, whose cars would lose their models to the module's own stop.
+  FLY_Close();
   DestroyCoasterInstances();
   RSSE_Close();
   ADV_Kill(0);

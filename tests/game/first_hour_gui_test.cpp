@@ -3205,6 +3205,52 @@ std::vector<int> PassesPlaying(const fs::path& capture, const std::vector<uint8_
   return passes;
 }
 
+// A park with a flying ride saved (Option+S) and loaded again (Option+L) while its car stands on the
+// pad. Loading stopped the running flying rides only once the ride module had been read, by then the
+// loaded park's instance numbers: the stop took the loaded car's model with it, and the car flew on
+// unseen ever after. The car, in its wings' colour on the pad over the ride, is there in the frames
+// before the save and again after the load, and the flying rides' closing line at the level's end
+// counts the car drawn since the load.
+TEST_F(FirstHour, AFlyingRidesCarIsStillThereWhenTheParkIsLoaded) {
+  constexpr int kOpen = 180, kSave = 200, kLoad = 220, kEnd = 280;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkFlyingTwister(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  JoinTheRidesExit(input);
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
+                             At("o", kOpen)});
+  for (const auto& [key, pass] : {std::pair<const char*, int>{"s", kSave}, {"l", kLoad}})
+    input.insert(input.end(), {"--hold", "option@" + std::to_string(pass - 1) + "-" + std::to_string(pass + 3),
+                               "--key", At(key, pass)});
+  input.insert(input.end(), {"--dump-every", "2", "--dump-limit", "400"});
+  ASSERT_EQ(Play(kEnd, input, "fly").exitCode, 0) << log_;
+  // The module stops twice: for the load, then as the level is left.
+  const std::string head = "debug: port: flying rides closed after ";
+  const size_t loadStop = log_.find(head), endStop = log_.find(head, loadStop + 1);
+  ASSERT_NE(endStop, std::string::npos) << log_;
+  ASSERT_GT(loadStop, log_.find("scripted key: L down")) << log_;
+  unsigned steps = 0, poses = 0, between = 0;
+  ASSERT_EQ(std::sscanf(log_.c_str() + endStop + head.size(), "%u flight steps, %u car poses drawn, %u between steps",
+                        &steps, &poses, &between),
+            3)
+      << log_;
+  EXPECT_GT(steps, 0u);
+  EXPECT_GT(poses, 20u) << log_.substr(endStop, 120);
+  const auto wings = [&](int from, int to) {
+    int least = 640 * 480;
+    for (const fs::path& frame : FramesBetween(log_, dir_ / "fly", from, to))
+      least = std::min(least, CountNear(kvl::test::LoadFrameShot(frame), 0, 0, 640, 480, kvl::kit::kFlyingCarColour));
+    return least;
+  };
+  const int before = wings(kSave - 10, kSave), after = wings(kLoad + 10, kEnd);
+  std::printf("the car's wings: at least %d pixels before the save, %d after the load\n", before, after);
+  EXPECT_GT(before, 10);
+  EXPECT_GT(after, before / 2);
+}
+
 TEST_F(FirstHour, AFlyingRideToursTheParkAndSeaVehiclesBringVisitors) {
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::AddParkFlyingTwister(kit);

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "game/rides/bumper_rides.h"
+#include "tests/game/save/save_stream.h"
 #include "tests/kit/kart_looks.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/park_items.h"
@@ -105,6 +108,29 @@ int OfColour(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1, cons
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) n += kvl::test::OfHue(f.At(x, y), c.r, c.g, c.b);
   return n;
+}
+
+// The track-ride cars of a saved park, in the order the save holds them: the car chunks (kind 5) of
+// the track rides' module, each the ride's id, then the car's record.
+std::vector<tagBUMP> SavedTrackRideCars(const fs::path& save) {
+  std::vector<tagBUMP> cars;
+  const kvl::test::SaveFileParts parts = kvl::test::ReadSaveFile(save);
+  for (const kvl::test::SavedModule& m : kvl::test::SaveModulesOf(parts.stream)) {
+    if (m.name != "track rides") continue;
+    // The module's own chunk header, then its chunks one after another.
+    for (size_t at = m.from + 12; at + 12 <= m.to;) {
+      uint32_t head[3];
+      std::memcpy(head, parts.stream.data() + at, sizeof head);
+      if (head[2] < 12 || at + head[2] > m.to) break;
+      if (head[0] == 5 && head[2] >= 16 + sizeof(tagBUMP)) {
+        tagBUMP car;
+        std::memcpy(&car, parts.stream.data() + at + 16, sizeof car);
+        cars.push_back(car);
+      }
+      at += head[2];
+    }
+  }
+  return cars;
 }
 
 class KartRoad : public testing::Test {
@@ -276,6 +302,60 @@ TEST_F(KartRoad, AWaterTrackIsLaidAlongTheSameLines) {
   EXPECT_EQ(OfColour(kvl::test::LoadFrameShot(before), 200, 45, 500, 85, kvl::kit::BoatTrackColour()), 0) << before;
   EXPECT_GT(OfColour(built, 200, 45, 500, 85, kvl::kit::BoatTrackColour()), 300 * 40 * 7 / 10) << after;
   EXPECT_EQ(OfColour(built, 200, 45, 500, 85, kvl::kit::KartTrackColour()), 0) << after;
+}
+
+// Boats that bumped the edge of their water course are left with a spin, signed and in 1/128 turn
+// steps, which turns them round while it lasts (a step a tick for each 128) and fades. A spin of a
+// few dozen the other way turns a boat not at all; loaded as a heading (modulo a turn), it came back
+// as a spin of some 400 this way, which turned the boat round on the spot nearly twice in the twenty
+// seconds after the load. The boats are built and raced as above until two of them spin the other
+// way, and the level is left (which saves the park); the next run comes up on that save and saves it
+// again at once, before a step: every boat is where it was, facing and spinning as it was.
+TEST_F(KartRoad, BoatsComeBackFromASaveTurningAsTheyWere) {
+  constexpr int kRaced = 510, kUp = 60;
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkBoats(kit);
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+  const kvl::test::ChildResult raced = Play(kRaced, BuildTheKarts());
+  ASSERT_EQ(raced.exitCode, 0) << raced.err;
+  fs::path left, quick;
+  for (const auto& e : fs::recursive_directory_iterator(Data() / "saves")) {
+    if (e.path().filename() == "autosave.KVLS") left = e.path();
+    if (e.path().filename() == "jungle.KVLS") quick = e.path();
+  }
+  ASSERT_FALSE(left.empty()) << log_;
+  ASSERT_TRUE(quick.empty()) << quick;
+  const std::vector<tagBUMP> saved = SavedTrackRideCars(left);
+  std::string spins;
+  int otherWay = 0;
+  for (const tagBUMP& boat : saved) {
+    spins += " " + std::to_string(boat.motionAngle);
+    otherWay += boat.motionAngle < 0;
+  }
+  ASSERT_GE(otherWay, 1) << "the boats' spins when the level was left:" << spins;
+
+  // Into the park, which comes up on that save by pass 59; Option+S saves it again on the next.
+  const kvl::test::ChildResult again =
+      Play(kUp + 4, {"--click", "415,37@20", "--key", "return@30", "--hold",
+                     "option@" + std::to_string(kUp - 1) + "-" + std::to_string(kUp + 3), "--key",
+                     "s@" + std::to_string(kUp)});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  for (const auto& e : fs::recursive_directory_iterator(Data() / "saves"))
+    if (e.path().filename() == "jungle.KVLS") quick = e.path();
+  ASSERT_FALSE(quick.empty()) << log_;
+  const std::vector<tagBUMP> loaded = SavedTrackRideCars(quick);
+  ASSERT_EQ(loaded.size(), saved.size()) << log_;
+  for (size_t i = 0; i < saved.size(); ++i) {
+    SCOPED_TRACE("boat " + std::to_string(i));
+    // Where it stands: the save came before any step of the loaded park.
+    ASSERT_EQ(loaded[i].x, saved[i].x);
+    ASSERT_EQ(loaded[i].z, saved[i].z);
+    EXPECT_EQ(loaded[i].facing, saved[i].facing);
+    EXPECT_EQ(loaded[i].motionAngle, saved[i].motionAngle);
+  }
+  std::printf("the boats' spins when saved:%s\n", spins.c_str());
 }
 
 // A track finished without closing it marks its open end, for karts and boats alike. The ride is

@@ -289,6 +289,7 @@ TEST_F(BumperSave, CarFieldsAreReadIntoTheirRanges) {
       {"heading at the bottom", offsetof(tagBUMP, heading), &tagBUMP::heading, 0x80000000u, 0},
       {"heading past a turn", offsetof(tagBUMP, heading), &tagBUMP::heading, 1000, 488},
       {"facing below a turn", offsetof(tagBUMP, facing), &tagBUMP::facing, 0xFFFFFFFFu, 511},
+      {"motion heading past a turn", offsetof(tagBUMP, motionAngle), &tagBUMP::motionAngle, 1000, 488},
       {"speed across at the top", offsetof(tagBUMP, vx), &tagBUMP::vx, 0x7FFFFFFFu, kParkEdge},
       {"step down at the bottom", offsetof(tagBUMP, stepZ), &tagBUMP::stepZ, 0x80000000u, -kParkEdge},
       {"speed inside", offsetof(tagBUMP, vz), &tagBUMP::vz, 0xFFFFFF00u, -256},
@@ -307,6 +308,33 @@ TEST_F(BumperSave, CarFieldsAreReadIntoTheirRanges) {
     EXPECT_EQ(loaded->*c.field, c.want) << c.what;
     for (int i = 0; i < 40; ++i) BMP_Tick();
     EXPECT_LE(C(R(kart)->leadCar)->wallHits, 33) << c.what;
+  }
+}
+
+// A boat's motion angle is its spin, signed: a slight spin the other way comes back as it was (not
+// as a fast spin this way), and one from the top or bottom of a word is held to what an edge's kick
+// can give, so that the kicks and the fading that follow cannot overflow.
+TEST_F(BumperSave, ABoatsSpinComesBackSigned) {
+  const int32_t boats = Make(-5, 10, 10, 1);
+  BMP_OpenRide(boats);
+  ASSERT_NE(BMP_LAUNCH(boats, 0), 0u);
+  const Bytes saved = SaveTrack();
+  const size_t car = Chunks(saved)[2];
+  ASSERT_EQ(Word(saved, car), 5u);
+  constexpr int32_t kMostSpin = 48 * 128 * 3072;
+  const struct {
+    uint32_t saved;
+    int32_t want;
+  } cases[] = {{static_cast<uint32_t>(-30), -30}, {static_cast<uint32_t>(-600), -600}, {600, 600},
+               {0x80000000u, -kMostSpin}, {0x7FFFFFFFu, kMostSpin}};
+  for (const auto& c : cases) {
+    Bytes b = saved;
+    PutWord(b, car + 16 + offsetof(tagBUMP, motionAngle), c.saved);
+    ASSERT_EQ(LoadTrack(b).first, static_cast<int32_t>(b.size())) << c.want;
+    const tagBUMP* loaded = C(R(boats)->leadCar);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->motionAngle, c.want);
+    for (int i = 0; i < 40; ++i) BMP_Tick();
   }
 }
 
