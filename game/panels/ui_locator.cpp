@@ -178,10 +178,10 @@ void FollowModeTick() {
   }
 }
 
-// A tab already out stays out: sliding it in and out again would forget whom it follows.
-void SlideOutTab(InterfaceWindow* tab) {
-  if (tab && !tab->GetParent()) LinkSlideoutPanel(tab);
-}
+// Always through the rails, even for a tab that is out or still sliding back: the rails slide it in
+// and then out again. A tab left to itself while it slides back would vanish with the locator still
+// counted as up.
+void SlideOutTab(InterfaceWindow* tab) { LinkSlideoutPanel(tab); }
 
 void LetGo(uint16_t id) {
   if (id == 0 || id != gStaffPanelThing) return;
