@@ -2498,6 +2498,21 @@ TEST_F(FirstHour, ALoanIsRepaidMonthlyAndAParkLongInTheRedGoesBankrupt) {
 
 bool Red(const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
 
+// A level that starts with no money at all: the cash display's first balance, exactly 0, is shown,
+// and in the red of a balance of 0 or less, not in the white the display is dressed in.
+TEST_F(FirstHour, AParkStartingWithNoMoneyShowsItsZeroInRed) {
+  SetBalanceLine(Data(), "", "BankAccountInfo.InitialCash.InitialAdmissionFee", "0\t10");
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--dump-every", "4"});
+  const kvl::test::ChildResult r = Play(112, input, "zero");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "zero");
+  ASSERT_FALSE(frames.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  EXPECT_EQ(TextAt(shot, u"0", 60, 30, 200, 70, Red).size(), 1u) << frames.back();
+  EXPECT_EQ(TextAt(shot, u"0", 60, 30, 200, 70).size(), 0u) << frames.back();
+}
+
 // A handyman put on the gate path by the cheat keys (Shift+Ctrl+Alt+C, then Shift+8 with the
 // pointer there) in a shut park at its top speed: the wage January's end pays him stands in
 // February's books, so the staff costs panel (T), opened some 85 passes after February's end and
