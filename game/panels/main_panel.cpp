@@ -413,7 +413,9 @@ int32_t CashClass(int32_t balance) {
 void DoCashWin(InterfaceWindow* window) {
   CBankAccount* bank = Bank();
   const int32_t balance = bank ? bank->GetBalance() : 0;
-  if (balance != gCashWindowWord) {
+  // Until a colour is set the display shows nothing, so a first balance equal to the remembered 0
+  // is shown all the same.
+  if (balance != gCashWindowWord || gCashFontCurrent == 999) {
     gCashColourIndex = CashClass(balance);
     if (gCashColourIndex != gCashFontCurrent) {
       const UIColour& c = gCashFontColours[gCashColourIndex];

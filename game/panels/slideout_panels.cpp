@@ -124,6 +124,11 @@ void TimerStep(InterfaceWindow* rails) {
 
 InterfaceWindow* SlideoutRails() { return gMainPanel ? gMainPanel->GetWindow(kRailsId) : nullptr; }
 
+bool SlideoutPanelOnRails(const InterfaceWindow* panel) {
+  InterfaceWindow* rails = SlideoutRails();
+  return panel && rails && (Attached(rails) == panel || Waiting(rails) == panel);
+}
+
 InterfaceWindow* LinkSlideoutPanelResult(InterfaceWindow* panel, int32_t) {
   if (!panel) return nullptr;
   InterfaceWindow* rails = SlideoutRails();

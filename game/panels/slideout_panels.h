@@ -24,3 +24,5 @@ int32_t RailsCallback(InterfaceWindow* window, int32_t message, int32_t first, i
 void HideIfUnder(InterfaceWindow* window, int16_t edge);
 // The rails of the main panel, null without one.
 InterfaceWindow* SlideoutRails();
+// Whether the panel is attached to the rails (out or sliding) or waits to slide out next.
+bool SlideoutPanelOnRails(const InterfaceWindow* panel);

@@ -192,11 +192,11 @@ int32_t StaffCostsPanelMsg(InterfaceWindow* window, int32_t message, int32_t fir
         int64_t budgets = 0;
         if (CTrainingCentre* training = Training())
           for (int32_t budget : training->mBudget) budgets += budget;
-        // Wages and budgets together, and the balance less both.
-        const int64_t staff = int64_t{gStaffCostsWord10} + budgets;
-        if (InterfaceWindow* wages = accounts->GetWindow(kStaffCostsWagesId)) wages->SetValue(static_cast<int32_t>(staff));
+        // From the first budget set on, the line shows what the budgets spend on training a month, and
+        // the balance what last month would have left with that spending in place of its wages.
+        if (InterfaceWindow* wages = accounts->GetWindow(kStaffCostsWagesId)) wages->SetValue(static_cast<int32_t>(budgets));
         if (InterfaceWindow* balance = accounts->GetWindow(kStaffCostsBalanceId))
-          balance->SetValue(static_cast<int32_t>(int64_t{gStaffCostsDeposits} - gStaffCostsWord14 - staff));
+          balance->SetValue(static_cast<int32_t>(int64_t{gStaffCostsDeposits} - gStaffCostsWord14 - budgets));
       }
       break;
     default:

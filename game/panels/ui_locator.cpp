@@ -178,9 +178,19 @@ void FollowModeTick() {
   }
 }
 
-// A tab already out stays out: sliding it in and out again would forget whom it follows.
-void SlideOutTab(InterfaceWindow* tab) {
-  if (tab && !tab->GetParent()) LinkSlideoutPanel(tab);
+// Always through the rails, even for a tab that is out or still sliding back: the rails slide it in
+// and then out again. A tab left to itself while it slides back would vanish with the locator still
+// counted as up.
+void SlideOutTab(InterfaceWindow* tab) { LinkSlideoutPanel(tab); }
+
+// No person, no strip, no tab counted as out.
+void PutAway() {
+  gStaffPanelThing = 0;
+  HideStrip();
+  SetFollowing(false);
+  gStaffPanelState = 0;
+  UIMain_CancelAdvisorMessage(kVisitorAdvice);
+  UIMain_CancelAdvisorMessage(kStaffAdvice);
 }
 
 void LetGo(uint16_t id) {
@@ -295,7 +305,13 @@ void ShowKidLocatorPanel() {
   UIMain_AdvisorMessage(kVisitorAdvice);
 }
 
-void RemoveStaffPanel() { RemoveSlideoutPanel(0); }
+void RemoveStaffPanel() {
+  RemoveSlideoutPanel(0);
+  // A tab the rails dropped (asked for while another panel waited, or its wait cancelled during a
+  // slide-in) is never told that it slides back: the locator is put away here, or it would go on
+  // counting as up and take every Escape.
+  if (gStaffPanelState != 0 && !SlideoutPanelOnRails(gStaffPanelState == 2 ? gStaffPanelB : gStaffPanelA)) PutAway();
+}
 
 int32_t StaffPanelUp() { return gStaffPanelState; }
 int32_t LocatorPanelUp() { return StaffPanelUp(); }
@@ -395,12 +411,7 @@ int32_t StaffPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, i
         if (const Location* l = OfButton(first)) StaffLocationSwitch(l->location);
       break;
     case kSlideInStarts:
-      gStaffPanelThing = 0;
-      HideStrip();
-      SetFollowing(false);
-      gStaffPanelState = 0;
-      UIMain_CancelAdvisorMessage(kVisitorAdvice);
-      UIMain_CancelAdvisorMessage(kStaffAdvice);
+      PutAway();
       break;
     default:
       break;

@@ -2565,6 +2565,53 @@ TEST_F(FirstHour, ALoanIsRepaidMonthlyAndAParkLongInTheRedGoesBankrupt) {
               ends.back().redSince, ends.back().owed, ends.size());
 }
 
+bool Red(const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+
+// A level that starts with no money at all: the cash display's first balance, exactly 0, is shown,
+// and in the red of a balance of 0 or less, not in the white the display is dressed in.
+TEST_F(FirstHour, AParkStartingWithNoMoneyShowsItsZeroInRed) {
+  SetBalanceLine(Data(), "", "BankAccountInfo.InitialCash.InitialAdmissionFee", "0\t10");
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--dump-every", "4"});
+  const kvl::test::ChildResult r = Play(112, input, "zero");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "zero");
+  ASSERT_FALSE(frames.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  EXPECT_EQ(TextAt(shot, u"0", 60, 30, 200, 70, Red).size(), 1u) << frames.back();
+  EXPECT_EQ(TextAt(shot, u"0", 60, 30, 200, 70).size(), 0u) << frames.back();
+}
+
+// A handyman put on the gate path by the cheat keys (Shift+Ctrl+Alt+C, then Shift+8 with the
+// pointer there) in a shut park at its top speed: the wage January's end pays him stands in
+// February's books, so the staff costs panel (T), opened some 85 passes after February's end and
+// well before March's, finds last month's wages. Its wages line shows the training budgets alone:
+// none as it opens, then 25 after the handymen's plus button.
+TEST_F(FirstHour, TheStaffCostsWagesLineShowsTheTrainingBudgets) {
+  constexpr int kPanel = 600, kPlus = kPanel + 20, kEnd = kPlus + 20;
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--hold", "ctrl@88-94", "--hold", "alt@88-94", "--hold", "shift@88-94", "--key", "c@91",
+                             "--move", "321,141@98", "--hold", "shift@100-106", "--key", "8@104", "--move",
+                             "300,300@108"});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", "Keypad +@" + std::to_string(110 + 2 * step)});
+  input.insert(input.end(), {"--key", "t@" + std::to_string(kPanel), "--move", "411,79@" + std::to_string(kPlus - 2),
+                             "--click", "411,79@" + std::to_string(kPlus), "--dump-every", "10"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "costs", "opengl", "1000000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int months = 0, wages = 0;
+  ASSERT_EQ(std::sscanf(After(log_, "debug: park analyser's months: ").c_str(), "%d ended, the last with balance %*d, "
+                        "park value %*d, spending %*d, wages %d", &months, &wages), 2) << log_;
+  EXPECT_EQ(months, 2) << log_;
+  EXPECT_GT(wages, 0) << log_;
+  // The wages line (red, at the accounts box's second row) as the panel opened and after the click.
+  const auto wagesLine = [&](int pass) {
+    const fs::path frame = FrameBefore(log_, dir_ / "costs", pass);
+    return frame.empty() ? -2 : NumberAt(kvl::test::LoadFrameShot(frame), 180, 74, 240, 93, Red);
+  };
+  EXPECT_EQ(wagesLine(kPlus), 0) << log_;
+  EXPECT_EQ(wagesLine(kEnd), 25) << log_;
+}
+
 // Four handymen in a park with no staff room, put on the gate path by the cheat keys (Shift+Ctrl+
 // Alt+C, then Shift+8 four times with the pointer there), the park opened (Ctrl+O) and the game at
 // its top speed. No bus comes (the level's buses are set a long way apart), so the open park holds

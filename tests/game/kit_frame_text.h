@@ -39,13 +39,14 @@ inline std::vector<std::pair<int, int>> TextAt(const FrameShot& f, const std::u1
   return found;
 }
 
-// The number written in the kit's letters in the area: the first digit found (row by row), then
-// the digits that follow it one advance apart; -1 when the area holds none.
-inline long long NumberAt(const FrameShot& f, int x0, int y0, int x1, int y1) {
+// The number written in the kit's letters in the area, in the colour: the first digit found (row by
+// row), then the digits that follow it one advance apart; -1 when the area holds none.
+inline long long NumberAt(const FrameShot& f, int x0, int y0, int x1, int y1,
+                          bool (*colour)(const uint8_t*) = Bright) {
   const auto digitAt = [&](int x, int y) {
     for (char16_t d = u'0'; d <= u'9'; ++d)
       if (!TextAt(f, std::u16string(1, d), x, y, x + kvl::kit::kTextAdvance,
-                  y + kvl::kit::kTextGlyphHeight * kvl::kit::kTextFontScale)
+                  y + kvl::kit::kTextGlyphHeight * kvl::kit::kTextFontScale, colour)
                .empty())
         return static_cast<int>(d - u'0');
     return -1;

@@ -112,4 +112,56 @@ TEST(ParkMenu, ThePauseKeyStopsTheParkAndTheAdvisorUntilItIsPressedAgain) {
   EXPECT_GT(std::atol(log.c_str() + leftAt + std::strlen(left)), resumed.first) << log;
 }
 
+// The staff locator (Ctrl+S) asked for while a locator tab slides back in: Escape then puts the
+// locator away once and every later Escape goes to the menu. A locator counted as up with no tab on
+// the rails would take every Escape after it, and the menu would never open again. The tab slides
+// over ten steps of 20 ms; the passes are of 31 ms.
+TEST(ParkMenu, TheStaffLocatorAskedForWhileItsTabSlidesInLetsEscapeReachTheMenu) {
+  using kvl::test::At;
+  using kvl::test::During;
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::vector<std::string> menu;  // the words of the log's menu lines, in order
+  };
+  const Case cases[] = {
+      // Its own tab, two passes into its slide back: it comes out again, Escape at 70 puts it away
+      // and the one at 90 opens the menu.
+      {"the staff tab again",
+       {"--hold", "ctrl" + During(18, 22), "--key", "s" + At(20), "--key", "esc" + At(40), "--hold",
+        "ctrl" + During(41, 44), "--key", "s" + At(42), "--key", "esc" + At(70), "--key", "esc" + At(90)},
+       {"up"}},
+      // After the visitor tab (Ctrl+V): the staff tab waits for the visitor tab to slide back, and an
+      // Escape at once cancels it. The Escapes at 70 and 90 open and close the menu.
+      {"the staff tab after the visitor tab, cancelled",
+       {"--hold", "ctrl" + During(18, 22), "--key", "v" + At(20), "--hold", "ctrl" + During(38, 42), "--key",
+        "s" + At(40), "--key", "esc" + At(43), "--key", "esc" + At(70), "--key", "esc" + At(90)},
+       {"up", "down"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvl::test::TempDir dir;
+    const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir / "data");
+    fs::create_directories(dir / "home");
+    std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",    "--frames",
+                                     std::to_string(110 + kvl::test::kParkLater),   "--renderer", "opengl",
+                                     "--resolution", "640x480",     "--windowed", "--move", "320,300" + At(10)};
+    args.insert(args.end(), c.keys.begin(), c.keys.end());
+    const std::vector<std::string> in = kvl::test::IntoThePark();
+    args.insert(args.end(), in.begin(), in.end());
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                         {{"KVL_FIXED_CLOCK", "31000"},
+                                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                                          {"HOME", (dir / "home").string()},
+                                                          {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                          {"KVL_GAME_DIR", ""}},
+                                                         180);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = kvl::test::ReadFile(dir / "data" / "logs" / "launcher.log");
+    std::vector<std::string> menu;
+    for (const MenuLine& line : MenuLines(log)) menu.push_back(line.what);
+    EXPECT_EQ(menu, c.menu) << log;
+  }
+}
+
 }  // namespace

@@ -364,9 +364,10 @@ TEST_F(MoneyPanels, BudgetsStepBy25Between0And10000) {
   EXPECT_EQ(training.mHaveEverTrained, 1) << "the flag stays once set";
 }
 
-// Last month: 5000 in, 3000 out of which 1000 wages. Budgets of 100 and 50 join the wages, and
-// the balance loses both.
-TEST_F(MoneyPanels, TheWagesLineCountsWagesAndBudgets) {
+// Last month: 5000 in, 3000 out of which 1000 wages. Once the boxes report, the wages line shows the
+// budgets alone (none, then 100, then 150), and the balance is the income less the other spending
+// and the budgets.
+TEST_F(MoneyPanels, TheWagesLineShowsTheTrainingBudgets) {
   CTrainingCentre& training = StaffHQ()->mTrainingCentre;
   training = CTrainingCentre{};
   Stats().mMonthlyIncome.SetAtEnd(5000);
@@ -381,15 +382,15 @@ TEST_F(MoneyPanels, TheWagesLineCountsWagesAndBudgets) {
   EXPECT_EQ(gStaffCostsWord14, 2000);
   // Opening: income, wages, other spending and balance, then the boxes' first values redraw the
   // wages and the balance with no budget yet.
-  EXPECT_EQ(LastCash(2), (std::vector<int32_t>{1000, 2000}));
+  EXPECT_EQ(LastCash(2), (std::vector<int32_t>{0, 3000}));
   gStaffCostsPanel->GetWindow(743)->SetValue(100);
   Pump();
-  EXPECT_EQ(LastCash(3), (std::vector<int32_t>{100, 1100, 1900}));
+  EXPECT_EQ(LastCash(3), (std::vector<int32_t>{100, 100, 2900}));
   gStaffCostsPanel->GetWindow(747)->SetValue(50);
   Pump();
   EXPECT_EQ(training.mBudget[0], 100);
   EXPECT_EQ(training.mBudget[3], 50);
-  EXPECT_EQ(LastCash(3), (std::vector<int32_t>{50, 1150, 5000 - 2000 - 1150}));
+  EXPECT_EQ(LastCash(3), (std::vector<int32_t>{50, 150, 5000 - 2000 - 150}));
   // Opening it again while it is open changes nothing.
   InterfaceWindow* open = gStaffCostsPanel;
   CreateStaffCostsPanel();
