@@ -7,6 +7,7 @@
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/object.h"
 #include "game/interface/UIInterface.h"
+#include "game/people/bkw_walkers.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_db.h"
@@ -112,6 +113,25 @@ float HoldInCell(float v, int32_t cell, float step) {
 }
 
 uint8_t MapByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 127 ? 127 : v)); }
+
+// Under a converted world's open tunnel top the same cells exist twice, on the top and on the
+// floor below it, and the walker's level says which walls a step meets: on the upper level the
+// plain walking rules, below it those of the route under the top (which may be entered from the
+// ground round the top and left the same way).
+NavMode WalkerNavMode(int32_t x, int32_t z) {
+  constexpr NavMode kWalking = 2;
+  if (!kvl::BkwTunnelTopActive()) return kWalking;
+  const bool upper = kvl::BkwUpperLevel(x, z, kvl::gBkwFirstPersonRoof == 1 ? 1 : 0);
+  return upper ? kWalking : kWalking | kNavUnderTunnelTop;
+}
+
+// The walker's eyes stand 5 over the ground it walks on: the tunnel's floor on a covered cell
+// below the top, else the terrain.
+float WalkerEyeHeight(float x, float z) {
+  if (kvl::BkwTunnelTopActive() && kvl::gBkwFirstPersonRoof != 1 && kvl::BkwCoveredCell(CellIndex(x), CellIndex(z)))
+    return BkwTunnelFloorHeightQuick(x, z) + 5;
+  return DetermineHFieldHeightQuick(x, z) + 5;
+}
 
 }  // namespace
 
@@ -384,7 +404,7 @@ int GetNextGridsquare(s3DPoint* position, s3DPoint* step, s3DPoint* next) {
   const int32_t cellA = alongX ? cx : cz, cellB = alongX ? cz : cx;
   next->y = position->y;
   const uint8_t direction = alongX ? (stepA > 0 ? 1 : 3) : (stepA > 0 ? 2 : 0);
-  if (MAP_wall_in_way(MapByte(cx), MapByte(cz), direction, 2)) {
+  if (MAP_wall_in_way(MapByte(cx), MapByte(cz), direction, WalkerNavMode(cx, cz))) {
     a = stepA > 0 ? static_cast<float>(cellA) * 10 + 9.999f : static_cast<float>(cellA) * 10;
     stepA = 0;
   } else {
@@ -423,9 +443,19 @@ void FirstPersonWalk(float dt) {
   // Each pass crosses at most one boundary; a frame's step crosses only a few.
   for (int pass = 0; pass < 64; ++pass) {
     const int more = GetNextGridsquare(&gCameraPosition, &step, &next);
-    const bool moved = CellIndex(next.x) != CellIndex(gCameraPosition.x) || CellIndex(next.z) != CellIndex(gCameraPosition.z);
+    const int32_t fromX = CellIndex(gCameraPosition.x), fromZ = CellIndex(gCameraPosition.z);
+    const int32_t toX = CellIndex(next.x), toZ = CellIndex(next.z);
+    const bool moved = toX != fromX || toZ != fromZ;
     gCameraPosition.x = next.x;
     gCameraPosition.z = next.z;
+    if (moved && kvl::BkwTunnelTopActive()) {
+      kvl::gBkwFirstPersonRoof =
+          kvl::BkwRoofAfterStep(fromX, fromZ, kvl::gBkwFirstPersonRoof == 1 ? 1 : 0, toX, toZ);
+      // Which level the walker took, where the runs can see it.
+      KellsUtilities::UDebug("first-person walker into cell (%d, %d) at %.2f, %.2f: roof %d, eyes at %.2f\n", toX, toZ,
+                             gCameraPosition.x, gCameraPosition.z, static_cast<int>(kvl::gBkwFirstPersonRoof),
+                             WalkerEyeHeight(gCameraPosition.x, gCameraPosition.z));
+    }
     if (moved && RideRideIfRequired(&gCameraPosition)) return;
     if (!more) return;
   }
@@ -457,8 +487,7 @@ void FirstPersonEye(float dt) {
     RotateLMatrixXYZNoTrans(&m, ROTATE_XY, angles);
     gCameraViewPoint = {m.m[12], m.m[13], m.m[14]};
   } else {
-    gCameraViewPoint = {gCameraPosition.x, DetermineHFieldHeightQuick(gCameraPosition.x, gCameraPosition.z) + 5,
-                        gCameraPosition.z};
+    gCameraViewPoint = {gCameraPosition.x, WalkerEyeHeight(gCameraPosition.x, gCameraPosition.z), gCameraPosition.z};
     SetLMatrixOrientationHi(&m, gFirstPersonPitch, gCameraYaw);
     m.m[12] = gCameraViewPoint.x;
     m.m[13] = gCameraViewPoint.y;
