@@ -2,7 +2,9 @@
 // node, the switches between them and the orbit view, and the walker's wall collisions.
 #include <cmath>
 
+#include "base/bkw_theme.h"
 #include "base/log.h"
+#include "base/mod_flags.h"
 #include "engine/models/v3e2.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/object.h"
@@ -40,6 +42,7 @@ int32_t gBkwFirstPersonRoof = 0;
 namespace {
 
 constexpr uint32_t kCameraNodeType = 0x1000;
+constexpr uint32_t kSeatNodeType = 0x80;
 constexpr uint32_t kCarriesCamera = 0x4;
 constexpr uint32_t kRidden = 0x2000;
 constexpr uint32_t kHideNode = 0x8000;
@@ -86,6 +89,16 @@ tag_sV3E2Header* SetModel(const tag_sRideAnimSet* set) { return set && set->mesh
 uint32_t CameraNode(const tag_sRideAnimSet* set, uint32_t identifier) {
   const tag_sV3E2Header* model = SetModel(set);
   return model ? FindDataNodeIndexByID(model, kCameraNodeType, identifier) : 0xFFFFFFFFu;
+}
+
+// A ride of a converted sibling-game world may carry no camera node; its rider then sits at its
+// first seat (the seat node with identifier 1, else the first seat node). 0xFFFFFFFF when none.
+uint32_t ConvertedSeatNode(const tag_sRideAnimSet* set) {
+  if (!gModBkwWorlds || !kvl::gBkwThemeIsMod) return 0xFFFFFFFFu;
+  const tag_sV3E2Header* model = SetModel(set);
+  if (!model) return 0xFFFFFFFFu;
+  const uint32_t first = FindDataNodeIndexByID(model, kSeatNodeType, 1);
+  return first != 0xFFFFFFFFu ? first : FindNthDataNodeIndex(model, kSeatNodeType, 1);
 }
 
 void ClearRideLink() {
@@ -234,6 +247,7 @@ int SetupRideRideMatrixAndSuch(int rideInstance, int seat) {
   if (!set || !set->mesh) return 0;
   uint32_t record = CameraNode(set, static_cast<uint32_t>(seat));
   if (record == 0xFFFFFFFFu) record = CameraNode(set, 1);
+  if (record == 0xFFFFFFFFu) record = ConvertedSeatNode(set);
   sDataNodeState* state = set->mesh->dataNodes;
   if (record == 0xFFFFFFFFu || !state || !state->entries) return 0;
   sDataNodeEntry& entry = state->entries[record];

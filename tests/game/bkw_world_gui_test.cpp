@@ -323,9 +323,12 @@ class BkwParkRun : public testing::Test {
     kvl::kit::AddKitConvertedRoadside(world, "arabian", kWalkway[0], kWalkway[1], kWalkway[2], kWalkway[3],
                                       TunnelTop(), {{45, 26}, {46, 26}});
     AddTheWorldsGuestSprites(world);
+    AddToTheWorld(world);
     world.WriteGameFolder(root);
     fs::create_directories(dir_ / "home");
   }
+  // What a run adds to the world's own files.
+  virtual void AddToTheWorld(kvl::kit::GameData&) {}
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
     return PlayTheWorld(dir_.path(), passes, input, "500000", 400);
   }
@@ -540,6 +543,32 @@ TEST_F(BkwTunnelWalkRun, AWalkerGoesUnderTheTopFromBesideItAndOverItFromItsMouth
     ASSERT_NE(steps.back().z, 26) << Listed(steps);
     EXPECT_EQ(steps.back().roof, 0) << Listed(steps);
   }
+}
+
+// The same park whose Twister, as the world's rides may come, has a rider's seat (seat node 1) on
+// its roof and no camera node.
+class BkwSeatedRideRun : public BkwParkRun {
+ protected:
+  void AddToTheWorld(kvl::kit::GameData& world) override { kvl::kit::AddParkRiderSeatedTwister(world, "arabian"); }
+};
+
+// The park laid out as the first hour lays it; C takes up the camcorder and a click on the Twister's
+// roof takes the player on the ride, seated at its first seat.
+TEST_F(BkwSeatedRideRun, TheCamcorderRidesARideFromItsSeatWithoutACameraNode) {
+  using kvl::test::first_hour::At;
+  constexpr int kCamcorder = 150, kRoof = 160, kClick = 176, kEnd = 200;
+  std::vector<std::string> input = kvl::test::first_hour::IntoThePark();
+  const std::vector<std::string> park = kvl::test::first_hour::LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--move", At("120,140", kCamcorder - 6), "--key", At("c", kCamcorder), "--move",
+                             At("100,160", kCamcorder + 4), "--move", At("120,140", kRoof), "--click", At("120,140", kClick),
+                             "--move", At("300,300", kClick + 4)});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  ASSERT_NE(log.find("debug: attraction " + std::to_string(kvl::kit::kParkFlatRide) + ": "), std::string::npos) << log;
+  EXPECT_NE(log.find("debug: riding ride "), std::string::npos) << "the click did not take the player on the Twister:\n"
+                                                                 << log;
 }
 
 // Where the map's record starts in the world's part of a saved stream: the one place from which
