@@ -463,12 +463,13 @@ void FirstPersonWalk(float dt) {
     gCameraPosition.x = next.x;
     gCameraPosition.z = next.z;
     if (moved && kvl::BkwTunnelTopActive()) {
-      kvl::gBkwFirstPersonRoof =
-          kvl::BkwRoofAfterStep(fromX, fromZ, kvl::gBkwFirstPersonRoof == 1 ? 1 : 0, toX, toZ);
-      // Which level the walker took, where the runs can see it.
-      KellsUtilities::UDebug("first-person walker into cell (%d, %d) at %.2f, %.2f: roof %d, eyes at %.2f\n", toX, toZ,
-                             gCameraPosition.x, gCameraPosition.z, static_cast<int>(kvl::gBkwFirstPersonRoof),
-                             WalkerEyeHeight(gCameraPosition.x, gCameraPosition.z));
+      kvl::gBkwFirstPersonRoof = kvl::BkwRoofAfterStep(fromX, fromZ, kvl::gBkwFirstPersonRoof == 1 ? 1 : 0, toX, toZ);
+      // Which level the walker took, where the runs can see it; only round the top, so that a walk
+      // elsewhere in the world adds nothing to the log.
+      if (kvl::BkwInTunnel(fromX, fromZ) || kvl::BkwInTunnel(toX, toZ))
+        KellsUtilities::UDebug("first-person walker into cell (%d, %d) at %.2f, %.2f: roof %d, eyes at %.2f\n", toX,
+                               toZ, gCameraPosition.x, gCameraPosition.z, static_cast<int>(kvl::gBkwFirstPersonRoof),
+                               WalkerEyeHeight(gCameraPosition.x, gCameraPosition.z));
     }
     if (moved && RideRideIfRequired(&gCameraPosition)) return;
     if (!more) return;

@@ -456,7 +456,8 @@ TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellas
 class BkwTunnelWalkRun : public BkwParkRun {
  protected:
   const char* TunnelTop() const override { return "bkwtop 45 25 2 2 45 25 2 2 8 f f"; }
-  // The walker's steps into other cells, as the game logs them: the cell, the roof flag, the eyes.
+  // The walker's steps into, out of and across the top's cells, as the game logs them: the cell, the
+  // roof flag, the eyes.
   struct Step {
     int x, z, roof;
     float eyes;
