@@ -2,11 +2,14 @@
 // node, the switches between them and the orbit view, and the walker's wall collisions.
 #include <cmath>
 
+#include "base/bkw_theme.h"
 #include "base/log.h"
+#include "base/mod_flags.h"
 #include "engine/models/v3e2.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/object.h"
 #include "game/interface/UIInterface.h"
+#include "game/people/bkw_walkers.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_db.h"
@@ -39,6 +42,7 @@ int32_t gBkwFirstPersonRoof = 0;
 namespace {
 
 constexpr uint32_t kCameraNodeType = 0x1000;
+constexpr uint32_t kSeatNodeType = 0x80;
 constexpr uint32_t kCarriesCamera = 0x4;
 constexpr uint32_t kRidden = 0x2000;
 constexpr uint32_t kHideNode = 0x8000;
@@ -87,6 +91,16 @@ uint32_t CameraNode(const tag_sRideAnimSet* set, uint32_t identifier) {
   return model ? FindDataNodeIndexByID(model, kCameraNodeType, identifier) : 0xFFFFFFFFu;
 }
 
+// A ride of a converted sibling-game world may carry no camera node; its rider then sits at its
+// first seat (the seat node with identifier 1, else the first seat node). 0xFFFFFFFF when none.
+uint32_t ConvertedSeatNode(const tag_sRideAnimSet* set) {
+  if (!gModBkwWorlds || !kvl::gBkwThemeIsMod) return 0xFFFFFFFFu;
+  const tag_sV3E2Header* model = SetModel(set);
+  if (!model) return 0xFFFFFFFFu;
+  const uint32_t first = FindDataNodeIndexByID(model, kSeatNodeType, 1);
+  return first != 0xFFFFFFFFu ? first : FindNthDataNodeIndex(model, kSeatNodeType, 1);
+}
+
 void ClearRideLink() {
   if (gFirstPersonRideFlagWord) *gFirstPersonRideFlagWord &= ~kCarriesCamera;
   gFirstPersonRideInstance = 0;
@@ -112,6 +126,25 @@ float HoldInCell(float v, int32_t cell, float step) {
 }
 
 uint8_t MapByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 127 ? 127 : v)); }
+
+// Under a converted world's open tunnel top the same cells exist twice, on the top and on the
+// floor below it, and the walker's level says which walls a step meets: on the upper level the
+// plain walking rules, below it those of the route under the top (which may be entered from the
+// ground round the top and left the same way).
+NavMode WalkerNavMode(int32_t x, int32_t z) {
+  constexpr NavMode kWalking = 2;
+  if (!kvl::BkwTunnelTopActive()) return kWalking;
+  const bool upper = kvl::BkwUpperLevel(x, z, kvl::gBkwFirstPersonRoof == 1 ? 1 : 0);
+  return upper ? kWalking : kWalking | kNavUnderTunnelTop;
+}
+
+// The walker's eyes stand 5 over the ground it walks on: the tunnel's floor on a covered cell
+// below the top, else the terrain.
+float WalkerEyeHeight(float x, float z) {
+  if (kvl::BkwTunnelTopActive() && kvl::gBkwFirstPersonRoof != 1 && kvl::BkwCoveredCell(CellIndex(x), CellIndex(z)))
+    return BkwTunnelFloorHeightQuick(x, z) + 5;
+  return DetermineHFieldHeightQuick(x, z) + 5;
+}
 
 }  // namespace
 
@@ -214,6 +247,7 @@ int SetupRideRideMatrixAndSuch(int rideInstance, int seat) {
   if (!set || !set->mesh) return 0;
   uint32_t record = CameraNode(set, static_cast<uint32_t>(seat));
   if (record == 0xFFFFFFFFu) record = CameraNode(set, 1);
+  if (record == 0xFFFFFFFFu) record = ConvertedSeatNode(set);
   sDataNodeState* state = set->mesh->dataNodes;
   if (record == 0xFFFFFFFFu || !state || !state->entries) return 0;
   sDataNodeEntry& entry = state->entries[record];
@@ -384,7 +418,7 @@ int GetNextGridsquare(s3DPoint* position, s3DPoint* step, s3DPoint* next) {
   const int32_t cellA = alongX ? cx : cz, cellB = alongX ? cz : cx;
   next->y = position->y;
   const uint8_t direction = alongX ? (stepA > 0 ? 1 : 3) : (stepA > 0 ? 2 : 0);
-  if (MAP_wall_in_way(MapByte(cx), MapByte(cz), direction, 2)) {
+  if (MAP_wall_in_way(MapByte(cx), MapByte(cz), direction, WalkerNavMode(cx, cz))) {
     a = stepA > 0 ? static_cast<float>(cellA) * 10 + 9.999f : static_cast<float>(cellA) * 10;
     stepA = 0;
   } else {
@@ -423,9 +457,20 @@ void FirstPersonWalk(float dt) {
   // Each pass crosses at most one boundary; a frame's step crosses only a few.
   for (int pass = 0; pass < 64; ++pass) {
     const int more = GetNextGridsquare(&gCameraPosition, &step, &next);
-    const bool moved = CellIndex(next.x) != CellIndex(gCameraPosition.x) || CellIndex(next.z) != CellIndex(gCameraPosition.z);
+    const int32_t fromX = CellIndex(gCameraPosition.x), fromZ = CellIndex(gCameraPosition.z);
+    const int32_t toX = CellIndex(next.x), toZ = CellIndex(next.z);
+    const bool moved = toX != fromX || toZ != fromZ;
     gCameraPosition.x = next.x;
     gCameraPosition.z = next.z;
+    if (moved && kvl::BkwTunnelTopActive()) {
+      kvl::gBkwFirstPersonRoof = kvl::BkwRoofAfterStep(fromX, fromZ, kvl::gBkwFirstPersonRoof == 1 ? 1 : 0, toX, toZ);
+      // Which level the walker took, where the runs can see it; only round the top, so that a walk
+      // elsewhere in the world adds nothing to the log.
+      if (kvl::BkwInTunnel(fromX, fromZ) || kvl::BkwInTunnel(toX, toZ))
+        KellsUtilities::UDebug("first-person walker into cell (%d, %d) at %.2f, %.2f: roof %d, eyes at %.2f\n", toX,
+                               toZ, gCameraPosition.x, gCameraPosition.z, static_cast<int>(kvl::gBkwFirstPersonRoof),
+                               WalkerEyeHeight(gCameraPosition.x, gCameraPosition.z));
+    }
     if (moved && RideRideIfRequired(&gCameraPosition)) return;
     if (!more) return;
   }
@@ -457,8 +502,7 @@ void FirstPersonEye(float dt) {
     RotateLMatrixXYZNoTrans(&m, ROTATE_XY, angles);
     gCameraViewPoint = {m.m[12], m.m[13], m.m[14]};
   } else {
-    gCameraViewPoint = {gCameraPosition.x, DetermineHFieldHeightQuick(gCameraPosition.x, gCameraPosition.z) + 5,
-                        gCameraPosition.z};
+    gCameraViewPoint = {gCameraPosition.x, WalkerEyeHeight(gCameraPosition.x, gCameraPosition.z), gCameraPosition.z};
     SetLMatrixOrientationHi(&m, gFirstPersonPitch, gCameraYaw);
     m.m[12] = gCameraViewPoint.x;
     m.m[13] = gCameraViewPoint.y;

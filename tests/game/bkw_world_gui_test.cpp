@@ -2,7 +2,8 @@
 // mod "bkw-worlds" on and a converted-content root whose world "arabian" carries its own visitor
 // types, umbrellas and visitor and umbrella sprites; the player takes the world's island, and the
 // level start loads the world's visitors as the looks of its visitors. On the same world filled with
-// the kit park's attractions, a park is laid out and run: its bin, umbrellas and walkway.
+// the kit park's attractions, a park is laid out and run: its bin, umbrellas and walkway; and a
+// first-person walker goes under and over its tunnel top.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -320,14 +321,18 @@ class BkwParkRun : public testing::Test {
     // The road from the bus to the gates as a converted world marks it (without it walkers would
     // stop at the booths), and a walkway of open ground along the avenue's far side.
     kvl::kit::AddKitConvertedRoadside(world, "arabian", kWalkway[0], kWalkway[1], kWalkway[2], kWalkway[3],
-                                      kTunnelTop, {{45, 26}, {46, 26}});
+                                      TunnelTop(), {{45, 26}, {46, 26}});
     AddTheWorldsGuestSprites(world);
+    AddToTheWorld(world);
     world.WriteGameFolder(root);
     fs::create_directories(dir_ / "home");
   }
+  // What a run adds to the world's own files.
+  virtual void AddToTheWorld(kvl::kit::GameData&) {}
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
     return PlayTheWorld(dir_.path(), passes, input, "500000", 400);
   }
+  virtual const char* TunnelTop() const { return kTunnelTop; }
   kvl::test::TempDir dir_;
 };
 
@@ -444,6 +449,127 @@ TEST_F(BkwParkRun, VisitorsFillABinAHandymanEmptiesAndTheyTakeTheWorldsUmbrellas
               "an umbrella, %d held up; %u bridge steps; %d cells covered by the tunnel top, %u steps under it and %u on "
               "it; %u plans again for ground changed\n",
               putIn, emptyings, pieces, fill, umbrellas, visitors, heldUp, bridgeSteps, covered, under, onTop, replans);
+}
+
+// The same park with its tunnel top raised 8 over the ground (the route's floor stays at 0), played
+// in first person: C and a click on the ground start walking there, the arrows walk and turn.
+class BkwTunnelWalkRun : public BkwParkRun {
+ protected:
+  const char* TunnelTop() const override { return "bkwtop 45 25 2 2 45 25 2 2 8 f f"; }
+  // The walker's steps into, out of and across the top's cells, as the game logs them: the cell, the
+  // roof flag, the eyes.
+  struct Step {
+    int x, z, roof;
+    float eyes;
+  };
+  // Each walk plays its own copy of the data folder, so that it starts on the park as written.
+  std::vector<Step> Walk(const std::string& name, const std::string& start, const std::vector<std::string>& walk) {
+    using kvl::test::first_hour::At;
+    const fs::path run = dir_ / name;
+    fs::create_directories(run / "home");
+    fs::copy(dir_ / "data", run / "data", fs::copy_options::recursive);
+    // The view comes back to the gates and walks forward, where the top's rows lie in the upper half
+    // of the picture; C takes up the walker's tool and a click on the ground at `start` starts
+    // walking there, facing up the picture (north, rows counting up).
+    std::vector<std::string> input = kvl::test::first_hour::IntoThePark();
+    input.insert(input.end(), {"--move", At("300,220", 80), "--move", At("320,240", 82), "--key", At("home", 84), "--hold",
+                               "Keypad 8@90-96", "--move", At(start.c_str(), 106), "--key", At("c", 108),
+                               "--move", At(start.c_str(), 110), "--click", At(start.c_str(), 112), "--move",
+                               At("320,240", 116)});
+    input.insert(input.end(), walk.begin(), walk.end());
+    const kvl::test::ChildResult r = PlayTheWorld(run, 200, input, "500000", 400);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = kvl::test::ReadFile(run / "data" / "logs" / "launcher.log");
+    EXPECT_NE(log.find("debug: converted world's tunnel top: open, 2 cells covered"), std::string::npos) << log;
+    std::vector<Step> steps;
+    const std::string line = "debug: first-person walker into cell (";
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+      Step s{};
+      float x = 0, z = 0;
+      EXPECT_EQ(std::sscanf(log.c_str() + at + line.size(), "%d, %d) at %f, %f: roof %d, eyes at %f", &s.x, &s.z, &x, &z,
+                            &s.roof, &s.eyes),
+                6)
+          << log.substr(at, 100);
+      steps.push_back(s);
+    }
+    return steps;
+  }
+  static std::string Listed(const std::vector<Step>& steps) {
+    std::string out;
+    for (const Step& s : steps)
+      out += "(" + std::to_string(s.x) + ", " + std::to_string(s.z) + ") roof " + std::to_string(s.roof) + " eyes " +
+             std::to_string(s.eyes) + "\n";
+    return out;
+  }
+};
+
+// The route under the raised top (cells (45,26) and (46,26)) opens onto the walkway beside it and
+// onto the grass south of it; its row 25 is the mouth onto the top. A walker coming in from beside
+// the top walks under it, its eyes 5 over the route's floor; one coming up through the mouth walks
+// on the top, its eyes 5 over the top.
+TEST_F(BkwTunnelWalkRun, AWalkerGoesUnderTheTopFromBesideItAndOverItFromItsMouth) {
+  using kvl::test::first_hour::At;
+  // From the walkway's (48,26), turned a quarter to the west (left held 13 passes), forward: into
+  // the route under the top from the walkway's (47,26), and out of its far end.
+  {
+    const std::vector<Step> steps = Walk("beside", "363,285", {"--hold", "left@120-133", "--hold", "up@140-175"});
+    const auto under = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.x == 46 && s.z == 26; });
+    ASSERT_NE(under, steps.end()) << "the walker never came under the top from the walkway:\n" << Listed(steps);
+    EXPECT_EQ(under->roof, 0) << Listed(steps);
+    EXPECT_FLOAT_EQ(under->eyes, 5.0f) << Listed(steps);
+    ASSERT_NE(under + 1, steps.end()) << Listed(steps);
+    EXPECT_EQ((under + 1)->x, 45) << Listed(steps);
+    EXPECT_EQ((under + 1)->roof, 0) << Listed(steps);
+    EXPECT_FLOAT_EQ((under + 1)->eyes, 5.0f) << Listed(steps);
+  }
+  // From the grass's (45,28): backward (down) under the top and up through its mouth onto it, on
+  // to row 24, then forward (up) back over the top through its mouth, and down off it to the grass.
+  {
+    const std::vector<Step> steps = Walk("mouth", "250,215", {"--hold", "down@120-138", "--hold", "up@145-168"});
+    std::vector<Step> route;
+    for (const Step& s : steps)
+      if (s.x >= 45 && s.x <= 46 && s.z >= 25 && s.z <= 26) route.push_back(s);
+    ASSERT_EQ(route.size(), 4u) << Listed(steps);
+    // Under the top from the grass beside it, then up onto it at the mouth.
+    EXPECT_EQ(route[0].z, 26);
+    EXPECT_EQ(route[0].roof, 0) << Listed(steps);
+    EXPECT_FLOAT_EQ(route[0].eyes, 5.0f) << Listed(steps);
+    EXPECT_EQ(route[1].z, 25);
+    EXPECT_EQ(route[1].roof, 1) << Listed(steps);
+    EXPECT_FLOAT_EQ(route[1].eyes, 13.0f) << Listed(steps);
+    // Back from the mouth onto the same cell: over the top now.
+    EXPECT_EQ(route[3].z, 26);
+    EXPECT_EQ(route[3].roof, 1) << Listed(steps);
+    EXPECT_FLOAT_EQ(route[3].eyes, 13.0f) << Listed(steps);
+    ASSERT_NE(steps.back().z, 26) << Listed(steps);
+    EXPECT_EQ(steps.back().roof, 0) << Listed(steps);
+  }
+}
+
+// The same park whose Twister, as the world's rides may come, has a rider's seat (seat node 1) on
+// its roof and no camera node.
+class BkwSeatedRideRun : public BkwParkRun {
+ protected:
+  void AddToTheWorld(kvl::kit::GameData& world) override { kvl::kit::AddParkRiderSeatedTwister(world, "arabian"); }
+};
+
+// The park laid out as the first hour lays it; C takes up the camcorder and a click on the Twister's
+// roof takes the player on the ride, seated at its first seat.
+TEST_F(BkwSeatedRideRun, TheCamcorderRidesARideFromItsSeatWithoutACameraNode) {
+  using kvl::test::first_hour::At;
+  constexpr int kCamcorder = 150, kRoof = 160, kClick = 176, kEnd = 200;
+  std::vector<std::string> input = kvl::test::first_hour::IntoThePark();
+  const std::vector<std::string> park = kvl::test::first_hour::LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--move", At("120,140", kCamcorder - 6), "--key", At("c", kCamcorder), "--move",
+                             At("100,160", kCamcorder + 4), "--move", At("120,140", kRoof), "--click", At("120,140", kClick),
+                             "--move", At("300,300", kClick + 4)});
+  const kvl::test::ChildResult r = Play(kEnd, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  ASSERT_NE(log.find("debug: attraction " + std::to_string(kvl::kit::kParkFlatRide) + ": "), std::string::npos) << log;
+  EXPECT_NE(log.find("debug: riding ride "), std::string::npos) << "the click did not take the player on the Twister:\n"
+                                                                 << log;
 }
 
 // Where the map's record starts in the world's part of a saved stream: the one place from which

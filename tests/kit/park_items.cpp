@@ -1089,17 +1089,30 @@ void AddParkFence(GameData& data) {
   data.Put(folder + "textures:fence.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, kParkFenceColour)));
 }
 
-void AddParkSeatedTwister(GameData& data) {
+namespace {
+
+// The Twister with one tracked data node of the type on its roof (identifier 1).
+Mesh SeatedTwister(uint32_t type) {
   Mesh twister = TwisterModel();
   twister.Mini("seat", "Twister", {6, 4, 2});
   // A mark under the seat: the engine keeps the world place only of a data node with nodes below it.
   twister.Mini("mark", "seat");
   twister.FirstDataNode(3);  // after the three geometry nodes
   Embedded seat;
-  seat.flags = 0x1000 | 0x10;
+  seat.flags = type | 0x10;
   seat.identifier = 1;
   twister.AddEmbedded(seat);
-  data.Model("data:levels:jungle:Rides:Twister:Twister.md2", twister);
+  return twister;
+}
+
+}  // namespace
+
+void AddParkSeatedTwister(GameData& data) {
+  data.Model("data:levels:jungle:Rides:Twister:Twister.md2", SeatedTwister(0x1000));
+}
+
+void AddParkRiderSeatedTwister(GameData& data, const std::string& level) {
+  data.Model("data:levels:" + level + ":Rides:Twister:Twister.md2", SeatedTwister(0x80));
 }
 
 void AddParkWalkingTwister(GameData& data, bool ramp) {

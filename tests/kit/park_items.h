@@ -210,6 +210,9 @@ void AddParkFence(GameData& data);
 // stands on the roof at one end, in line with the top, and looks along the roof toward it. Only the
 // runs that ask for it have it, as the fence.
 void AddParkSeatedTwister(GameData& data);
+// The same seat as a rider's seat node (type 0x80, identifier 1) and no camera node, as the rides of
+// a converted world may come; in the level's own folder.
+void AddParkRiderSeatedTwister(GameData& data, const std::string& level);
 
 // The Twister with two walk nodes 4 units above its base: its riders walk from the first to the
 // second, stand there through the run and walk back off, their height taken from the ride's surface.
