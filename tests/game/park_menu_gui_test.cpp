@@ -38,16 +38,18 @@ std::vector<MenuLine> MenuLines(const std::string& log) {
   return lines;
 }
 
-// The menu is the interface's own whatever draws the picture: one renderer is enough.
-TEST(ParkMenu, EscapeOpensTheMenuOverAPausedParkAndEscapeAgainResumesIt) {
+// The kit's level played with `input` for `frames` passes after the park is up, on one renderer (the
+// menu and the panels are the interface's own whatever draws the picture): the run's log, or empty
+// when the run did not end well (the failure is recorded).
+std::string PlayedLog(int frames, const std::vector<std::string>& input) {
   kvl::test::TempDir dir;
   const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir / "data");
   fs::create_directories(dir / "home");
-  using kvl::test::At;
-  std::vector<std::string> args = {"--data",     data.string(), "--play",     "eur",        "--frames",
-                                   std::to_string(70 + kvl::test::kParkLater),   "--renderer", "opengl",
-                                   "--resolution", "640x480",   "--windowed", "--key",      "esc" + At(20),
-                                   "--key",      "esc" + At(40), "--key",      "esc" + At(60)};
+  std::vector<std::string> args = {"--data",     data.string(), "--play",
+                                   "eur",        "--frames",    std::to_string(frames + kvl::test::kParkLater),
+                                   "--renderer", "opengl",      "--resolution",
+                                   "640x480",    "--windowed"};
+  args.insert(args.end(), input.begin(), input.end());
   const std::vector<std::string> in = kvl::test::IntoThePark();
   args.insert(args.end(), in.begin(), in.end());
   const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
@@ -57,8 +59,14 @@ TEST(ParkMenu, EscapeOpensTheMenuOverAPausedParkAndEscapeAgainResumesIt) {
                                                         {"XDG_DATA_HOME", (dir / "xdg").string()},
                                                         {"KVL_GAME_DIR", ""}},
                                                        180);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string log = kvl::test::ReadFile(dir / "data" / "logs" / "launcher.log");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.exitCode == 0 ? kvl::test::ReadFile(data / "logs" / "launcher.log") : std::string();
+}
+
+TEST(ParkMenu, EscapeOpensTheMenuOverAPausedParkAndEscapeAgainResumesIt) {
+  using kvl::test::At;
+  const std::string log = PlayedLog(70, {"--key", "esc" + At(20), "--key", "esc" + At(40), "--key", "esc" + At(60)});
+  ASSERT_FALSE(log.empty());
   const std::vector<MenuLine> lines = MenuLines(log);
   ASSERT_EQ(lines.size(), 3u) << log;
   EXPECT_EQ(lines[0].what, "up");
@@ -73,25 +81,9 @@ TEST(ParkMenu, EscapeOpensTheMenuOverAPausedParkAndEscapeAgainResumesIt) {
 // and resume lines tell the same turn and the same time on the advisor's clock (which times its
 // speech), and the park went on after it.
 TEST(ParkMenu, ThePauseKeyStopsTheParkAndTheAdvisorUntilItIsPressedAgain) {
-  kvl::test::TempDir dir;
-  const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir / "data");
-  fs::create_directories(dir / "home");
   using kvl::test::At;
-  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",    "--frames",
-                                   std::to_string(80 + kvl::test::kParkLater),    "--renderer", "opengl",
-                                   "--resolution", "640x480",     "--windowed", "--move", "320,300" + At(10),
-                                   "--key",        "p" + At(20),  "--key",      "p" + At(50)};
-  const std::vector<std::string> in = kvl::test::IntoThePark();
-  args.insert(args.end(), in.begin(), in.end());
-  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                       {{"KVL_FIXED_CLOCK", "31000"},
-                                                        {"SDL_AUDIO_DRIVER", "dummy"},
-                                                        {"HOME", (dir / "home").string()},
-                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                        {"KVL_GAME_DIR", ""}},
-                                                       180);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string log = kvl::test::ReadFile(dir / "data" / "logs" / "launcher.log");
+  const std::string log = PlayedLog(80, {"--move", "320,300" + At(10), "--key", "p" + At(20), "--key", "p" + At(50)});
+  ASSERT_FALSE(log.empty());
   auto numbers = [&](const std::string& head) {
     const size_t at = log.find(head);
     unsigned turn = 0;
@@ -140,24 +132,10 @@ TEST(ParkMenu, TheStaffLocatorAskedForWhileItsTabSlidesInLetsEscapeReachTheMenu)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    kvl::test::TempDir dir;
-    const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir / "data");
-    fs::create_directories(dir / "home");
-    std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",    "--frames",
-                                     std::to_string(110 + kvl::test::kParkLater),   "--renderer", "opengl",
-                                     "--resolution", "640x480",     "--windowed", "--move", "320,300" + At(10)};
-    args.insert(args.end(), c.keys.begin(), c.keys.end());
-    const std::vector<std::string> in = kvl::test::IntoThePark();
-    args.insert(args.end(), in.begin(), in.end());
-    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                         {{"KVL_FIXED_CLOCK", "31000"},
-                                                          {"SDL_AUDIO_DRIVER", "dummy"},
-                                                          {"HOME", (dir / "home").string()},
-                                                          {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                          {"KVL_GAME_DIR", ""}},
-                                                         180);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string log = kvl::test::ReadFile(dir / "data" / "logs" / "launcher.log");
+    std::vector<std::string> input = {"--move", "320,300" + At(10)};
+    input.insert(input.end(), c.keys.begin(), c.keys.end());
+    const std::string log = PlayedLog(110, input);
+    ASSERT_FALSE(log.empty());
     std::vector<std::string> menu;
     for (const MenuLine& line : MenuLines(log)) menu.push_back(line.what);
     EXPECT_EQ(menu, c.menu) << log;
