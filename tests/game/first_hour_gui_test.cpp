@@ -1517,9 +1517,7 @@ TEST_F(FirstHour, TheOptionsPanelSendsTheAdvisorAwayAndSetsTheParkAside) {
 // asks the main menu to start again: the park comes back with its starting cash, not as it was
 // entered the second time.
 TEST_F(FirstHour, StartAgainBringsBackTheParkAsItBegan) {
-  std::vector<std::string> first = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  first.insert(first.end(), build.begin(), build.end());
+  std::vector<std::string> first = IntoTheLaidOutPark();
   first.insert(first.end(), {"--close", "146", "--click", kBoxOk + "@153"});
   const kvl::test::ChildResult played = Play(170, first);
   ASSERT_EQ(played.exitCode, 0) << played.err;
@@ -1549,9 +1547,7 @@ TEST_F(FirstHour, StartAgainBringsBackTheParkAsItBegan) {
 // frames after it is built show the top at many places.
 TEST_F(FirstHour, ABuiltRidesModelMovesWhileTheParkRuns) {
   constexpr int kFrom = kParkBuilt + 4, kEnd = kFrom + 40;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   const kvl::test::ChildResult r = Play(kEnd, input, "moving");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "moving", kFrom, kEnd);
@@ -1581,9 +1577,7 @@ TEST_F(FirstHour, ABuiltRidesModelMovesWhileTheParkRuns) {
 // taking up).
 TEST_F(FirstHour, ASoldRidePaysBackWhatItIsWorth) {
   constexpr int kPanel = 150, kErase = 160, kOk = 166, kEnd = 180;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   input.insert(input.end(), {"--move", "80,140@" + std::to_string(kPanel - 4), "--click", "80,140@" + std::to_string(kPanel),
                              "--move", kRideErase + "@" + std::to_string(kErase - 4), "--click",
                              kRideErase + "@" + std::to_string(kErase), "--click", kBoxOk + "@" + std::to_string(kOk),
@@ -1607,9 +1601,7 @@ TEST_F(FirstHour, ASoldRidePaysBackWhatItIsWorth) {
 // (no tool up) takes it up: the cell's path, left of the second ride's roof, turns to grass.
 TEST_F(FirstHour, ASoldRidesExitPathBesideAnotherRidesEntranceCanBeTakenUp) {
   constexpr int kPanel = 210, kErase = 220, kOk = 226, kBackspace = 246, kEnd = 262;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   input.insert(input.end(), {"--key", "b@180", "--move", "340,166@182", "--click", "340,166@184", "--move", "206,115@187",
                              "--click", "206,115@190", "--move", "180,50@193", "--click", "180,50@196", "--move",
@@ -1785,9 +1777,7 @@ TEST_F(FirstHour, TheEntertainersSecondActPlaysOnlyWithItsModOn) {
 // placing flashes the ride for a pass; the specks are counted from the pass after).
 TEST_F(FirstHour, ABuiltRidesParticleEffectIsDrawn) {
   constexpr int kPlaced = 120, kRisen = 124, kEnd = 140;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   const kvl::test::ChildResult r = Play(kEnd, input, "specks");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto specks = [&](const fs::path& frame) {
@@ -1872,9 +1862,7 @@ TEST_F(FirstHour, ACoasterLayoutReplaysToTheSameCoaster) {
   // The loop's fourth pylon is moved to from pass 297; the detour goes in before it.
   constexpr int kDetour = 297, kLater = 12;
   constexpr unsigned kStationBraces = 3;  // one on each of the station's three pylons
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   const std::vector<std::string> coaster = Shifted(BuildTheCoaster(), kDetour, kLater);
   input.insert(input.end(), coaster.begin(), coaster.end());
@@ -1947,9 +1935,7 @@ TEST_F(FirstHour, TheLayoutKeysTellTheLogWhenTheyFail) {
 // invalid. (The closed loop of the layout run above counts none.)
 TEST_F(FirstHour, ACoasterTrackThatCrossesItselfIsMarkedInvalid) {
   constexpr int kTurn = 297;  // where the month's loop moves on to its fourth pylon
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   BuildTheCoasterBefore(input, kTurn);
   // (48,33), (49,30), (44,30) and (40,33) in the walked view.
@@ -1989,9 +1975,7 @@ TEST_F(FirstHour, ACoasterWithTooLongATrainIsRefused) {
   }
   ASSERT_GT(edited, 0);
   constexpr int kAfterStation = 212;  // the station is put down at pass 210
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   BuildTheCoasterBefore(input, kAfterStation);
   input.insert(input.end(), {"--move", At("320,300", kAfterStation)});
@@ -2012,9 +1996,7 @@ TEST_F(FirstHour, ACoasterWithTooLongATrainIsRefused) {
 // station is bought there is none.
 TEST_F(FirstHour, APylonTooNearTheLastIsRefused) {
   constexpr int kTurn = 297;  // where the month's loop moves on to its fourth pylon
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   BuildTheCoasterBefore(input, kTurn);
   int pass = kTurn;
@@ -2089,9 +2071,7 @@ constexpr int kFountainPanel = 284, kFeaturesList = 304, kUpgradePanel = 326, kH
 const std::string kWheelRow = "340,181", kFountainRow = "340,167", kRoomRow = "340,181", kWheelAt = "490,75",
                   kFountainAt = "407,75", kRoomAt = "250,75", kWheelCell = "470,90";
 std::vector<std::string> TheParksEvents() {
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   const auto at = [](const std::string& what, int pass) { return what + "@" + std::to_string(pass); };
   const auto span = [](const char* what, int from, int to) {
     return std::string(what) + "@" + std::to_string(from) + "-" + std::to_string(to);
@@ -2271,9 +2251,7 @@ bool ReadStaffWork(const std::string& log, StaffWork* w) {
 TEST_F(FirstHour, AnUpgradeRowWithoutAPriceShowsNone) {
   WriteThePark(kvl::kit::PlayablePark());
   constexpr int kPanel = 168, kList = kPanel + 12, kOrder = kList + 12, kAgain = kOrder + 12, kEnd = kAgain + 12;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   const std::pair<const char*, int> clicks[] = {{"80,140", kPanel}, {"421,274", kList}, {"270,142", kOrder}, {"421,274", kAgain}};
   for (const auto& [where, pass] : clicks)
     input.insert(input.end(), {"--move", At(where, pass - 3), "--click", At(where, pass), "--move", At("300,300", pass + 2)});
@@ -2317,9 +2295,7 @@ TEST_F(FirstHour, TheUpgradeListLeavesOutAPreviewType) {
   kvl::kit::AddRideItem(kit, "data:levels:jungle:Rides", preview);
   WriteThePark(kit);
   constexpr int kPanel = 168, kList = kPanel + 12, kEnd = kList + 12;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   for (const auto& [where, pass] : {std::pair<const char*, int>{"80,140", kPanel}, {"421,274", kList}})
     input.insert(input.end(), {"--move", At(where, pass - 3), "--click", At(where, pass), "--move", At("300,300", pass + 2)});
   ASSERT_EQ(Play(kEnd, input, "upgrade").exitCode, 0) << log_;
@@ -2339,9 +2315,7 @@ TEST_F(FirstHour, TheUpgradeListLeavesOutAPreviewType) {
 // let off.
 TEST_F(FirstHour, AnAttractionAwaitingItsUpgradeEmptiesItsQueueBeforeLettingARiderOff) {
   constexpr int kOpen = 180, kPanel = 662, kOrder = kPanel + 24, kEnd = kOrder + 90;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
                              At("o", kOpen)});
@@ -2459,9 +2433,7 @@ TEST_F(FirstHour, TheAdvisorsMouthFollowsHisLipFile) {
 // main panel's right edge (439 of the 2048 units across) and whole on the screen.
 TEST_F(FirstHour, TheCoasterEditorsPanelSlidesOut) {
   constexpr int kEditor = 266, kEnd = 300;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   BuildTheCoasterBefore(input, kEditor + 1);
   input.insert(input.end(), {"--move", At("320,120", kEditor + 4)});
@@ -2706,9 +2678,7 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::HandymanWorkSam(kit.Sam("data:levels:jungle:Standard.sam"));
   WriteThePark(kit);
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   BuyTheBurgerShop(input);
   input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("491,77", kToilet + 2), "--click",
@@ -2753,9 +2723,7 @@ TEST_F(FirstHour, AToiletGetsDirtyAndAHandymanCleansIt) {
 TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
   constexpr int kToilet = 178, kPanel = 206, kHeld = 216, kEnd = 250;
   WriteThePark(kvl::kit::PlayablePark());
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   input.insert(input.end(), {"--key", At("b", kToilet), "--move", At("491,77", kToilet + 2), "--click",
                              At("491,77", kToilet + 4), "--move", At("340,166", kToilet + 6), "--click",
@@ -2783,9 +2751,7 @@ TEST_F(FirstHour, AToggleHeldAcrossItsPanelsRefreshStillTogglesOnRelease) {
 TEST_F(FirstHour, AToggledButtonsHelpNamesWhatItDoesNow) {
   constexpr int kPanel = 180, kRest = 186, kClick = 200, kEnd = 220;
   WriteThePark(kvl::kit::PlayablePark());
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   input.insert(input.end(), {"--move", At("80,140", kPanel - 4), "--click", At("80,140", kPanel), "--move",
                              At("300,300", kPanel + 3), "--move", At("479,272", kRest), "--dump-every", "2", "--click",
@@ -3263,9 +3229,7 @@ TEST_F(FirstHour, AFlyingRidesCarIsStillThereWhenTheParkIsLoaded) {
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::AddParkFlyingTwister(kit);
   WriteThePark(kit);
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
                              At("o", kOpen)});
@@ -3511,9 +3475,7 @@ TEST_F(FirstHour, AMovedPylonAndADeletedRunReplayToTheSameCoaster) {
     int x0, y0, x1, y1;
   };
   constexpr Area kMovedFooting{40, 104, 86, 131}, kDeletedFooting{170, 37, 207, 58};
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   BuildTheCoasterBefore(input, 346);  // the track closed and its hill lifted
   input.insert(input.end(),
@@ -3605,9 +3567,7 @@ int CoasterButtonFrame(const kvl::test::FrameShot& f, int window) {
 // The first hour's park with its coaster built and closed by pass `loopClosed`, the pointer moved off
 // the track after it: where the coaster tools' runs take up a tool.
 std::vector<std::string> TheCoasterClosedBefore(int loopClosed) {
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   JoinTheRidesExit(input);
   BuildTheCoasterBefore(input, loopClosed);
   input.insert(input.end(), {"--move", At("320,300", loopClosed + 2)});
@@ -3761,9 +3721,7 @@ TEST_F(FirstHour, PathsAndQueuesShowTheirPreviewBeforeTheyAreLaid) {
 // the picture shows it; a square at the ground there would lie hidden under the roof.
 TEST_F(FirstHour, APathsPreviewOverARidesFarCellStandsOnItsRoof) {
   constexpr int kStart = 152, kRest = 166, kEnd = 182;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   input.insert(input.end(), {"--move", At("200,140", kStart - 2), "--click", At("200,140", kStart), "--move",
                              At("135,140", kStart + 4), "--dump-every", "2"});
   ASSERT_EQ(Play(kEnd, input, "roof").exitCode, 0) << log_;
@@ -3790,9 +3748,7 @@ TEST_F(FirstHour, APathLaidOverTheQueuesEndIsHeardJoiningIt) {
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::AddQueueJoinSound(kit);
   WriteThePark(kit);
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   // A path from the grass east of the avenue (54,24) along it to (42,24).
   input.insert(input.end(), {"--move", At("565,50", kPathStart - 2), "--click", At("565,50", kPathStart), "--move",
                              At("170,50", kLaid - 3), "--click", At("170,50", kLaid), "--move",
@@ -3823,9 +3779,7 @@ TEST_F(FirstHour, TheFenceStandsAndTheCamcorderTakesARideFromAnyCellOfIt) {
   kvl::kit::AddParkFence(kit);
   kvl::kit::AddParkSeatedTwister(kit);
   WriteThePark(kit);
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   input.insert(input.end(), {"--dump-every", "2", "--move", At("120,140", kPointed), "--key", At("c", kCamcorder),
                              "--move", At("100,160", kCamcorder + 4), "--move", At("120,140", kRoof), "--click",
                              At("120,140", kClick), "--move", At("300,300", kClick + 4)});
@@ -3881,9 +3835,7 @@ TEST_F(FirstHour, ARidersScrollingMovesTheParkViewTheyComeBackTo) {
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
   kvl::kit::AddParkSeatedTwister(kit);
   WriteThePark(kit);
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> park = LayOutThePark();
-  input.insert(input.end(), park.begin(), park.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   input.insert(input.end(), {"--move", At("120,140", kPointed), "--key", At("c", kCamcorder), "--move",
                              At("100,160", kCamcorder + 4), "--move", At("120,140", kRoof), "--click",
                              At("120,140", kClick), "--move", At("300,300", kClick + 4), "--hold",
@@ -3946,9 +3898,7 @@ TEST_F(FirstHour, RidersWalkOnTheRidesSurface) {
 // it come out brighter and redder-bluer, and nothing comes out darker.
 TEST_F(FirstHour, ARidesLampLightsItsTop) {
   constexpr int kFrom = kParkBuilt + 4, kEnd = kFrom + 24;
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   ASSERT_EQ(Play(kEnd, input, "plain").exitCode, 0) << log_;
   const std::vector<fs::path> plain = FramesBetween(log_, dir_ / "plain", kFrom, kEnd);
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
@@ -4110,9 +4060,7 @@ TEST_F(FirstHour, AnEntertainersCostumeBeyondHisSetIsNoOtherKindsLook) {
 // module's header word; the object list's tag of its first script) and each loaded by a fresh start
 // through the load panel: the load fails, and the log says why.
 TEST_F(FirstHour, ADamagedRideScriptModuleSaysWhyItDoesNotLoad) {
-  std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> build = LayOutThePark();
-  input.insert(input.end(), build.begin(), build.end());
+  std::vector<std::string> input = IntoTheLaidOutPark();
   input.insert(input.end(), {"--key", "esc@146", "--click", kMenuSave + "@149", "--type", "1357@151", "--click",
                              kSaveOk + "@161"});
   ASSERT_EQ(Play(170, input).exitCode, 0) << log_;

@@ -54,6 +54,14 @@ inline std::vector<std::string> LayOutThePark() {
           // Escape puts the path tool down.
           "--move", "320,300@" + std::to_string(kParkBuilt), "--key", "esc@142"};
 }
+// The way into the park followed by its laying out: where most runs begin.
+inline std::vector<std::string> IntoTheLaidOutPark() {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> park = LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  return input;
+}
+
 inline std::vector<std::string> BuildThePark() {
   std::vector<std::string> input = LayOutThePark();
   input.insert(input.end(),
