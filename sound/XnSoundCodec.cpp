@@ -184,6 +184,12 @@ int32_t _XnSoundCodecLoop::GetDataChunk(void* buffer, int32_t n, int32_t& got, b
   return 0;
 }
 
+uint32_t _CS__XnSoundCodecLoop::Destruct(bool freeThis) {
+  const uint32_t freed = XnSoundCache<_XnSoundCodecLoop>::ClearCache();
+  if (freeThis) delete this;
+  return freed;
+}
+
 // ---- sample callback ----
 
 namespace {
@@ -213,6 +219,26 @@ bool _XnSoundSampleCallback::CallsBackIn(XnSoundSamplePipe* pipe) {
   return false;
 }
 
+bool _XnSoundSampleCallback::GetNextSample(uint32_t bytes) {
+  XnSoundSamplePipe* ended = mAttached;
+  if (!ended) return false;
+  XnSoundSampleCodec* codec = dynamic_cast<XnSoundSampleCodec*>(ended);
+  if (!codec)
+    if (XnSoundSPCodec* sp = dynamic_cast<XnSoundSPCodec*>(ended))
+      codec = dynamic_cast<XnSoundSampleCodec*>(sp->GetCodec());
+  const uint8_t format =
+      codec ? codec->GetSampleFormat() : static_cast<uint8_t>(kFormat16Bit | kFormatStereo | kFormat22k);
+  // The ended chain hangs nowhere while the callback may attach the next sample here.
+  mAttached = nullptr;
+  _XnSoundSampleCallback* previous = tCurrentCallback;
+  tCurrentCallback = this;
+  if (mCallback) mCallback->SoundCallback(mHandle, mUserData);
+  tCurrentCallback = previous;
+  ended->Release();
+  if (!mAttached) Attatch(new XnTimerCodec(format, bytes));
+  return true;
+}
+
 int32_t _XnSoundSampleCallback::GetDataChunk(void* buffer, int32_t n, int32_t& got, bool) {
   if (!mAttached) return 1;
   got = 0;
@@ -227,23 +253,7 @@ int32_t _XnSoundSampleCallback::GetDataChunk(void* buffer, int32_t n, int32_t& g
     int32_t piece = 0;
     const int32_t r = mAttached->GetDataChunk(static_cast<uint8_t*>(buffer) + got, n - got, piece, true);
     if (piece < 0) piece = 0;
-    if (r == 1) {
-      const int32_t before = got;
-      XnSoundSamplePipe* ended = mAttached;
-      XnSoundSampleCodec* codec = dynamic_cast<XnSoundSampleCodec*>(ended);
-      if (!codec)
-        if (XnSoundSPCodec* sp = dynamic_cast<XnSoundSPCodec*>(ended)) codec = dynamic_cast<XnSoundSampleCodec*>(sp->GetCodec());
-      const uint8_t format = codec ? codec->GetSampleFormat() : static_cast<uint8_t>(kFormat16Bit | kFormatStereo | kFormat22k);
-      // The ended chain hangs nowhere while the callback may attach the next sample here.
-      mAttached = nullptr;
-            _XnSoundSampleCallback* previous = tCurrentCallback;
-      tCurrentCallback = this;
-      if (mCallback) mCallback->SoundCallback(mHandle, mUserData);
-      tCurrentCallback = previous;
-      ended->Release();
-      if (!mAttached) Attatch(new XnTimerCodec(format, static_cast<uint32_t>(before + piece)));
-      completed = true;
-    }
+    if (r == 1) completed |= GetNextSample(static_cast<uint32_t>(got + piece));
     got += piece;
   }
   --tDepth;

@@ -112,6 +112,15 @@ class _XnSoundCodecLoop : public XnSoundSPCodec {
   int32_t GetDataChunk(void* buffer, int32_t n, int32_t& got, bool immediate) override;
 };
 
+// The loop codec's clean-up object: gives the spare loop codecs of its cache back to the heap.
+class _CS__XnSoundCodecLoop {
+ public:
+  virtual ~_CS__XnSoundCodecLoop() = default;
+  // Clears the cache, then deletes this object as well when freeThis is set (it must then have come
+  // from new). Answers how many spares were given back.
+  uint32_t Destruct(bool freeThis);
+};
+
 // Calls the sound callback when its codec ends, so that the next sample follows without a gap.
 class _XnSoundSampleCallback : public XnSoundUserCallback {
  public:
@@ -120,6 +129,10 @@ class _XnSoundSampleCallback : public XnSoundUserCallback {
   int32_t SetInfo(XnSoundSampleInfo& info) override;
   void GetInfo(XnSoundSampleInfo& info) override;
   int32_t GetDataChunk(void* buffer, int32_t n, int32_t& got, bool immediate) override;
+  // Ends the attached chain: the sound callback runs and may attach the next sample here; when it
+  // attaches none, silence in the ended sample's format follows until the given bytes (and the
+  // usual slack) have had time to play. false, with nothing done, when nothing is attached.
+  bool GetNextSample(uint32_t bytes);
   // Whether this thread runs the sound callback of a callback pipe in the given pipe's chain.
   static bool CallsBackIn(XnSoundSamplePipe* pipe);
   // Depth of nested callback pulls on this thread.

@@ -306,9 +306,13 @@ int32_t WadNameTree::Initialise(CFile& file, bool namesBlock) {
   }
   NameArea names;
   if (!namesBlock && !names.Load(file, table.get(), count, uint64_t(fileSize))) return -1;
-  // A name without a separator lies in the folder of the nearest earlier name that had one: writers
-  // store a folder's members after its first by their file names alone.
+  // A name without a separator is a member of the root, unless its stored hash says otherwise:
+  // writers that store a folder's members after its first by their file names alone hash each by
+  // its whole name, so a bare name whose hash is that of the nearest earlier folder's path, a
+  // backslash and itself lies in that folder. Where that hash and its own name's are equal the folder
+  // wins: those writers put their root members first, and archives they wrote must open whole.
   DirNode* current = m_root;
+  std::string currentPath;  // the folder's path with backslashes, as names are hashed
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* entry = table.get() + uint64_t{i} * kWadEntrySize;
     const uint32_t hash = Le32(entry);
@@ -345,8 +349,13 @@ int32_t WadNameTree::Initialise(CFile& file, bool namesBlock) {
     if (split) {
       *split = 0;
       entryName = split + 1;
+      currentPath = name;
+      for (char& c : currentPath)
+        if (IsSeparator(c)) c = '\\';
       folder = *name ? m_root->FindOrAddSubdir(name, m_dirs, namesBlock) : m_root;
       current = folder;
+    } else if (current == m_root || hash != WadNameHash((currentPath + '\\' + entryName).c_str())) {
+      folder = m_root;
     }
     FileNode* node = m_files.Alloc();
     node->ownsName = !namesBlock;

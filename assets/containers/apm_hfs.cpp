@@ -294,7 +294,9 @@ bool HfsSource::LoadCatalog(const std::vector<uint8_t>& catalog, std::string& er
     std::vector<uint32_t> above;  // the folders met on the way up
     bool loops = false;
     for (int walkedUp = 0; parent != 1 && parent != 2; ++walkedUp) {
-      // A folder whose parents lead back to itself would be walked round without end.
+      // A folder met twice on the way up closes a loop. The folder bound below would end the walk
+      // too, but by failing the whole volume; caught here, the loop costs only its own files, which
+      // the import names, and the rest of the volume is listed.
       if (std::find(above.begin(), above.end(), parent) != above.end()) {
         loops = true;
         break;

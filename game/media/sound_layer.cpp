@@ -79,7 +79,15 @@ int32_t SOUND_Init(const char* path, int32_t wanted, int32_t quality) {
   gSoundWanted = wanted;
   if (wanted == 0) return 0;
   if (gSoundSystemOn == 1) return 0;  // "SOUND: Tried to initialise sound system twice !"
+  // Every category a former run registered died with its audio system: none of its numbers may
+  // reach the new one. The island list is given back rather than dropped.
   std::memset(gSoundBanks, 0, sizeof gSoundBanks);
+  gAdvisorThemeSoundBank = 0;
+  gLocalParkMusicBank = 0;
+  gLobbyThunderBank = 0;
+  SOUND_Free(gLobbyIslandSounds);
+  gLobbyIslandSounds = nullptr;
+  gLobbyIslandSoundCount = 0;
   gSoundAllocations = 0;
   std::memset(&gSoundSettings, 0, sizeof gSoundSettings);
   const CAudioConfig config{quality / 100.0, SOUND_StartChannels(quality)};

@@ -120,13 +120,20 @@ uint32_t CPausableFixedTime::ReadPausableFixedTime() {
 }
 
 namespace {
+// A captured reading that does not move whole is said in the log: it fails the whole save or load,
+// and this line tells which module stopped it.
 int WriteWord(void* file, int32_t value) {
   int32_t written = 0;
-  return QdFile_Write(file, &value, sizeof value, &written) && written == static_cast<int32_t>(sizeof value) ? 1 : 0;
+  if (QdFile_Write(file, &value, sizeof value, &written) && written == static_cast<int32_t>(sizeof value)) return 1;
+  KellsUtilities::UDebug("write failed");
+  return 0;
 }
 int ReadWord(void* file, int32_t& value) {
   int32_t word = 0, read = 0;
-  if (!QdFile_Read(file, &word, sizeof word, &read) || read != static_cast<int32_t>(sizeof word)) return 0;
+  if (!QdFile_Read(file, &word, sizeof word, &read) || read != static_cast<int32_t>(sizeof word)) {
+    KellsUtilities::UDebug("read failed");
+    return 0;
+  }
   value = word;
   return 1;
 }

@@ -8,6 +8,8 @@
 #include "host/kells_core.h"
 #include "sound/XnSoundChannel.h"
 #include "sound/XnSoundCodec.h"
+#include "studio/FileSystem.h"
+#include "studio/QdTime.h"
 #include "tests/host/fresh_process.h"
 
 namespace {
@@ -150,6 +152,86 @@ TEST(CallbackPipe, ChainsSamplesBackToBack) {
   Yield(1);
   EXPECT_EQ(channel.GetDataChunk(out.data(), 1000, got, false), 1);
   EXPECT_EQ(channel.GetAttached(), nullptr);
+}
+
+// The completion on its own: the callback runs as this thread's current one, the ended chain is
+// given back, and without a next sample silence in the ended sample's format lasts the bytes given.
+TEST(CallbackPipe, NextSampleOnItsOwn) {
+  if (kvl::test::RanInFreshProcess({{"KVL_FIXED_CLOCK", kStep}})) return;
+  std::vector<uint8_t> a = Pattern(100, 6), b = Pattern(50, 7);
+  XnRefRelease bank;
+  Chainer chainer;
+  bool inside = false;
+  uint32_t handleSeen = 0;
+  auto* top = new XnSoundSamplePipe;
+  chainer.top = top;
+  auto* callback = new _XnSoundSampleCallback(&chainer);
+  top->Attatch(callback);
+  callback->SetHandle(9);
+  chainer.during = [&] {
+    inside = _XnSoundSampleCallback::CallsBackIn(top);
+    handleSeen = callback->GetHandle();
+  };
+
+  EXPECT_FALSE(callback->GetNextSample(1000)) << "nothing attached: nothing ends";
+  EXPECT_EQ(chainer.calls, 0);
+
+  auto* first = new _XnSoundSampleWAV(Header(100, 11025, 8, false), &bank);
+  first->SetDataStart(a.data());
+  callback->Attatch(first);
+  EXPECT_EQ(bank.m_refCount, 2);
+  EXPECT_TRUE(callback->GetNextSample(1000));
+  EXPECT_EQ(chainer.calls, 1);
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(handleSeen, 9u);
+  EXPECT_FALSE(_XnSoundSampleCallback::CallsBackIn(top)) << "no callback runs once it returned";
+  EXPECT_EQ(bank.m_refCount, 1) << "the ended sample was given back";
+  auto* timer = dynamic_cast<XnTimerCodec*>(callback->GetAttached());
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->GetSampleFormat(), kFormat8Bit | kFormat11k | kFormatMono);
+  // 1000 + 4608 bytes of 8-bit mono at 11025 Hz play in 508 ms; 200 more follow.
+  EXPECT_EQ(timer->Timed() - QdTime_GetClock(), 708u);
+
+  // A callback that chains a sample: it is what plays next, and no timer is made.
+  chainer.next.push_back(Wav(Header(50, 22050, 16, true), b));
+  XnSoundSamplePipe* chained = chainer.next.front();
+  EXPECT_TRUE(callback->GetNextSample(0));
+  EXPECT_EQ(chainer.calls, 2);
+  EXPECT_EQ(callback->GetAttached(), chained);
+  top->Release();
+}
+
+// The loop codec's clean-up object empties that class's cache alone, and frees itself when asked.
+TEST(CodecLoopCleanUp, ClearsTheLoopCacheAndFreesItselfWhenAsked) {
+  std::vector<_XnSoundCodecLoop*> loops;
+  for (int i = 0; i < 3; ++i) loops.push_back(new _XnSoundCodecLoop);
+  for (_XnSoundCodecLoop* loop : loops) loop->Release();
+  std::vector<uint8_t> data(4);
+  Wav(Header(4, 22050, 8, false), data)->Release();
+  const uint32_t wavSpares = XnSoundCache<_XnSoundSampleWAV>::Counts().mCurrent;
+  ASSERT_GE(XnSoundCache<_XnSoundCodecLoop>::Counts().mCurrent, 3u);
+  ASSERT_GE(wavSpares, 1u);
+
+  _CS__XnSoundCodecLoop kept;
+  EXPECT_GE(kept.Destruct(false), 3u);
+  EXPECT_EQ(XnSoundCache<_XnSoundCodecLoop>::Counts().mCurrent, 0u);
+  EXPECT_EQ(XnSoundCache<_XnSoundCodecLoop>::Counts().mFirst, nullptr);
+  EXPECT_EQ(XnSoundCache<_XnSoundSampleWAV>::Counts().mCurrent, wavSpares) << "other caches stay";
+  EXPECT_EQ(kept.Destruct(false), 0u);
+
+  // A loop made now comes from the heap, and given back it rests in the cache again.
+  (new _XnSoundCodecLoop)->Release();
+  EXPECT_EQ(XnSoundCache<_XnSoundCodecLoop>::Counts().mCurrent, 1u);
+
+  struct Watched : _CS__XnSoundCodecLoop {
+    bool* gone;
+    explicit Watched(bool* g) : gone(g) {}
+    ~Watched() override { *gone = true; }
+  };
+  bool gone = false;
+  EXPECT_EQ((new Watched(&gone))->Destruct(true), 1u);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(XnSoundCache<_XnSoundCodecLoop>::Counts().mCurrent, 0u);
 }
 
 TEST(CallbackPipe, DepthAndCallsBackIn) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/bkw_copy/bkw_wad.h"
 #include "studio/CRefpack.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
@@ -74,7 +75,7 @@ TEST(WadHash, Vectors) {
 
 TEST_F(WadTest, LookupsThroughAnySeparatorAndCaseInEveryVersion) {
   for (uint32_t version : {0u, 1u, 2u}) {
-    Write("data/x.wad", BuildWad({{"top.txt", "top"}, {"Levels\\Park.sam", "PARK"}}, version));
+    Write("data/x.wad", BuildWad({{"Levels\\Park.sam", "PARK"}, {"top.txt", "top"}}, version));
     for (const char* name : {"levels/park.sam", "LEVELS:PARK.SAM", "/levels/park.sam/", "levels\\Park.SAM"}) {
       CWadFile file;
       ASSERT_EQ(file.Open(name, "data:x.wad"), 0) << name << " v" << version;
@@ -87,7 +88,7 @@ TEST_F(WadTest, LookupsThroughAnySeparatorAndCaseInEveryVersion) {
 }
 
 TEST_F(WadTest, StoredHashRuleFolderOrderAndMasks) {
-  Write("x.wad", BuildWad({{"b", "2"}, {"a\\x", "1"}, {"a\\y.dat", "3", 0, 0, 12345u}, {"c\\z", "4"}}));
+  Write("x.wad", BuildWad({{"a\\x", "1"}, {"b", "2"}, {"a\\y.dat", "3", 0, 0, 12345u}, {"c\\z", "4"}}));
   CWadFileStorage storage;
   ASSERT_EQ(storage.Open("x.wad", 0), 0);
   EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"c/", "a/", "b"}));
@@ -131,6 +132,57 @@ TEST_F(WadTest, BareNamesBelongToTheFolderOfTheNearestEarlierPath) {
     EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"gokarts/", "top"}));
     EXPECT_EQ(Names(storage, "gokarts:*"), (std::vector<std::string>{"gokarts:deep/", "gokarts:a.md2", "gokarts:b.md2"}));
   }
+}
+
+// A bare name after a folder's member: its stored hash tells a root member (hashed by its own name)
+// from a folder member stored by its file name alone (hashed by its whole path). A hash that fits
+// neither leaves it in the root, listed but never found by name.
+TEST_F(WadTest, BareNamesAfterAFolderMemberGoWhereTheirHashSays) {
+  for (uint32_t version : {0u, 1u, 2u}) {
+    Write("data/m.wad", BuildWad({{"a\\x", "1"},
+                                  {"b", "2"},
+                                  {"a\\y", "3"},
+                                  {"w", "4", 0, 0, WadNameHash("a\\w")},
+                                  {"q", "5", 0, 0, 777u},
+                                  {"sub\\deep\\v", "6"},
+                                  {"Top", "7"},
+                                  {"u", "8", 0, 0, WadNameHash("SUB\\DEEP\\U")}},
+                                 version));
+    for (const auto& [name, bytes] : std::vector<std::pair<const char*, const char*>>{
+             {"b", "2"}, {"a\\x", "1"}, {"a/y", "3"}, {"a:w", "4"}, {"top", "7"}, {"sub/deep/u", "8"}}) {
+      CWadFile file;
+      ASSERT_EQ(file.Open(name, "data:m.wad"), 0) << name << " v" << version;
+      EXPECT_EQ(ReadAll(file), bytes) << name << " v" << version;
+    }
+    for (const char* name : {"a/b", "w", "q", "a/q", "u", "sub/deep/top"}) {
+      CWadFile file;
+      EXPECT_EQ(file.Open(name, "data:m.wad"), -1) << name << " v" << version;
+    }
+    CWadFileStorage storage;
+    ASSERT_EQ(storage.Open("data/m.wad", 0), 0);
+    EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"sub/", "a/", "b", "q", "top"})) << version;
+    EXPECT_EQ(Names(storage, "a\\*"), (std::vector<std::string>{"a:x", "a:y", "a:w"})) << version;
+    EXPECT_EQ(Names(storage, "sub\\deep\\*"), (std::vector<std::string>{"sub\\deep:v", "sub\\deep:u"})) << version;
+  }
+}
+
+// What the world converter writes opens member by member here, a member whose file name and whole
+// path hash alike (ab\\17ox) among them.
+TEST_F(WadTest, ConvertedWorldArchivesOpenByEveryMembersPath) {
+  ASSERT_EQ(WadNameHash("ab\\17ox"), WadNameHash("17ox"));
+  const std::vector<kvl::assets::BkwWadMember> members = {
+      {"ab/first", {'1'}}, {"ab/17ox", {'2'}},   {"top", {'3'}},  {"ab/deep/c", {'4'}},
+      {"ab/deep/d", {'5'}}, {"ab/last", {'6'}}, {"y/one", {'7'}}, {"y/two", {'8'}}};
+  const std::vector<uint8_t> wad = kvl::assets::BuildBkwWad(members);
+  Write("data/w.wad", std::string(wad.begin(), wad.end()));
+  for (const kvl::assets::BkwWadMember& m : members) {
+    CWadFile file;
+    ASSERT_EQ(file.Open(m.name.c_str(), "data:w.wad"), 0) << m.name;
+    EXPECT_EQ(ReadAll(file), std::string(m.bytes.begin(), m.bytes.end())) << m.name;
+  }
+  CWadFileStorage storage;
+  ASSERT_EQ(storage.Open("data/w.wad", 0), 0);
+  EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"y/", "ab/", "top"}));
 }
 
 TEST_F(WadTest, InnerFolderRootsTheStorage) {

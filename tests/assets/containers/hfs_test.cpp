@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "assets/containers/source.h"
@@ -225,10 +226,19 @@ TEST(HfsTest, ForksOverflowExtentsAndNames) {
   image.File(2, "bell\x07", "bell");
   image.Folder(30, 2, "");
   image.File(30, "inside", "in");
+  image.File(30, ".", "dot");
   std::string error;
   std::unique_ptr<Source> hfs = OpenHfs(HfsBlobOf(image.Build()), error);
   ASSERT_TRUE(hfs) << error;
   EXPECT_EQ(Paths(*hfs), (std::vector<std::string>{"_", "_/inside", "bell_", "big", "big", "icon", "icon"}));
+  // The dot names are left out, and named, as every reader names what it passes over.
+  std::vector<std::string> refused;
+  for (const Refusal& r : hfs->Refused()) {
+    refused.push_back(r.path);
+    EXPECT_EQ(r.reason, "refused: a name that leaves its folder");
+  }
+  std::sort(refused.begin(), refused.end());
+  EXPECT_EQ(refused, (std::vector<std::string>{"..", "_"}));  // a "." part is tidied away
   std::string out;
   ASSERT_TRUE(ReadMember(*hfs, *Find(*hfs, "big"), out, error, 333)) << error;
   EXPECT_EQ(out, big);

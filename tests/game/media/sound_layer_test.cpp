@@ -12,6 +12,7 @@
 #include "game/shell/options_setting.h"
 #include "game/shell/shell_balance.h"
 #include "game/view/engine_startup.h"
+#include "game/world/park_sounds.h"
 #include "studio/FileSystem.h"
 #include "tests/game/sound_fake.h"
 
@@ -115,6 +116,50 @@ TEST_F(SoundLayer, StartUpChannelsFollowTheTableRows) {
 
   EXPECT_EQ(SOUND_Init("", 0, 65), 0);  // not wanted: no library
   EXPECT_EQ(audio.Count("SetDistanceMapping"), 1);
+}
+
+// A start clears every category number a former run left (they named categories of a released
+// library); a second start while sound is on leaves them as they are.
+TEST_F(SoundLayer, AStartForgetsEveryCategoryOfTheRunBefore) {
+  const auto leave = [] {
+    for (int i = 0; i < kSoundBankSlots; ++i) gSoundBanks[i] = 10 + i;
+    gAdvisorThemeSoundBank = 21;
+    gLocalParkMusicBank = 22;
+    gLobbyThunderBank = 23;
+    SOUND_Free(gLobbyIslandSounds);
+    gLobbyIslandSounds = static_cast<int32_t*>(SOUND_Malloc(4 * sizeof(int32_t)));
+    ASSERT_NE(gLobbyIslandSounds, nullptr);
+    for (int i = 0; i < 4; ++i) gLobbyIslandSounds[i] = 30 + i;
+    gLobbyIslandSoundCount = 2;
+  };
+  const auto left = [] {
+    int32_t sum = gAdvisorThemeSoundBank + gLocalParkMusicBank + gLobbyThunderBank + gLobbyIslandSoundCount;
+    for (int i = 0; i < kSoundBankSlots; ++i) sum += gSoundBanks[i];
+    return sum + (gLobbyIslandSounds ? 1 : 0);
+  };
+  RecordingAudio audio;
+  gMade = &audio;
+  gCreateAudioObject = MakeRecording;
+  leave();
+  ASSERT_GT(left(), 0);
+  EXPECT_EQ(SOUND_Init("", 1, 65), 0);
+  ASSERT_TRUE(SOUND_IsOn());
+  EXPECT_EQ(left(), 0);
+  EXPECT_EQ(gLobbyIslandSounds, nullptr);
+  EXPECT_EQ(gSoundAllocations, 0);
+
+  leave();
+  const int32_t before = left();
+  EXPECT_EQ(SOUND_Init("", 1, 65), 0);  // already on: ignored
+  EXPECT_EQ(left(), before);
+  EXPECT_EQ(gLobbyIslandSounds[3], 33);
+  EXPECT_EQ(audio.Count("SetDistanceMapping"), 1);
+
+  EXPECT_EQ(SOUND_Close(), 0);
+  leave();
+  EXPECT_EQ(SOUND_Init("", 1, 65), 0);  // a start after the close: the lobby's island list goes too
+  EXPECT_EQ(left(), 0);
+  EXPECT_EQ(SOUND_Close(), 0);
 }
 
 TEST_F(SoundLayer, LaterQualityChangesSetChannelsByTheRows) {

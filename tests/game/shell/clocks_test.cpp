@@ -9,6 +9,7 @@
 #include "studio/QdFile.h"
 #include "tests/game/game_clock.h"
 #include "tests/host/roots_fixture.h"
+#include "tests/sound/device/log_capture.h"
 
 namespace {
 
@@ -100,6 +101,41 @@ TEST_F(VanillaTime, KeepsTheSavedReadingAsAnOffset) {
   EXPECT_EQ(vanilla.mOffset, -2000);
   EXPECT_EQ(vanilla.Load(file), 0);  // nothing left to read
   QdFile_Close(file);
+}
+
+// Both saveable links: a captured reading that moves whole says nothing; one that does not fails
+// with the line that tells which module stopped the save or the load.
+TEST_F(VanillaTime, SaveableClocksSayWhenTheirReadingDoesNotMoveWhole) {
+  Put(game(), "data/short.bin", std::string("\x01\x02", 2));
+  const auto check = [&](auto& clock, const char* which) {
+    SCOPED_TRACE(which);
+    {
+      kvl::test::LogCapture log;
+      wml::FileSystem::CMemFile file;
+      ASSERT_EQ(file.Open(64), 0);
+      clock.mCapturedTime = 123456;
+      EXPECT_EQ(clock.Save(&file), 1);
+      clock.mCapturedTime = 0;
+      file.Seek(0, wml::FileSystem::kSeekStart);
+      EXPECT_EQ(clock.Load(&file), 1);
+      EXPECT_EQ(clock.mCapturedTime, 123456);
+      EXPECT_EQ(log.Text(), "");
+    }
+    kvl::test::LogCapture log;
+    void* file = nullptr;
+    ASSERT_GE(QdFile_Open(file, "data:short.bin", 0x80000000), 0);
+    EXPECT_EQ(clock.Save(file), 0);  // opened for reading: nothing goes
+    EXPECT_TRUE(log.Has("debug: write failed")) << log.Text();
+    EXPECT_FALSE(log.Has("read failed")) << log.Text();
+    EXPECT_EQ(clock.Load(file), 0);  // two bytes where four are wanted
+    EXPECT_EQ(clock.mCapturedTime, 123456);
+    EXPECT_TRUE(log.Has("debug: read failed")) << log.Text();
+    QdFile_Close(file);
+  };
+  CSaveableTime variable;
+  check(variable, "the variable-rate link");
+  CSaveableFixedTime fixed;
+  check(fixed, "the fixed-rate link");
 }
 
 // The reading a save writes: the real clock while the park runs, held while it is paused, and the
