@@ -416,7 +416,9 @@ int32_t SSpriteGameData::CreateShadow(SVertex* corners, const float* shadowMatri
   if (sx == 0) sx = 20 * mSize * a;
   float left, right, y0, y1;
   const uint32_t saved = mFlags;
-  mFlags &= ~(SPRITE_GROUND | SPRITE_ROTATED | SPRITE_VIEW_TURNED);
+  // Only the extents are wanted here, worked out at the origin: the pointer pick belongs to the
+  // sprite's own quad, where it stands, not to its shadow's set-up at the world's origin.
+  mFlags &= ~(SPRITE_GROUND | SPRITE_ROTATED | SPRITE_VIEW_TURNED | SPRITE_SHADOWED);
   SetupVertices(corners, {0, 0, 0, 1}, sx, sy, &left, &right, &y0, &y1);
   mFlags = saved;
   // The current light's side vector (up x its direction); the quad stands upright at the sprite's base.

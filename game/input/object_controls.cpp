@@ -1,7 +1,6 @@
 // The object controls of the world's ride types and the walkers' delayed sprite scripts.
 #include "game/input/object_controls.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -95,7 +94,8 @@ const ObjectControl* CControlManager::GetObjectControl(ObjectId id, int) const {
 }
 
 int CControlManager::Serialise(void* stream, int direction, int recordVersion, int) {
-  if (recordVersion > 1) return 0;
+  // Only record versions 0 and 1 exist; any other moves nothing.
+  if (recordVersion < 0 || recordVersion > 1) return 0;
   for (int i = 0; i < kMaxControls; ++i)
     if (MOVEVAR(stream, mObjectControls[i], "mObjectControls[i]", direction)) return 1;
   if (MOVEVAR(stream, mNumObjectControls, "mNumObjectControls", direction)) return 1;
@@ -114,11 +114,12 @@ void CDelayedScript::SpawnSpriteScript(ScriptIdx index, int spriteSet, int sprit
 }
 
 int32_t CDelayedScript::IntervalForRate(float rate) {
-  float v = 62.0f / rate;
-  if (std::isnan(v)) return 0;
+  const float v = 62.0f / rate;
+  // Not a number, and every negative step (down to minus infinity from a rate of -0), gives no
+  // change; only values that fit are converted.
+  if (!(v > 0)) return 0;
   if (v >= 2147483648.0f) return 250;
-  int32_t n = static_cast<int32_t>(v);
-  if (n < 0) return 0;
+  const int32_t n = static_cast<int32_t>(v);
   return n > 250 ? 250 : n;
 }
 
@@ -145,7 +146,7 @@ bool CDelayedScript::IsRunningThisScript(ScriptIdx index) const {
 }
 
 int CDelayedScript::Serialise(void* stream, int direction, int recordVersion, int) {
-  if (recordVersion > 1) return 0;
+  if (recordVersion < 0 || recordVersion > 1) return 0;
   return MOVEVAR(stream, mSpriteScript, "mSpriteScript", direction) ||
                  MOVEVAR(stream, mNextAnim, "mNextAnim", direction) ||
                  MOVEVAR(stream, mNextServiceInterval, "mNextServiceInterval", direction)

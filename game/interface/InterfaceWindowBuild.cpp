@@ -203,14 +203,14 @@ bool Command(InterfaceWindow* w, int32_t kind, Script& s, InterfaceWindow*& last
         UI_SCRIPT_CHECK(w->GetWindow(id) == nullptr);
         if (op != 8) UI_SCRIPT_CHECK((w->mAttributes & 0x40) == 0);
       }
-      InterfaceWindow* made = CreateAndRun(w, s, 2, op == 8 ? 0x1u : 0x21u, id, r);
-      if (made && op == 8) made->SetCallbackFunction(UI_DefaultThumbtrackCallback);
+      last = CreateAndRun(w, s, 2, op == 8 ? 0x1u : 0x21u, id, r);
+      if (last && op == 8) last->SetCallbackFunction(UI_DefaultThumbtrackCallback);
       return !s.overrun;
     }
     case 9:
       if ((kind != kListBox && kind != kListControl) || (w && w->GetWindow(1))) return true;
       if (!s.Rect(r)) return false;
-      CreateAndRun(w, s, kScrollBar, 0x10, 1, r);
+      last = CreateAndRun(w, s, kScrollBar, 0x10, 1, r);
       return !s.overrun;
     case 10:
       if (kind != kListBox && kind != kListControl) return true;
@@ -253,7 +253,7 @@ bool Command(InterfaceWindow* w, int32_t kind, Script& s, InterfaceWindow*& last
       const int16_t column = s.Next();
       s.Rect(r);
       if (w) UI_SCRIPT_CHECK(kind == kListControl);
-      CreateAndRun(w, s, 2, 0x1, 16 + column, r);
+      last = CreateAndRun(w, s, 2, 0x1, 16 + column, r);
       return !s.overrun;
     }
     case 13: {
@@ -274,7 +274,7 @@ bool Command(InterfaceWindow* w, int32_t kind, Script& s, InterfaceWindow*& last
         UI_SCRIPT_CHECK(kind == kVaryBox);
         UI_SCRIPT_CHECK(w->GetWindow(id) == nullptr);
       }
-      CreateAndRun(w, s, 2, 0x21, id, r);
+      last = CreateAndRun(w, s, 2, 0x21, id, r);
       return !s.overrun;
     }
     case 16: {
@@ -287,7 +287,7 @@ bool Command(InterfaceWindow* w, int32_t kind, Script& s, InterfaceWindow*& last
         UI_SCRIPT_CHECK(light >= 0 && light <= 31);
         UI_SCRIPT_CHECK(w->GetWindow(id) == nullptr);
       }
-      CreateAndRun(w, s, 6, 0x1, id, r);
+      last = CreateAndRun(w, s, 6, 0x1, id, r);
       return !s.overrun;
     }
     case 17:

@@ -1175,6 +1175,55 @@ TEST_F(FirstHour, AClickOnTheHandymanBringsUpHisPanel) {
   EXPECT_GT(traced, 0u);
 }
 
+// With shadows under people on (the launcher's Settings), a visitor is picked by a shift-click at
+// his feet while the handyman stands nearer the camera elsewhere on screen. The handyman holds his
+// broom out ahead of him, so his picture begins just behind the point he stands on, while the
+// visitor's stands centred over his; each stands upright on that point. Working out a shadow's
+// quad at the world's origin must not pick its walker there: the handyman, nearer, would take the
+// pick from the visitor under the pointer, and the click would find no one.
+TEST_F(FirstHour, AVisitorIsPickedWithShadowsOnWhileTheHandymanStandsNearer) {
+  constexpr int kClick = 123, kEnd = 140;
+  std::ofstream(Data() / "launcher.ini", std::ios::app) << "sam_sprite_shadow=1\n";
+  std::vector<std::string> input = IntoThePark();
+  // The park opened (Ctrl+O) and the cheat keys on; a visitor let in on the grass at the left
+  // (Shift+1), the handyman near the bottom (Shift+8); the shift-click at the visitor's feet.
+  input.insert(input.end(), {"--move",  "320,140@80", "--hold",  "ctrl@82-86",  "--key",   "o@84",       "--hold",
+                             "ctrl@88-94", "--hold", "alt@88-94", "--hold",  "shift@88-94", "--key",   "c@91",
+                             "--move",  "60,230@100", "--hold",  "shift@102-106", "--key", "1@104",      "--move",
+                             "250,430@110", "--hold", "shift@112-116", "--key", "8@114",     "--hold",  "shift@118-128",
+                             "--move",  "70,215@120", "--click", At("70,215", kClick), "--move", "300,300@130",
+                             "--dump-every", "3"});
+  ASSERT_EQ(Play(kEnd, input, "picked").exitCode, 0) << log_;
+  EXPECT_NE(log_.find("graphics: Shadows under people On"), std::string::npos) << log_;
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "picked", kClick - 6, kClick);
+  ASSERT_FALSE(before.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(before.back());
+  // The visitor stands on the grass at the left, whole and upright: his picture, 12 x 28 of his
+  // 16 x 32 canvas, is taller than it is wide, its foot near the click. The handyman stands nearer,
+  // low on the screen.
+  const kvl::kit::Rgba visitor = kvl::kit::VisitorSpriteColour(0);
+  int left = 640, right = -1, top = 480, bottom = -1;
+  for (int y = 100; y < 300; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (Near(shot.At(x, y), visitor)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, left) << before.back();
+  EXPECT_GT(bottom - top, right - left) << before.back();
+  EXPECT_LT(std::abs(bottom - 215), 25) << before.back();
+  EXPECT_GT(CountNear(shot, 150, 380, 640, 480, kvl::kit::HandymanSpriteColour()), 500) << before.back();
+  // His panel comes up under his name.
+  const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; };
+  int panels = 0;
+  const std::vector<fs::path> after = FramesBetween(log_, dir_ / "picked", kClick + 3, kEnd + 1);
+  ASSERT_FALSE(after.empty()) << log_;
+  for (const fs::path& frame : after)
+    panels += !TextAt(kvl::test::LoadFrameShot(frame), u"Visitor 1", 200, 50, 440, 80, yellow).empty();
+  std::printf("frames with the visitor's panel after the click: %d of %zu\n", panels, after.size());
+  EXPECT_EQ(panels, static_cast<int>(after.size())) << log_;
+}
+
 // The handyman's patrol area, drawn as a player does: a click on him brings up his panel, its patrol
 // toggle takes up the tool, and two clicks on the park give the corners; the quit box's OK leaves the
 // park, saving it. His saved record holds the corners as cell ids (1 + x + 128 y) after his 33-unit

@@ -12,18 +12,25 @@ namespace {
 
 constexpr int kFacings = 5, kFramesPerFacing = 4, kWidth = 12, kHeight = 28;
 
+// The walker's picture, cropped to the figure, in the canvas of the whole drawing.
+RunLengthSpriteFrame WalkerFrame(const SpriteFramePlacement& place) {
+  RunLengthSpriteFrame frame;
+  frame.width = kWidth;
+  frame.height = kHeight;
+  frame.indices.assign(static_cast<size_t>(kWidth * kHeight), 1);
+  frame.place = place;
+  return frame;
+}
+
 // One walker in one colour: every action shows the same five facings of four frames, enough for
 // standing, walking and any other script the walkers run.
-void AddWalker(GameData& data, const std::string& name, const Rgba& colour) {
+void AddWalker(GameData& data, const std::string& name, const Rgba& colour, const SpriteFramePlacement& place) {
   EspDescription description;
   for (EspAction& action : description.actions)
     action = {0, static_cast<uint8_t>(kFramesPerFacing), static_cast<uint8_t>(kFacings)};
   std::vector<Rgba> palette(256, Rgba{0, 0, 0, 0});
   palette[1] = colour;
-  RunLengthSpriteFrame frame;
-  frame.width = kWidth;
-  frame.height = kHeight;
-  frame.indices.assign(static_cast<size_t>(kWidth * kHeight), 1);
+  const RunLengthSpriteFrame frame = WalkerFrame(place);
   const std::vector<RunLengthSpriteFrame> frames(static_cast<size_t>(kFacings * kFramesPerFacing), frame);
   data.Put(name + ".ESP", EspFile(description));
   data.Put(name + ".tpc", SpriteFileV3(palette, frames));
@@ -38,15 +45,17 @@ Rgba VisitorSpriteColour(int n) {
 
 void AddVisitorSprites(GameData& data, int count) {
   for (int n = 0; n < count; ++n)
-    AddWalker(data, "data:esprites:generic:kids:SPR_V" + std::to_string(n), VisitorSpriteColour(n));
+    AddWalker(data, "data:esprites:generic:kids:SPR_V" + std::to_string(n), VisitorSpriteColour(n), kWalkerPlace);
 }
 
-void AddWalkerSprites(GameData& data, const std::string& name, const Rgba& colour) { AddWalker(data, name, colour); }
+void AddWalkerSprites(GameData& data, const std::string& name, const Rgba& colour) {
+  AddWalker(data, name, colour, kWalkerPlace);
+}
 
 Rgba HandymanSpriteColour() { return {255, 150, 0, 255}; }
 
 void AddHandymanSprites(GameData& data) {
-  AddWalker(data, "data:esprites:generic:handymen:SPR_H0", HandymanSpriteColour());
+  AddWalker(data, "data:esprites:generic:handymen:SPR_H0", HandymanSpriteColour(), kHandymanPlace);
 }
 
 Rgba EntertainerSpriteColour() { return {190, 70, 230, 255}; }
@@ -66,10 +75,7 @@ void AddEntertainerSprites(GameData& data) {
   std::vector<Rgba> palette(256, Rgba{0, 0, 0, 0});
   palette[1] = EntertainerSpriteColour();
   palette[2] = EntertainerSecondActColour();
-  RunLengthSpriteFrame frame;
-  frame.width = kWidth;
-  frame.height = kHeight;
-  frame.indices.assign(static_cast<size_t>(kWidth * kHeight), 1);
+  const RunLengthSpriteFrame frame = WalkerFrame(kWalkerPlace);
   std::vector<RunLengthSpriteFrame> frames(static_cast<size_t>(2 * kFrames), frame);
   for (int n = kFrames; n < 2 * kFrames; ++n) frames[static_cast<size_t>(n)].indices.assign(frame.indices.size(), 2);
   const std::string name = "data:esprites:generic:entertainers:SPR_DR";

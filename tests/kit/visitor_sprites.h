@@ -9,10 +9,18 @@
 
 #include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
+#include "tests/kit/sprite_files.h"
 
 namespace kvl::kit {
 
 inline constexpr int kVisitorSprites = 4;
+// Where the walkers' pictures lie about the point they stand on (their anchor): every walker's
+// picture is cropped from a canvas of 16 x 32 and stands on that point, its feet on it. The
+// visitors and the entertainers stand centred over it; the handyman holds his broom out ahead of
+// him, so his picture begins just behind the point.
+inline constexpr SpriteFramePlacement kWalkerPlace{16, 32, -6, -28};
+inline constexpr SpriteFramePlacement kHandymanPlace{16, 32, -1, -28};
+
 // The colour of visitor sprite n's frames.
 Rgba VisitorSpriteColour(int n);
 // Writes "data:esprites:generic:kids:SPR_Vn.ESP" and ".tpc" for n = 0 to count - 1.

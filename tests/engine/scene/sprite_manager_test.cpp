@@ -13,6 +13,7 @@
 #include "base/game_switches.h"
 #include "engine/core/display.h"
 #include "engine/core/matrix.h"
+#include "engine/scene/particle.h"
 #include "engine/terrain/hfield.h"
 #include "host/content_overlays.h"
 #include "tests/engine/engine_module_scope.h"
@@ -225,6 +226,32 @@ TEST_F(SpriteManagerTest, TheNearerOfTwoPickedSpritesWins) {
     ASSERT_EQ(gei_SpriteManager->RenderSprites(), 1);
     EXPECT_EQ(gHotSprite, nearer) << nearFirst;
   }
+}
+
+// A shadow's quad is worked out at the world's origin before it is laid on the ground; that must not
+// pick the sprite for the pointer there, nor let a nearer sprite elsewhere take the pick from the one
+// under the pointer.
+TEST_F(SpriteManagerTest, AShadowDoesNotTakeThePointersPick) {
+  gei_Display.md_Flags = DISPLAY_PICKING;
+  frame.mXOffset = 0;  // the origin's pick would land right on the pointer
+  gSpriteHotX = gSpriteHotY = 0;
+  gShadow.ResetLightSources();
+  ASSERT_EQ(gShadow.AddLightSource(1, -5, 1), 1);
+  ASSERT_EQ(gShadow.mCount, 1);
+  for (bool pointedAt : {false, true}) {
+    gei_SpriteManager->Reset();
+    // Nearer, and well to the side of the pointer.
+    SSpriteGameData* aside = Sprite(3, 0, 2, 1, SPRITE_SHADOWED);
+    aside->Prepare();
+    SSpriteGameData* under = nullptr;
+    if (pointedAt) {
+      under = Sprite(0, 0, 4, 2, SPRITE_SHADOWED);
+      under->Prepare();
+    }
+    ASSERT_EQ(gei_SpriteManager->RenderSprites(), 1);
+    EXPECT_EQ(gHotSprite, under) << pointedAt;
+  }
+  gShadow.ResetLightSources();
 }
 
 TEST_F(SpriteManagerTest, TerrainLiftIsAddedOnceAndTheFarEdgeIsRead) {

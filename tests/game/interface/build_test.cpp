@@ -58,6 +58,41 @@ TEST_F(Builder, TwoTopLevelWindowsReturnTheSecondWithTheHandler) {
   EXPECT_NE(first->mHandler, &PanelHandler);
 }
 
+// A level that ends with a part made by a kind's own opcode answers that part, not the plain window
+// made before it, and only that part gets the handler.
+TEST_F(Builder, LastCreationOfAKindsOwnOpcodeIsTheAnswer) {
+  const struct {
+    int16_t ownerKind;
+    int16_t op;
+    int32_t id;
+    int32_t kind;
+  } cases[] = {{3, 6, 1, 2},  {3, 7, 2, 2},  {3, 8, 3, 2},  {4, 9, 1, 3},
+               {7, 9, 1, 3},  {7, 12, 17, 2}, {12, 14, 1, 2}, {12, 15, 2, 2},
+               {13, 16, 0x11100005, 6}};
+  int16_t ownerId = 300;
+  for (const auto& c : cases) {
+    UIScriptWords owner;
+    owner.Window(c.ownerKind, 1, ++ownerId, {100, 100, 900, 900}).End().End();
+    InterfaceWindow* w = Build(owner.words);
+    ASSERT_NE(w, nullptr) << c.op;
+    UIScriptWords s;
+    s.Window(1, 1, 77, {100, 100, 200, 200}).End();
+    if (c.op == 12 || c.op == 16) {
+      s.Word(c.op).Word(c.op == 12 ? 1 : 5).Word(300).Word(300).Word(400).Word(400);
+    } else {
+      s.Word(c.op).Word(300).Word(300).Word(400).Word(400);
+    }
+    s.End().End();
+    InterfaceWindow* last = w->Build(s.words.data(), static_cast<int32_t>(s.words.size()), PanelHandler);
+    ASSERT_NE(last, nullptr) << c.op;
+    EXPECT_EQ(last->GetID(), c.id) << c.op;
+    EXPECT_EQ(last->WhatAmI(), c.kind) << c.op;
+    EXPECT_EQ(last->mHandler, &PanelHandler) << c.op;
+    ASSERT_NE(w->GetWindow(77), nullptr) << c.op;
+    EXPECT_NE(w->GetWindow(77)->mHandler, &PanelHandler) << c.op;
+  }
+}
+
 TEST_F(Builder, EveryOpcodeBuildsItsPart) {
   InterfaceWindow* panel = Build(kvl::kit::EveryOpcodeScript());
   ASSERT_NE(panel, nullptr);

@@ -69,12 +69,61 @@ TEST_F(ObjectControls, NeverMoreThanTheTableHolds) {
   EXPECT_EQ(back.Serialise(&file, 0, 2, 2), 0);
 }
 
+// Only record versions 0 and 1 exist: any other, negative ones too, neither reads nor writes.
+TEST_F(ObjectControls, RecordVersionsOtherThanZeroAndOneMoveNothing) {
+  AddTypes(3000, 3);
+  controls_.SetupInitialControls();
+  CDelayedScript script;
+  script.mSpriteScript = 12;
+  script.mNextAnim = 9;
+  wml::FileSystem::CMemFile saved;
+  saved.Open(512);
+  ASSERT_EQ(controls_.Serialise(&saved, 1, 1, 2), 0);
+  ASSERT_EQ(script.Serialise(&saved, 1, 1, 2), 0);
+  const int32_t size = saved.GetSize();
+  for (int version : {2, -1, std::numeric_limits<int>::min()}) {
+    wml::FileSystem::CMemFile out;
+    out.Open(512);
+    EXPECT_EQ(controls_.Serialise(&out, 1, version, 2), 0) << version;
+    EXPECT_EQ(script.Serialise(&out, 1, version, 2), 0) << version;
+    EXPECT_EQ(out.GetSize(), 0) << version;
+    saved.Seek(0, 0);
+    CControlManager back;
+    CDelayedScript backScript;
+    EXPECT_EQ(back.Serialise(&saved, 0, version, 2), 0) << version;
+    EXPECT_EQ(backScript.Serialise(&saved, 0, version, 2), 0) << version;
+    EXPECT_EQ(back.GetNumObjectControls(), 0) << version;
+    EXPECT_EQ(backScript.mSpriteScript, 0) << version;
+    EXPECT_EQ(saved.GetPos(), 0) << version;
+  }
+  // The same bytes still load as version 1.
+  saved.Seek(0, 0);
+  CControlManager back;
+  CDelayedScript backScript;
+  ASSERT_EQ(back.Serialise(&saved, 0, 1, 2), 0);
+  ASSERT_EQ(backScript.Serialise(&saved, 0, 1, 2), 0);
+  EXPECT_EQ(back.GetNumObjectControls(), controls_.GetNumObjectControls());
+  EXPECT_GT(back.GetNumObjectControls(), 0);
+  EXPECT_EQ(backScript.mSpriteScript, 12);
+  EXPECT_EQ(backScript.mNextAnim, 9);
+  EXPECT_EQ(saved.GetPos(), size);
+}
+
 TEST(DelayedScript, IntervalsAndPendingChanges) {
   const struct {
     float rate;
     int32_t interval;
-  } cases[] = {{1.0f, 62}, {0.2f, 250}, {100.0f, 0}, {-1.0f, 0}, {0.0f, 250},
-               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  } cases[] = {{1.0f, 62},
+               {0.2f, 250},
+               {100.0f, 0},
+               {-1.0f, 0},
+               {0.0f, 250},
+               {1e-10f, 250},
+               {std::numeric_limits<float>::quiet_NaN(), 0},
+               // Steps far below the integers, down to minus infinity from a rate of -0.
+               {-1e-10f, 0},
+               {-0.0f, 0},
+               {-std::numeric_limits<float>::infinity(), 0}};
   for (const auto& c : cases) EXPECT_EQ(CDelayedScript::IntervalForRate(c.rate), c.interval) << c.rate;
 
   SCR_InitScriptSystem();
