@@ -37,7 +37,8 @@ struct MapSample {
   uint32_t length = 0;
 };
 
-// A whole bank entry: a 40-byte header of the one form the lobby plays, then MPEG Layer III data.
+// A whole bank entry: a 40-byte header of the one form the lobby plays, then MPEG audio data of
+// layer II or III. The park music is known by both: a frame header's layer bits 10 or 01.
 struct Entry {
   bool whole = false;
   uint64_t offset = 0;
@@ -55,7 +56,9 @@ struct Entry {
     if (Le32(header) != 40 || Le16(header + 24) != 22050 || header[26] != 16 || (header[27] & 1) == 0) return;
     if (data <= 3 || data > size - offset - 40) return;
     const uint8_t* frame = header + 40;
-    if (frame[0] != 0xFF || (frame[1] & 0xE6) != 0xE2) return;  // sync, then layer bits 01: Layer III
+    if (frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0) return;  // the sync
+    const uint8_t layer = frame[1] & 0x06;
+    if (layer != 0x04 && layer != 0x02) return;  // layer II or layer III
     length = 40 + data;
     whole = true;
   }

@@ -506,6 +506,9 @@ std::unique_ptr<Source> OpenIso9660(std::shared_ptr<Blob> image, const std::atom
     auto source = std::make_unique<IsoSource>();
     if (!source->Load(std::move(image), cancel, error)) return {};
     return source;
+  } catch (const std::bad_alloc&) {
+    error = "iso: out of memory";
+    return {};
   } catch (const std::exception& e) {
     error = FailureText(e, "iso: ");
     return {};

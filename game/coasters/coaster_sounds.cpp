@@ -135,7 +135,7 @@ void HandleScreams(tag_sCoasterInstance* c, sTrainInstance* t, int32_t x, int32_
   if (!(t->uiFlags & TRAIN_SCREAMING)) {
     if (terror) {
       if (arriving) return;
-      if (!halted) SCREAM_Single(1, 100, 100, x, y, z);  // the single scream keeps no handle
+      if (!halted) t->iScreamSingle = SCREAM_Single(1, 100, 100, x, y, z);
     }
     if (normal && !arriving && !halted) {
       if (!t->iScreamLoop) t->iScreamLoop = SCREAM_Start(0, static_cast<int32_t>(t->uiNumRiders / 2 + 1), 75, 75, x, y, z);
@@ -150,7 +150,7 @@ void HandleScreams(tag_sCoasterInstance* c, sTrainInstance* t, int32_t x, int32_
       EndSustained(t);
       return;
     } else {
-      SCREAM_Single(1, 100, 100, x, y, z);
+      t->iScreamSingle = SCREAM_Single(1, 100, 100, x, y, z);
     }
   } else if (t->iScreamSingle) {
     SCREAM_Move(t->iScreamSingle, x, y, z);

@@ -154,8 +154,10 @@ void CPerson::ProcessWalksToMajor() {
     SetState(Idle);
     return;
   }
+  // A full queue ends the trip like every other refusal here: the visitor no longer heads for it.
   if (!a->HasFreeQueueSpace()) {
     thoughts.RecordEvent(21, 0);
+    mMajorDest = 0;
     SetState(Idle);
     return;
   }

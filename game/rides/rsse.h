@@ -234,7 +234,9 @@ int32_t SCREAM_Start(int32_t current, int32_t people, int32_t level, int32_t spe
 int32_t SCREAM_SetLevel(int32_t handle, int32_t level, int32_t speed);
 void SCREAM_Move(int32_t handle, int32_t x, int32_t y, int32_t z);
 void SCREAM_Stop(int32_t handle);
-void SCREAM_Single(int32_t people, int32_t level, int32_t speed, int32_t x, int32_t y, int32_t z);
+// The single scream's handle, 0 when none was sent; the ride scripts let it go, a coaster's train
+// keeps it to move the scream along with the train.
+int32_t SCREAM_Single(int32_t people, int32_t level, int32_t speed, int32_t x, int32_t y, int32_t z);
 void SCREAM_SingleSad(int32_t people, int32_t x, int32_t y, int32_t z);
 void RsseLight(RSSE_SCRIPT* s, int op, int32_t light, int32_t a, int32_t b, int32_t c);
 void TriggerRepairParticleEffect(RSSE_SCRIPT* s, int32_t on);

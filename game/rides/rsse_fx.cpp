@@ -671,12 +671,12 @@ void SCREAM_Stop(int32_t handle) {
   if (handle) SOUND_FadeSoundEffect(static_cast<uint32_t>(handle));
 }
 
-void SCREAM_Single(int32_t people, int32_t level, int32_t speed, int32_t x, int32_t y, int32_t z) {
+int32_t SCREAM_Single(int32_t people, int32_t level, int32_t speed, int32_t x, int32_t y, int32_t z) {
   const int32_t s = level + speed;
-  if (people <= 0 || s < -49) return;
+  if (people <= 0 || s < -49) return 0;
   const int c = Crowd(people);
   const int32_t event = s >= 200 ? 78 + 4 * c : 75 + 4 * c + s / 50;
-  Send(1, event, x, y, z);
+  return Send(1, event, x, y, z);
 }
 
 void SCREAM_SingleSad(int32_t people, int32_t x, int32_t y, int32_t z) {

@@ -92,6 +92,8 @@ Path CFSUserInfo::ReturnPathToUsersDirectory() const { return Join(ReturnPathToS
 
 Path CFSUserInfo::ReturnOnlinePath() const { return Join(ReturnPathToSaveDirectory(), "online"); }
 
+Path CFSUserInfo::ReturnGlobalSettingsPath() const { return Join(ReturnPathToSaveDirectory(), "Config.tcf"); }
+
 Path CFSUserInfo::ReturnGameLoginSlotUsersDirectoryName(EFSUserInfoGameUser slot) const {
   Path out;
   if (!ValidSlot(slot)) return out;
@@ -183,7 +185,7 @@ void CFSUserInfo::GameLogout() {
   mOutbox.Save();
   InternalSaveGlobalMasterSave(mCurrentSlot);
   DestroyMasterSave();
-  gPlayerSettings.SaveGlobal(Text(NarrowPath(Join(ReturnPathToSaveDirectory(), "Config.tcf"))));
+  gPlayerSettings.SaveGlobal(Text(NarrowPath(ReturnGlobalSettingsPath())));
   mCurrentSlot = kGameUserNone;
 }
 

@@ -23,6 +23,8 @@ class CFSUserInfo {
   Path ReturnPathToSaveDirectory() const;
   Path ReturnPathToUsersDirectory() const;
   Path ReturnOnlinePath() const;
+  // The global settings file in the save folder, the one the start-up reads as "save:config.tcf".
+  Path ReturnGlobalSettingsPath() const;
   Path ReturnGameLoginSlotUsersDirectoryName(EFSUserInfoGameUser slot) const;
   Path ReturnGameLoginSlotUsersPath(EFSUserInfoGameUser slot) const;
   Path ReturnUsersPath() const;

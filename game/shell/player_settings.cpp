@@ -16,6 +16,7 @@
 #include "game/save/file_paths.h"
 #include "game/save/save_slots.h"
 #include "game/save/save_vars.h"
+#include "game/save/user_info.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
 #include "game/shell/shell_balance.h"
@@ -23,6 +24,7 @@
 #include "host/game_paths.h"
 #include "host/kells_core.h"
 #include "studio/FileSystem.h"
+#include "studio/XnDynamicStringTemplate.h"
 #include "studio/XnITable.h"
 
 CPlayerSettings gPlayerSettings;
@@ -276,8 +278,9 @@ void CPlayerSettings::UpdateSettings() {
   }
 
   UpdateVolume();
-  // Written where start-up reads it, so a change is still there at the next start.
-  SaveGlobal(kGlobalSettingsFile);
+  // The save folder's settings file, which the start-up reads again at the next start.
+  const XnDynamicStringTemplate<char> settings = NarrowPath(UserInfo()->ReturnGlobalSettingsPath());
+  SaveGlobal(settings.m_text ? settings.m_text : "");
   if (now.IsometricOn) RoundRotationToNearest90Degrees();
   SOUND_Tick();
   if (!dialog) RemoveOptionsPanel();

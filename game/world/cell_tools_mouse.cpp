@@ -506,6 +506,13 @@ void ClampToFenceGrid(int* x, int* y) {
   LLCM_TrackCellBoundary(gHoardingRight, gHoardingBottom, x, y, &ox, &oy);
 }
 
+// A purchase, made or refused, ends the tool.
+void EndBuyLand() {
+  LLCC_SystemSetAnchor(-1, -1);
+  LLCC_SystemSetMode(0, false);
+  gUIInterface.SetGameWindowCursor(0);
+}
+
 void BuyLand(int x, int y) {
   ClampToFenceGrid(&x, &y);
   if (!HasAnchor()) {
@@ -524,9 +531,7 @@ void BuyLand(int x, int y) {
   } else {
     KellsUtilities::UDebug("land purchase: (%d,%d) to (%d,%d) refused\n", ax, ay, x, y);
   }
-  LLCC_SystemSetAnchor(-1, -1);
-  LLCC_SystemSetMode(0, false);
-  gUIInterface.SetGameWindowCursor(0);
+  EndBuyLand();
 }
 
 // An upgrade put onto a track ride's station: the ride on that track becomes the edited one, its
@@ -841,9 +846,12 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
       } else {
         int ax, ay;
         LLCC_SystemGetAnchor(&ax, &ay);
-        // Shown as refused (the outline's blocks read the blocked flag); the release still ends the
-        // tool (and buys nothing).
-        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) gLLCCC210 = gLLCCC214 = 1;
+        // Shown as refused: the outline's blocks read the blocked flag, the cursor the refused one.
+        // A release there ends the tool as any purchase does, buying nothing.
+        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) {
+          gLLCCC210 = gLLCCC214 = 1;
+          LLCM_SetIllegalPlacement(1);
+        }
         PreviewOutline(EDIT_BUY_LAND, x, y);
       }
       break;
@@ -946,7 +954,9 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
     y = gTool.hoverY;
   }
   const int mode = LLCC_SystemGetMode();
-  if ((!gTool.illegal && !gLLCC4818) || mode == EDIT_PYLON_MOVE) {
+  // A purchase's release is recorded refused or not: either way it ends the tool, and a replay must
+  // end it there too.
+  if ((!gTool.illegal && !gLLCC4818) || mode == EDIT_PYLON_MOVE || (mode == EDIT_BUY_LAND && !gLLCC4818)) {
     if (modifiers) TOOL_Record(ACTION_LMB_UP_MODIFIED, x, y, modifiers);
     else TOOL_Record(ACTION_LMB_UP, x, y);
   }
@@ -966,6 +976,14 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       case EDIT_PYLON_MOVE:
         AbortMovePylon();
         LLCM_SetIllegalPlacement(0);
+        break;
+      case EDIT_BUY_LAND:
+        if (HasAnchor()) {
+          int ax, ay;
+          LLCC_SystemGetAnchor(&ax, &ay);
+          KellsUtilities::UDebug("land purchase: (%d,%d) to (%d,%d) refused\n", ax, ay, x, y);
+          EndBuyLand();
+        }
         break;
       default:
         break;

@@ -283,9 +283,10 @@ int32_t XnTextFormatter::Draw(const XnRect& rect, const char* text, const XnFont
 int32_t XnTextFormatter::Measure(const XnRect& rect, const char* text, const XnFontRenderParams& params,
                                  XnRect* out) {
   if (BuildCharacters(text, params) != 0) return -1;
+  // An empty text has its one caret point placed and nothing to measure: done, out rectangle or not.
   if (m_chars.empty()) {
     PlaceEmpty(rect);
-    return out ? 0 : -1;
+    return 0;
   }
   Layout(rect);
   if (m_computePositions) DrawText(params, false, nullptr);

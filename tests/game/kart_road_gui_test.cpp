@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "tests/kit/park_items.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/playable_park.h"
+#include "tests/kit/sound_banks.h"
+#include "tests/kit/sound_maps.h"
 #include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -142,18 +145,18 @@ class KartRoad : public testing::Test {
   }
   fs::path Data() const { return dir_ / "data"; }
 
-  kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
+  kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input, const std::string& capture = {}) {
     std::vector<std::string> args = {"--data",   Data().string(), "--play",       "eur",     "--frames",
                                      std::to_string(passes), "--renderer", "opengl", "--resolution", "640x480",
                                      "--windowed", "--dump-frames", (dir_ / "frames").string(), "--dump-every", "10"};
     args.insert(args.end(), input.begin(), input.end());
-    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                         {{"KVL_FIXED_CLOCK", "100000"},
-                                                          {"SDL_AUDIO_DRIVER", "dummy"},
-                                                          {"HOME", (dir_ / "home").string()},
-                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                                          {"KVL_GAME_DIR", ""}},
-                                                         180);
+    std::map<std::string, std::string> env = {{"KVL_FIXED_CLOCK", "100000"},
+                                              {"SDL_AUDIO_DRIVER", "dummy"},
+                                              {"HOME", (dir_ / "home").string()},
+                                              {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                              {"KVL_GAME_DIR", ""}};
+    if (!capture.empty()) env["KVL_SOUND_CAPTURE"] = capture;
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, env, 180);
     log_ = kvl::test::ReadFile(Data() / "logs" / "launcher.log");
     return r;
   }
@@ -621,6 +624,91 @@ TEST_F(KartRoad, LandBoughtBesideTheFenceMovesItAndIsPaidFor) {
   EXPECT_EQ(outline(kTool - 8, kTool), 0);
   EXPECT_GT(outline(kResting + 2, kBought), 5000);
   EXPECT_EQ(outline(kBought + 6, kEnd), 0);
+}
+
+// How many of the chunks the device pulled in passes from `from` up to (not including) `to` are of
+// `sample`: the chunk's first bytes (up to 64) stand somewhere in it. The capture holds the chunks one
+// after another; its log gives their sizes in order ("stream ... N" lines) and the passes they came
+// in ("pass P" lines before them).
+int ChunksOf(const fs::path& capture, const std::vector<uint8_t>& sample, int from, int to) {
+  const std::string wave(sample.begin(), sample.end()), raw = kvl::test::ReadFile(capture);
+  const std::string text = kvl::test::ReadFile(fs::path(capture.string() + ".log"));
+  int found = 0, pass = 0;
+  size_t offset = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("pass ", 0) == 0) pass = std::atoi(line.c_str() + 5);
+    if (line.rfind("stream ", 0) != 0) continue;
+    const size_t bytes = std::strtoul(line.c_str() + line.rfind(' ') + 1, nullptr, 10);
+    if (bytes == 0 || offset + bytes > raw.size()) break;
+    if (pass >= from && pass < to) found += wave.find(raw.substr(offset, std::min<size_t>(bytes, 64))) != std::string::npos;
+    offset += bytes;
+  }
+  return found;
+}
+
+// The interface's refusal (event 175 of its sounds), heard where the listener is: half a second of a
+// falling saw of its own.
+kvl::kit::BankSample RefusalSample() {
+  kvl::kit::BankSample sample;
+  for (uint32_t i = 0; i < 11025; ++i) {
+    const auto v = static_cast<int16_t>(8000 - static_cast<int>(i % 43) * 370);
+    sample.data.push_back(static_cast<uint8_t>(v & 0xFF));
+    sample.data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  return sample;
+}
+
+// Land the park already holds, asked for as a player asks for it: the view and the buy-land tool as
+// above, the first corner at (65,31) inside the fence and the far corner resting further inside, so
+// that the rectangle lies wholly inside the park, which no purchase may. The pointer shows the
+// refusal there and the release sounds it, from the interface's sounds; the purchase is refused and
+// the tool ends, a later click beginning no new rectangle.
+TEST_F(KartRoad, ARefusedLandPurchaseSoundsItsRefusalAndEndsTheTool) {
+  constexpr int kTool = 142, kFirstCorner = 172, kResting = 180, kRefused = 190, kAfter = 198, kEnd = 214;
+  fs::remove_all(Data());
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::SoundBank sounds;
+  sounds.Add(RefusalSample());
+  kvl::kit::MapSound sound;
+  sound.samples = {{1, 65535, 500, 1}};
+  kvl::kit::MapRecord record;
+  record.events.push_back({175, 10, 0x200, 0, {sound}});
+  kvl::kit::SfxMap map;
+  map.records.push_back(record);
+  kit.Put("data:global:sound:cat_uiBANK.map", kvl::kit::BankMapBytes({{"sound\\ui"}}));
+  kit.Put("data:global:sound:cat_uiSFX.map", map.Bytes());
+  kit.Put("data:global:sound:uiHD.sdt", sounds.Bytes());
+  kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+  kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+
+  std::vector<std::string> input = {"--click", "415,37@20", "--key", "return@30", "--move", "320,240@40",
+                                    "--move", "300,220@80", "--move", "320,240@82", "--key", "home@84",
+                                    "--move", "320,300@108", "--hold", "Keypad 8@112-118", "--hold",
+                                    "Keypad 6@119-133"};
+  input.insert(input.end(), {"--hold", "shift@140-144", "--key", "g@" + std::to_string(kTool), "--move",
+                             "290,200@148", "--move", "300,200@156", "--move", "200,100@170", "--click",
+                             "200,100@" + std::to_string(kFirstCorner), "--move", "120,160@" + std::to_string(kResting),
+                             "--click", "120,160@" + std::to_string(kRefused), "--move", "320,300@194", "--click",
+                             "300,200@" + std::to_string(kAfter), "--capture-wait",
+                             std::to_string(kRefused) + "-" + std::to_string(kRefused + 8)});
+  const fs::path capture = dir_ / "capture";
+  const kvl::test::ChildResult r = Play(kEnd, input, capture.string());
+  ASSERT_EQ(r.exitCode, 0) << r.err << log_;
+  EXPECT_NE(log_.find("land purchase: first corner at (65,31)"), std::string::npos) << log_;
+  const size_t refused = log_.find("land purchase: (65,31) to (");
+  ASSERT_NE(refused, std::string::npos) << log_;
+  const std::string verdict = log_.substr(refused, log_.find('\n', refused) - refused);
+  EXPECT_NE(verdict.find(") refused"), std::string::npos) << verdict;
+  EXPECT_EQ(log_.find("land purchase: first corner at", refused), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("up to the game's clock within"), std::string::npos) << log_;  // no wait ran out
+  const std::string chunks = kvl::test::ReadFile(fs::path(capture.string() + ".log"));
+  // Heard between the release and the next click.
+  const int heard = ChunksOf(capture, RefusalSample().data, kRefused, kAfter);
+  std::printf("%s; %d chunks of the refusal came out of the device after the release\n", verdict.c_str(), heard);
+  EXPECT_GE(heard, 1) << chunks;
 }
 
 // Stretches cut out of the karts' finished track from their panel, as a player cuts them: the karts

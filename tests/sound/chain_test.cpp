@@ -109,6 +109,13 @@ TEST_F(Module, PositionalMonoSoundsPanAndOthersDoNot) {
   EXPECT_EQ(r, 1.0f);
   EXPECT_EQ(Describe(2, false, &right, 0x2000), 0);
   EXPECT_FALSE(module_->IsPositional(2)) << "without the 3D flag";
+  // A mono sound fixed at the listener (bit 0 of the sample flags, never with the 3D flag) plays
+  // where the listener is: not positional, not panned.
+  EXPECT_EQ(Describe(2, false, &right, 0x2000 | 0x1), 0);
+  EXPECT_FALSE(module_->IsPositional(2)) << "fixed at the listener";
+  module_->Device().Pan(2, l, r);
+  EXPECT_EQ(l, 1.0f);
+  EXPECT_EQ(r, 1.0f);
 
   kvl::gPortSoundPan = 0;
   EXPECT_EQ(Describe(3, false, &right), 0);

@@ -167,6 +167,11 @@ TEST_F(TextFormatterTest, PositionsAndEmptyText) {
 
   EXPECT_EQ(formatter_.Measure({0, 0, 100, 100}, "ab", params_, nullptr), -1);
   EXPECT_EQ(formatter_.Lines().size(), 1u);
+  // An empty text needs no out rectangle: its caret is placed and the measure succeeds.
+  formatter_.SetHorizontalJustification(XnTextFormatter::kRight);
+  EXPECT_EQ(formatter_.Measure({0, 0, 100, 100}, "", params_, nullptr), 0);
+  ASSERT_EQ(formatter_.GetCharPositionArraySize(), 1u);
+  EXPECT_EQ(formatter_.GetCharPositionArray()[0].x, 100);
 }
 
 TEST_F(TextFormatterTest, FontWithoutConverterOrNoFontFails) {

@@ -144,14 +144,20 @@ TEST(BkwLobbyMusic, PicksTheLargestClusterOfLongSamples) {
       {"the larger group wins", {{{1, 16000}}, {}, {{2, 18000}, {3, 18100}}}, 3, {2, 3}},
       {"five samples give three picks", {{{5, 20000}, {4, 20000}, {3, 20000}, {2, 20000}, {1, 20000}}}, 1, {5, 4, 3}},
       {"a number twice is picked once", {{{2, 20000}, {2, 20000}, {1, 20000}}}, 1, {2, 1}},
-      {"numbers 0 and past the bank are missing", {{{0, 20000}, {9, 20000}, {1, 20000}}}, 1, {1}, 2},
-      {"a 44100 Hz sample and one that is no Layer III are missing", {{{6, 20000}, {7, 20000}, {1, 20000}}}, 1, {1}, 2},
+      {"numbers 0 and past the bank are missing", {{{0, 20000}, {10, 20000}, {1, 20000}}}, 1, {1}, 2},
+      {"a 44100 Hz sample, one of layer I and one without the sync are missing",
+       {{{6, 20000}, {8, 20000}, {9, 20000}, {1, 20000}}}, 1, {1}, 3},
+      {"layer II and layer III frames both make whole entries", {{{7, 20000}, {1, 20000}}}, 1, {7, 1}},
   };
   std::vector<kit::BankSample> samples = Music(5);
-  samples.push_back(kit::BkwMusicSample("fast"));
+  samples.push_back(kit::BkwMusicSample("s6"));
   samples.back().rate = 44100;
-  samples.push_back(kit::BkwMusicSample("layer2"));
-  samples.back().data[1] = 0xFD;  // MPEG-1 Layer II
+  samples.push_back(kit::BkwMusicSample("s7"));
+  samples.back().data[1] = 0xFD;  // MPEG-1 layer II
+  samples.push_back(kit::BkwMusicSample("s8"));
+  samples.back().data[1] = 0xF7;  // MPEG-2 layer I
+  samples.push_back(kit::BkwMusicSample("s9"));
+  samples.back().data[0] = 0x7F;  // no sync
   const std::vector<uint8_t> bank = Bank(samples);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -329,11 +329,13 @@ TEST(ReaderFailures, KeepTheirOwnMessage) {
     const char* reader;
     std::function<bool(std::shared_ptr<Blob>, std::string&)> open;
     const char* prefix;
+    const char* memory;  // the whole message for want of memory, where the reader names itself in it
   };
   const std::vector<Case> cases = {
-      {"cab", [](std::shared_ptr<Blob> b, std::string& e) { return OpenCab(b, 0, e) != nullptr; }, "cab: "},
-      {"iso", [](std::shared_ptr<Blob> b, std::string& e) { return OpenIso9660(b, e) != nullptr; }, "iso: "},
-      {"hfs", [](std::shared_ptr<Blob> b, std::string& e) { return OpenHfs(b, e) != nullptr; }, "hfs: "},
+      {"cab", [](std::shared_ptr<Blob> b, std::string& e) { return OpenCab(b, 0, e) != nullptr; }, "cab: ", nullptr},
+      {"iso", [](std::shared_ptr<Blob> b, std::string& e) { return OpenIso9660(b, e) != nullptr; }, "iso: ",
+       "iso: out of memory"},
+      {"hfs", [](std::shared_ptr<Blob> b, std::string& e) { return OpenHfs(b, e) != nullptr; }, "hfs: ", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reader);
@@ -343,6 +345,9 @@ TEST(ReaderFailures, KeepTheirOwnMessage) {
     error.clear();
     EXPECT_FALSE(c.open(std::make_shared<FailingBlob>(true), error));
     EXPECT_NE(error.find("out of memory"), std::string::npos) << error;
+    if (c.memory) {
+      EXPECT_EQ(error, c.memory);
+    }
   }
 }
 

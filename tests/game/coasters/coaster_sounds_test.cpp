@@ -91,6 +91,29 @@ TEST_F(CoasterSounds, RidersScreamOnlyWhereMarkedAndNotArrivingOrHalted) {
   EXPECT_FALSE(t.uiFlags & TRAIN_SCREAMING);
 }
 
+// A terror mark starts one single scream and the train keeps its handle: while the train screams on
+// over the marked stretch, that scream is moved along with it rather than started again each frame.
+TEST_F(CoasterSounds, ASingleScreamFollowsTheTrainOverItsTerrorMark) {
+  sTrainInstance& t = Heard();
+  sound_.audio.nextHandle = 500;
+  t.uiNumRiders = 4;
+  samples_[10].uiFlags = SAMPLE_NORMAL_SCREAM | SAMPLE_TERROR_SCREAM;
+  TickTrainSounds(&coaster_, &t);
+  const auto started = Sounds(Call::Event);
+  ASSERT_EQ(Screams(), 2u);  // the single scream, then the sustained one
+  EXPECT_GE(started[0].code, 75u);
+  EXPECT_EQ(t.iScreamSingle, static_cast<int32_t>(started[0].handle));
+  ASSERT_NE(t.iScreamSingle, 0);
+  for (int frame = 0; frame < 3; ++frame) {
+    ClearSounds();
+    TickTrainSounds(&coaster_, &t);
+    EXPECT_EQ(Screams(), 0u) << frame;
+    size_t moved = 0;
+    for (const auto& c : Sounds(Call::Move)) moved += c.handle == static_cast<uint32_t>(t.iScreamSingle);
+    EXPECT_EQ(moved, 1u) << frame;
+  }
+}
+
 TEST_F(CoasterSounds, TheFirstPersonRiderHearsTheFrontCar) {
   for (bool riding : {false, true}) {
     sTrainInstance& t = Heard();

@@ -113,6 +113,40 @@ TEST_F(Choice, ACloserLookOf44PassesAnd45TurnsAway) {
   }
 }
 
+// A visitor who reaches a full queue gives the attraction up, as every refusal at the back of the
+// queue does: it no longer heads there, so deleting the attraction later costs it nothing. One
+// whose back of queue moved out of reach while it walked keeps heading for the attraction.
+TEST_F(Choice, AFullQueueIsGivenUpAndAMovedQueueIsNot) {
+  CObject* ride = At(kPlain, 30, 30);
+  ride->mQueueSizeInCells = 1;
+  for (int i = 0; i < 4; ++i) {
+    CPerson* q = MakeThing<CPerson>(CMap::IdOf(21, 21));
+    q->mState = CPerson::StandingInQueue;
+    ride->AddPersonToQueue(q->GetThingId());
+  }
+  ASSERT_FALSE(ride->HasFreeQueueSpace());
+  visitor_->mMajorDest = ride->GetThingId();
+  visitor_->SetDest(CMap::IdOf(30, 30));
+  visitor_->SetState(CPerson::WalksToMajor);
+  for (int i = 0; i < 200 && visitor_->mState == CPerson::WalksToMajor; ++i) visitor_->ModelState();
+  ASSERT_EQ(visitor_->mState, CPerson::Idle);
+  EXPECT_EQ(visitor_->thoughts.GetRecentEvent(1).event, 21);
+  EXPECT_EQ(visitor_->mMajorDest, 0);
+  visitor_->mHappiness = 50;
+  visitor_->ReceiveMessage(CMsgRide(10, ride->GetThingId()));  // the attraction is deleted
+  EXPECT_EQ(visitor_->mHappiness, 50.0f);
+
+  // The back of queue moved to a cell no path reaches.
+  visitor_->mMajorDest = ride->GetThingId();
+  visitor_->SetDest(CMap::IdOf(30, 30));
+  visitor_->SetState(CPerson::WalksToMajor);
+  ride->mBackOfQueue = CMap::IdOf(70, 70);
+  for (int i = 0; i < 200 && visitor_->mState == CPerson::WalksToMajor; ++i) visitor_->ModelState();
+  ASSERT_EQ(visitor_->mState, CPerson::Idle);
+  EXPECT_EQ(visitor_->thoughts.GetRecentEvent(1).event, 22);
+  EXPECT_EQ(visitor_->mMajorDest, ride->GetThingId());
+}
+
 TEST_F(Choice, ThePriceCheckAtBoarding) {
   CObject* ride = At(kPlain, 30, 30, {{"UsageInfo.InitCostOfGoods", 4}, {"UsageInfo.InitPricePerUse", 5}});
   visitor_->mHappiness = 50;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -210,6 +211,31 @@ TEST_F(Settings, AVolumeOnlyChangeWritesTheFileAndClosesThePanel) {
   EXPECT_TRUE(std::filesystem::exists(ConfigPath()));
   EXPECT_EQ(settings_.GetGameContinueState(), 0);  // nothing to restart or refresh
   EXPECT_EQ(sound.audio.Last("SetMusicVolume"), 20);
+}
+
+// Confirming the panel writes the save folder's settings file, as the program names it from its
+// own folder: the one file the start-up reads, whatever the case of its name on disk.
+TEST_F(Settings, ConfirmedSettingsAreTheOnesTheNextStartReads) {
+  const std::string local = gKVFileInfo.GetLocalPath();
+  gKVFileInfo.SetLocalPath(kProjectDirMac);
+  kvl::kit::GlobalSettings shipped;
+  Put(user(), "save/config.tcf", kvl::kit::ConfigFile(shipped));
+  settings_.StoreSettings();
+  settings_.mCurrent.movie = {1, {}, 33};
+  settings_.UpdateSettings();
+  gKVFileInfo.SetLocalPath(local.c_str());
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(user() / "save")) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    files += name == "config.tcf";
+  }
+  EXPECT_EQ(files, 1);
+  CPlayerSettings next;
+  next.Init();
+  ASSERT_EQ(next.LoadGlobal(kGlobalSettingsFile), 1);
+  EXPECT_EQ(next.GetMovieVolume(), 33);
+  EXPECT_EQ(settings_.GetGameContinueState(), 0);
 }
 
 TEST_F(Settings, CrossingTheHalfRateQualityRefreshesTheParkOutsideTheLobby) {

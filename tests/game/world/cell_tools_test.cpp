@@ -258,15 +258,24 @@ TEST_F(PathTool, BuyingLandClampsThePointerBeforeTheFenceGrid) {
     EXPECT_EQ(x, c.hoverX) << c.fenceX << " " << c.x;
     EXPECT_EQ(y, c.hoverY) << c.fenceY << " " << c.y;
   }
-  // A refused rectangle still ends the tool and charges nothing.
+  // A refused rectangle shows refused, and its release plays the refusal, ends the tool and charges
+  // nothing.
   gHoardingRight = gHoardingBottom = 4;
   const int32_t before = Bank()->GetBalance();
   LLCC_SystemSetMode(EDIT_BUY_LAND, false);
   LLCM_MouseMoved(10, 10, 0);
   LLCM_LeftMouseButtonUp(10, 10, 0, true);
   LLCM_MouseMoved(10, 20, 0);
+  EXPECT_EQ(LLCM_GetIllegalPlacement(), 1);
+  EXPECT_EQ(SoundCount(175), 0);
+  LLCM_LeftMouseButtonDown(10, 20, 0, true);
   LLCM_LeftMouseButtonUp(10, 20, 0, true);
+  EXPECT_EQ(SoundCount(175), 1);
   EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  int ax = 0, ay = 0;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  EXPECT_EQ(ax, -1);
+  EXPECT_EQ(LLCM_GetIllegalPlacement(), 0);
   EXPECT_EQ(Bank()->GetBalance(), before);
 }
 
@@ -455,6 +464,28 @@ TEST_F(Recording, ASessionReplayedIntoAFreshWorldGivesTheSameMap) {
   EXPECT_TRUE(MapBytes() == live);
   EXPECT_EQ(Mode(70, 70), CELL_RIDE);
   EXPECT_EQ(Mode(40, 34), CELL_GRASS);
+}
+
+// A refused purchase ends the buy-land tool, and so does its replay: the replayed session is left
+// where the live one was, with no tool and no corner waiting for the next click.
+TEST_F(Recording, ARefusedLandPurchaseReplaysAlike) {
+  gActionRecorder.ResetActionRecording();
+  gHoardingRight = gHoardingBottom = 4;
+  LLCC_SystemSetMode(EDIT_BUY_LAND, true);
+  for (const int y : {10, 20}) {
+    LLCM_MouseMoved(10, y, 0);
+    LLCM_LeftMouseButtonDown(10, y, 0, true);
+    LLCM_LeftMouseButtonUp(10, y, 0, true);
+  }
+  ASSERT_EQ(LLCC_SystemGetMode(), 0);
+  const std::string recording = Recorded();
+  NewWorld();
+  gHoardingRight = gHoardingBottom = 4;
+  LoadAndReplay(recording);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  int ax = 0, ay = 0;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  EXPECT_EQ(ax, -1);
 }
 
 TEST_F(Recording, AnUndoneSegmentReplaysAlike) {
