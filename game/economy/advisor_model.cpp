@@ -85,7 +85,7 @@ void LoadAdvisor(const char* dataFolder, const char* textureFolder, const char* 
   store.templateSet = nullptr;
   store.instance = nullptr;
   if (LoadRideAnimSet(file, 0x50120, &store.templateSet, nullptr, 1) && store.templateSet &&
-      InstanceRideAnimSet(store.templateSet, nullptr, 0x2117, &store.instance, 1) && store.instance) {
+      InstanceRideAnimSet(store.templateSet, nullptr, 0x2117, &store.instance, 0, 1) && store.instance) {
     InitRideAnimSet(store.instance, 1, 1, 1);
     store.instance->flags |= 4;
   }

@@ -114,7 +114,7 @@ void RemoveObjectInstanceFromTable(int32_t& count, int32_t& holes, int32_t& lowe
 // ---- Copies of a type's set ----
 
 int InstanceRideAnimSet(tag_sRideAnimSet* type, void* heap, uint32_t meshFlags, tag_sRideAnimSet** out,
-                        uint32_t channels) {
+                        uint32_t disableCode, uint32_t channels) {
   if (out) *out = nullptr;
   if (!type || !out) return 0;
   if (channels == 0) channels = type->numChannels ? type->numChannels : 1;
@@ -132,7 +132,7 @@ int InstanceRideAnimSet(tag_sRideAnimSet* type, void* heap, uint32_t meshFlags, 
   set->dmeshSet = nullptr;  // fences are made for the instance when it is placed
   set->hoarding = nullptr;
   set->mesh = nullptr;
-  if (type->mesh && !InstanceMesh(type->mesh, heap, meshFlags & ~0x2000u, &set->mesh, 0)) {
+  if (type->mesh && !InstanceMesh(type->mesh, heap, meshFlags & ~0x2000u, &set->mesh, disableCode)) {
     kvl::ArenaFree(set);
     return 0;
   }
@@ -175,8 +175,9 @@ uint32_t InstanceRide(uint32_t typeIndex, uint32_t flags, const sFixedRideParams
   }
   if ((flags & 0x400) && type->previewSet) type = type->previewSet;
   tag_sRideAnimSet* set = nullptr;
-  (void)meshOption;  // the heap choice of the engine, forwarded as none
-  if (!InstanceRideAnimSet(type, nullptr, (flags & 0x800) ? 0x231F : 0x211F, &set, type->numChannels)) {
+  // The mesh option names the parts of the model that this copy does not show (a cell piece's
+  // sides where its track or fence goes on); the copy keeps the type's own channels.
+  if (!InstanceRideAnimSet(type, nullptr, (flags & 0x800) ? 0x231F : 0x211F, &set, meshOption)) {
     Count(kProbeFailed);
     return 0;
   }
@@ -275,7 +276,7 @@ uint32_t InstanceRide(uint32_t typeIndex, uint32_t flags, const sFixedRideParams
 }
 
 uint32_t RestoreRideInstance(uint32_t instance, uint32_t typeIndex, uint32_t flags, const sFixedRideParams* place,
-                             int32_t, CObject* owner, int32_t width, int32_t height, int32_t) {
+                             int32_t meshOption, CObject* owner, int32_t width, int32_t height, int32_t) {
   if (place && place->shape) {
     if (width == 0) width = ShapeColumns(place->shape);
     if (height == 0) height = ShapeRows(place->shape);
@@ -306,6 +307,10 @@ uint32_t RestoreRideInstance(uint32_t instance, uint32_t typeIndex, uint32_t fla
   }
   if (!found) return 0;
   if (found->flags & RSET_COASTER) SetCoasterCObject(number, owner);
+  // A park saved before its pieces hid their parts kept every part shown in its node state: the
+  // claim hides what a new instance with the same option would.
+  if (meshOption && found->mesh && found->mesh->model)
+    DisableDataNodesRender(found->mesh->model, static_cast<uint32_t>(meshOption));
   found->flags |= RSET_CLAIMED;
   return number;
 }

@@ -29,11 +29,13 @@ int32_t AllocateObjectInstanceToTable(int32_t& count, int32_t& holes, int32_t& l
                                       void* pointer, int32_t requested);
 void RemoveObjectInstanceFromTable(int32_t& count, int32_t& holes, int32_t& lowest, void** table, int32_t entry);
 
+// `meshOption` is the disable code of the instance's mesh (see InstanceRideAnimSet); a claim with
+// a non-zero option hides the same parts on the claimed instance.
 uint32_t InstanceRide(uint32_t typeIndex, uint32_t flags, const sFixedRideParams* place, uint32_t meshOption,
                       uint32_t scriptId, CObject* owner, int32_t footprintWidth, int32_t footprintHeight,
                       int32_t requested, int restoring);
 uint32_t RestoreRideInstance(uint32_t instance, uint32_t typeIndex, uint32_t flags, const sFixedRideParams* place,
-                             int32_t unused, CObject* owner, int32_t width, int32_t height, int32_t unused2);
+                             int32_t meshOption, CObject* owner, int32_t width, int32_t height, int32_t unused2);
 void DestroyRideInstance(uint32_t instance);
 void SetRideScriptID(uint32_t instance, uint32_t script);
 // True when the instance's animation set asks its converted-world script for the special start
@@ -47,8 +49,10 @@ uint32_t RideTypeIndexOfTypeId(int32_t typeId);
 const RideShape* RideTypeShape(int32_t typeId);
 
 // A copy of a ride type's set: its own mesh instance and channels, sharing the type's animations.
+// The mesh instance hides every data node whose disable code shares a bit with `disableCode` (0
+// hides none). `channels` is the copy's channel count, 0 for the type's own.
 int InstanceRideAnimSet(tag_sRideAnimSet* type, void* heap, uint32_t meshFlags, tag_sRideAnimSet** out,
-                        uint32_t channels);
+                        uint32_t disableCode, uint32_t channels = 0);
 void DestroyRideAnimSetInstance(tag_sRideAnimSet* instance, void* heap, uint32_t unused);
 
 // The ride save module.

@@ -92,7 +92,7 @@ bool RunningOnFirstChannels(const tag_sRideAnimSet* set, uint32_t slot, uint32_t
 // once when the type has none.
 void PlayPoses(tag_sRideAnimSet* type, const std::function<void(const std::vector<RideTriangle>&)>& emit) {
   tag_sRideAnimSet* set = nullptr;
-  if (!InstanceRideAnimSet(type, nullptr, kPrivateInstanceFlags, &set, type->numChannels) || !set) return;
+  if (!InstanceRideAnimSet(type, nullptr, kPrivateInstanceFlags, &set, 0) || !set) return;
   InitRideAnimSet(set, 1, 0, 0);
   std::vector<RideTriangle> triangles;
   if (type->numAnims == 0 || set->numChannels == 0) {

@@ -141,9 +141,9 @@ bool CMapCell::Modify(int32_t op, int dx, int dy) {
     case OP_FIX_BRIDGES:
       if (trackPiece && !piece->IsHoarding() && piece->mParentID != 0) {
         if (CObject* object = ObjectOnCell(piece->mParentID)) {
-          const bool trackRide = object->mTrackRideHandle != 0;
-          if (!LLCR_FixBridges(object, true, true, trackRide))
-            LLCR_FixBridgesReverse(object, false, true, trackRide);
+          // Bridge pieces run with the rest of the track only once it is a closed circuit.
+          const bool complete = object->mIsTrackRideValid != 0;
+          if (!LLCR_FixBridges(object, true, true, complete)) LLCR_FixBridgesReverse(object, false, true, complete);
         }
       }
       return true;

@@ -456,6 +456,79 @@ TEST_F(KartRoad, ATrackFinishedUnclosedPulsesBlueAndWhiteAtItsOpenEndAndLightsUp
   }
 }
 
+// A track laid across itself has a junction piece where it crosses, and the junction's walls (each
+// a part of the piece, in a colour of its own) stand only on the sides where its track does not go
+// on. The ride is built as above and its track laid from the end block through the corners (36,28),
+// (36,32) and (40,32), then south across its own first line at (40,28) to (40,26), where a second
+// click finishes it unclosed. The track goes on every way from the crossing, so none of the walls
+// shows over the crossing's block, which shows its slab in the track's colour; nor when the park,
+// saved as the level is left, comes up again in the next run (by pass 59, in the same view). Karts
+// and boats alike.
+TEST_F(KartRoad, ATrackLaidAcrossItselfShowsNoWallAtTheCrossing) {
+  constexpr int kFinished = 190, kEnd = kFinished + 10, kUp = 60;
+  constexpr int kX0 = 300, kY0 = 135, kX1 = 400, kY1 = 205, kArea = (kX1 - kX0) * (kY1 - kY0);
+  const struct {
+    const char* ride;
+    bool boats;
+  } rides[] = {{"karts", false}, {"boats", true}};
+  for (const auto& ride : rides) {
+    SCOPED_TRACE(ride.ride);
+    fs::remove_all(Data());
+    kvl::kit::GameData kit = kvl::kit::PlayablePark();
+    if (ride.boats) kvl::kit::AddParkBoats(kit);
+    kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+    kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+    fs::remove_all(dir_ / "frames");
+    std::vector<std::string> input;
+    const std::vector<std::string> script = BuildTheKarts();
+    for (size_t i = 0; i + 1 < script.size(); i += 2) {
+      const std::string& value = script[i + 1];
+      if (std::atoi(value.c_str() + value.rfind('@') + 1) >= kTrackStarted) continue;  // laid below
+      input.insert(input.end(), {script[i], value});
+    }
+    input.insert(input.end(), {"--move",  "560,190@162",
+                               "--click", "560,190@164",
+                               "--move",  "160,190@168",
+                               "--click", "160,190@170",
+                               "--move",  "180,70@173",
+                               "--click", "180,70@175",
+                               "--move",  "320,70@178",
+                               "--click", "320,70@180",
+                               "--move",  "320,250@183",
+                               "--click", "320,250@185",
+                               "--click", "320,250@" + std::to_string(kFinished),
+                               "--move",  "320,300@194"});
+    const kvl::kit::Rgba track = ride.boats ? kvl::kit::BoatTrackColour() : kvl::kit::KartTrackColour();
+    // The crossing's block in the last frame the latest run (its part of the log) dumped after the
+    // pass: no wall of any side, the slab.
+    auto crossing = [&](const char* when, int after) {
+      fs::path last;
+      for (const auto& [pass, frame] : Dumps(log_.substr(log_.rfind("==== run ")), dir_ / "frames"))
+        if (pass > after) last = frame;
+      ASSERT_FALSE(last.empty()) << log_;
+      const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(last);
+      int walls = 0;
+      std::string bySide;
+      for (uint32_t side : {1u, 4u, 16u, 64u}) {
+        const int n = OfColour(shot, kX0, kY0, kX1, kY1, kvl::kit::TrackSideColour(side));
+        bySide += " " + std::to_string(side) + ":" + std::to_string(n);
+        walls += n;
+      }
+      const int slab = OfColour(shot, kX0, kY0, kX1, kY1, track);
+      std::printf("%s %s: over the crossing's block, walls by side%s; the track's colour %d of %d\n", ride.ride, when,
+                  bySide.c_str(), slab, kArea);
+      EXPECT_EQ(walls, 0) << when << " " << last;
+      EXPECT_GT(slab, kArea * 6 / 10) << when << " " << last;
+    };
+    ASSERT_EQ(Play(kEnd, input).exitCode, 0) << log_;
+    EXPECT_NE(log_.find("'s track ride: open"), std::string::npos) << log_;
+    crossing("laid", kFinished);
+    fs::remove_all(dir_ / "frames");
+    ASSERT_EQ(Play(kUp + 12, {"--click", "415,37@20", "--key", "return@30"}).exitCode, 0) << log_;
+    crossing("loaded", kUp);
+  }
+}
+
 // The karts sold from their panel take their track with them, and the park is paid for both. The
 // karts are built as above and the park left shut; a click on their model, on a corner of their
 // footprint away from the cell that holds the ride, brings up their panel; its erase button asks

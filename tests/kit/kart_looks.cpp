@@ -17,19 +17,71 @@ const std::vector<std::string>& KartTrackPieceFiles() {
 Rgba KartTrackColour() { return {150, 60, 200, 255}; }
 Rgba KartColour() { return {250, 230, 20, 255}; }
 
+Rgba TrackSideColour(uint32_t side) {
+  switch (side) {
+    case 1:
+      return {255, 40, 40, 255};
+    case 4:
+      return {110, 255, 255, 255};
+    case 16:
+      return {60, 60, 255, 255};
+    default:
+      return {255, 150, 255, 255};
+  }
+}
+
+namespace {
+
+// The walls along the junction piece's sides, by side: 2 units thick, standing 2.2 units over the
+// slab, short of the corners.
+struct SideWall {
+  uint32_t side;
+  Vec3 lo, hi;
+};
+const SideWall kSideWalls[] = {{1, {2, 0.3f, 18}, {18, 2.5f, 20}},
+                               {4, {18, 0.3f, 2}, {20, 2.5f, 18}},
+                               {16, {2, 0.3f, 0}, {18, 2.5f, 2}},
+                               {64, {0, 0.3f, 2}, {2, 2.5f, 18}}};
+
+}  // namespace
+
+Mesh TrackPiece(const std::string& name, const std::string& texture, bool junction) {
+  Mesh piece(name);
+  const uint16_t slab = piece.Texture({texture});
+  // Low enough that a kart on it stands above it. The texture spans the slab's top once (UVs 0 to
+  // 1): its record asks for no wrapping, so coordinates past 1 would read whatever lies beside it
+  // on the texture page.
+  piece.Node(name).Box(name, {0, 0, 0}, {20, 0.3f, 20}, 20, slab);
+  if (!junction) return piece;
+  for (const SideWall& w : kSideWalls) {
+    const std::string wall = "side" + std::to_string(w.side);
+    piece.Node(wall, name).Box(wall, w.lo, w.hi, 20, piece.Texture({wall + ".tga"}));
+  }
+  piece.FirstDataNode(1);  // the walls follow the slab
+  for (const SideWall& w : kSideWalls) {
+    Embedded part;
+    part.flags = 0x1;
+    part.identifier = w.side;
+    part.disableCode = w.side;
+    piece.AddEmbedded(part);
+  }
+  return piece;
+}
+
+void PutTrackSideTextures(GameData& data, const std::string& folder) {
+  for (const SideWall& w : kSideWalls)
+    data.Put(folder + "textures:side" + std::to_string(w.side) + ".tga",
+             Tga(4, 4, 24, true, std::vector<Rgba>(16, TrackSideColour(w.side))));
+}
+
 void AddKartLooks(GameData& data) {
   const std::string folder = "data:levels:jungle:rides:gokarts:";
   for (const std::string& file : KartTrackPieceFiles()) {
     const std::string name = file.substr(0, file.size() - 4);
-    Mesh piece(name);
-    const uint16_t tarmac = piece.Texture({"track.tga"});
-    // Low enough that a kart on it stands above it. The texture spans the slab's top once (UVs 0 to
-    // 1): its record asks for no wrapping, so coordinates past 1 would read whatever lies beside it
-    // on the texture page.
-    piece.Node(name).Box(name, {0, 0, 0}, {20, 0.3f, 20}, 20, tarmac);
-    data.Model(folder + file, piece);
+    data.Model(folder + file, TrackPiece(name, "track.tga", name == "gk_trckX"));
   }
   data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, KartTrackColour())));
+  PutTrackSideTextures(data, folder);
   // A car of one seat some 4 units long, half a block's width.
   const std::string karts = "data:levels:jungle:Rides:Karts:";
   data.Model(karts + "KartsCar.md2", TrackCarMesh("KartsCar", 1, 2.5f, "kart.tga"));

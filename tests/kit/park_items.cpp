@@ -11,6 +11,7 @@
 #include "game/sprites/particles.h"
 #include "tests/kit/coaster_sam.h"
 #include "tests/kit/economy_sam.h"
+#include "tests/kit/kart_looks.h"
 #include "tests/kit/models.h"
 #include "tests/kit/particle_files.h"
 #include "tests/kit/ride_items.h"
@@ -1037,14 +1038,11 @@ void AddParkBoats(GameData& data) {
   data.Model("data:levels:jungle:Rides:Boats:BoatsCar.md2", TrackCarMesh("BoatsCar", 1));
   // The water track's pieces: flat slabs over a block, as the kart track's.
   const std::string folder = "data:levels:jungle:rides:wateride:";
-  for (const char* name : {"wr_trckQ", "wr_trckS", "wr_trckB", "wr_trckX", "wr_trckH", "wr_trckH_U", "wr_trckH_D",
-                           "wr_trckH_A", "wr_trckB2", "wr_trckX2"}) {
-    Mesh piece(name);
-    const uint16_t water = piece.Texture({"track.tga"});
-    piece.Node(name).Box(name, {0, 0, 0}, {20, 0.3f, 20}, 20, water);
-    data.Model(folder + name + ".md2", piece);
-  }
+  for (const std::string name : {"wr_trckQ", "wr_trckS", "wr_trckB", "wr_trckX", "wr_trckH", "wr_trckH_U", "wr_trckH_D",
+                                 "wr_trckH_A", "wr_trckB2", "wr_trckX2"})
+    data.Model(folder + name + ".md2", TrackPiece(name, "track.tga", name == "wr_trckX" || name == "wr_trckX2"));
   data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, BoatTrackColour())));
+  PutTrackSideTextures(data, folder);
 }
 
 // The lake's boats: they open, launch one boat with nobody aboard, power it, and start the ride

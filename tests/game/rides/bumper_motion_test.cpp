@@ -268,5 +268,31 @@ TEST_F(BumperMotion, ARaceEndsWhenTheFirstKartFinishesItsLastLap) {
   EXPECT_EQ(car->flags & BUMP_CONTROL, BUMP_HOME);
 }
 
+// The finish line's buoy has no ground of its own: a kart counts its lap there once and drives on to
+// the next buoy, so that it counts no second lap while it is still on the line.
+TEST_F(BumperMotion, AKartCountsOneLapAtTheFinishLineAndDrivesOn) {
+  const int32_t id = Make(-4, 10, 10, 1);
+  const int32_t x = 10 * 3072, z = 10 * 3072;
+  BMP_TrackSectionPlaceSection(id, x - 3072, z - 6144, 10, 0, 0, 0);
+  BMP_OpenRide(id);
+  tagBUMP* car = C(BMP_LAUNCH(id, 0));
+  ASSERT_NE(car, nullptr);
+  BMP_BeginRide(id);
+  const tabBUOY* finish = GetFinishLine(R(id));
+  ASSERT_EQ(finish->area, 0u);
+  car->targetBuoy = finish->index;
+  car->x = finish->x, car->z = finish->z;
+  car->choiceTimer = 0;
+  car->flags &= ~BUMP_VIA;
+  car->flags |= BUMP_REPLAN;
+  const int32_t laps = car->timer;
+  BMP_AI(car);
+  EXPECT_EQ(car->timer, laps + 1);
+  EXPECT_NE(car->targetBuoy, finish->index);
+  BMP_AI(car);
+  EXPECT_EQ(car->timer, laps + 1);
+  EXPECT_EQ(R(id)->state, 2);
+}
+
 }  // namespace
 }  // namespace kvl::test

@@ -8,14 +8,35 @@
 #include <vector>
 
 #include "game/rides/ride_types.h"
+#include "game/view/data_nodes.h"
 #include "studio/FileSystem.h"
 #include "tests/game/rides/ride_db_support.h"
+#include "tests/game/rides/ride_support.h"
 #include "tests/kit/bytes.h"
+#include "tests/kit/kart_looks.h"
 
 namespace kvl::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+Bytes SaveModule() {
+  wml::FileSystem::CMemFile file;
+  file.Open(4096);
+  EXPECT_EQ(SaveRides(&file), 1);
+  Bytes out(static_cast<size_t>(file.GetSize()));
+  file.Seek(0, 0);
+  file.Read(out.data(), static_cast<uint32_t>(out.size()));
+  return out;
+}
+
+int LoadModule(const Bytes& bytes) {
+  wml::FileSystem::CMemFile file;
+  file.Open(4096);
+  file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  file.Seek(0, 0);
+  return LoadRides(&file);
+}
 
 class RideInstances : public testing::Test {
  protected:
@@ -27,22 +48,6 @@ class RideInstances : public testing::Test {
   static uint32_t Make(uint32_t type, int32_t cellX = 3, int32_t cellY = 4, uint32_t flags = 0x20) {
     const sFixedRideParams place{cellX, cellY, 0, nullptr};
     return InstanceRide(type, flags, &place, 0, 0, nullptr, 0, 0, -1, 0);
-  }
-  static Bytes Save() {
-    wml::FileSystem::CMemFile file;
-    file.Open(4096);
-    EXPECT_EQ(SaveRides(&file), 1);
-    Bytes out(static_cast<size_t>(file.GetSize()));
-    file.Seek(0, 0);
-    file.Read(out.data(), static_cast<uint32_t>(out.size()));
-    return out;
-  }
-  static int Load(const Bytes& bytes) {
-    wml::FileSystem::CMemFile file;
-    file.Open(4096);
-    file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file.Seek(0, 0);
-    return LoadRides(&file);
   }
   static std::vector<int32_t> Counters() { return {gRideCountB, gRideCountA, gRideFirstFree}; }
   static uint32_t Word(const Bytes& b, size_t at) {
@@ -108,15 +113,15 @@ TEST_F(RideInstances, InstancesAreNumberedAndClaimedOnce) {
 }
 
 TEST_F(RideInstances, TheModuleSavesTheTableWithItsHoles) {
-  ASSERT_EQ(Save(), (Bytes{12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-  ASSERT_EQ(Load(Save()), 1);
+  ASSERT_EQ(SaveModule(), (Bytes{12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(LoadModule(SaveModule()), 1);
 
   const uint32_t type = AddBareRideType(40, 2);
   Make(type), Make(type), Make(type, 7, 8);
   gRideAnimSets[3]->channels[1].startTime = 1234;
   gRideAnimSets[3]->scriptId = 9;
   DestroyRideInstance(2);
-  const Bytes saved = Save();
+  const Bytes saved = SaveModule();
   const uint32_t record = 55 + 44 * 2;
   ASSERT_EQ(saved.size(), 4 + 12 + record + 1 + record);
   EXPECT_EQ(Word(saved, 4), 2u);
@@ -127,7 +132,7 @@ TEST_F(RideInstances, TheModuleSavesTheTableWithItsHoles) {
   EXPECT_EQ(saved[17 + record], 1);
 
   ClearRideInstanceTable();
-  ASSERT_EQ(Load(saved), 1);
+  ASSERT_EQ(LoadModule(saved), 1);
   EXPECT_EQ(Counters(), (std::vector<int32_t>{2, 1, 1}));
   ASSERT_NE(gRideAnimSets[3], nullptr);
   EXPECT_EQ(gRideAnimSets[2], nullptr);
@@ -140,27 +145,27 @@ TEST_F(RideInstances, TheModuleSavesTheTableWithItsHoles) {
   for (size_t cut : {size_t{1}, size_t{50}, saved.size() - 12}) {
     Bytes b(saved.begin(), saved.end() - static_cast<ptrdiff_t>(cut));
     ClearRideInstanceTable();
-    EXPECT_EQ(Load(b), 0) << cut;
+    EXPECT_EQ(LoadModule(b), 0) << cut;
   }
   Bytes over = saved;
   const uint32_t many = 50;
   std::memcpy(over.data() + 4, &many, 4);
-  EXPECT_EQ(Load(over), 0);
+  EXPECT_EQ(LoadModule(over), 0);
   const uint32_t tooMany = 20000;
   std::memcpy(over.data() + 4, &tooMany, 4);
-  EXPECT_EQ(Load(over), 0);
+  EXPECT_EQ(LoadModule(over), 0);
 }
 
 TEST_F(RideInstances, TypesNoLongerLoadedAreSkippedByTheirChannelCount) {
   const uint32_t kept = AddBareRideType(40, 2), gone = AddBareRideType(41, 3);
   Make(kept), Make(gone), Make(kept, 5, 5), Make(kept, 6, 6);
-  const Bytes one = Save();
+  const Bytes one = SaveModule();
   Make(gone, 7, 7);
-  const Bytes two = Save();
+  const Bytes two = SaveModule();
   gRideTypes[gone]->typeId = 99;  // the world no longer has type 41
 
   ClearRideInstanceTable();
-  ASSERT_EQ(Load(one), 1);
+  ASSERT_EQ(LoadModule(one), 1);
   EXPECT_NE(gRideAnimSets[1], nullptr);
   EXPECT_EQ(gRideAnimSets[2], nullptr);
   ASSERT_NE(gRideAnimSets[3], nullptr);
@@ -169,7 +174,7 @@ TEST_F(RideInstances, TypesNoLongerLoadedAreSkippedByTheirChannelCount) {
   EXPECT_EQ(Counters(), (std::vector<int32_t>{3, 1, 1}));
 
   ClearRideInstanceTable();
-  ASSERT_EQ(Load(two), 1) << "two missing: the search fails and the rest stay empty";
+  ASSERT_EQ(LoadModule(two), 1) << "two missing: the search fails and the rest stay empty";
   EXPECT_NE(gRideAnimSets[1], nullptr);
   for (int e = 2; e <= 5; ++e) EXPECT_EQ(gRideAnimSets[e], nullptr) << e;
   EXPECT_EQ(Counters(), (std::vector<int32_t>{1, 0, 1}));
@@ -178,7 +183,7 @@ TEST_F(RideInstances, TypesNoLongerLoadedAreSkippedByTheirChannelCount) {
   gRideTypes[gone]->typeId = 41;
   ClearRideInstanceTable();
   Make(kept), Make(kept), Make(kept), Make(kept), Make(gone);
-  const Bytes five = Save();
+  const Bytes five = SaveModule();
   gRideTypes[gone]->typeId = 99;
   Bytes stream = {1, 2, 3, 4, 5, 6, 7, 8};
   auto tag = [&stream](const char* t) {
@@ -191,6 +196,92 @@ TEST_F(RideInstances, TypesNoLongerLoadedAreSkippedByTheirChannelCount) {
   gRideTypes[gone]->typeId = 41;
   EXPECT_EQ(PortMissingSavedRideType(stream.data(), stream.size()), 0u);
   EXPECT_EQ(PortMissingSavedRideType(stream.data(), 20), 0u);
+}
+
+// A track junction piece of the kit as a ride type: a slab with a wall along each side, parts whose
+// disable codes are 1, 4, 16 and 64.
+class RideInstanceParts : public RideModels {
+ protected:
+  void SetUp() override {
+    RideModels::SetUp();
+    ClearRideInstanceTable();
+  }
+  void TearDown() override {
+    ClearRideInstanceTable();
+    for (uint32_t index : types_) gRideTypes[index] = nullptr;
+    gRideTypeCount = savedTypeCount_;
+    RideModels::TearDown();
+  }
+  uint32_t Junction(uint32_t channels) {
+    tag_sRideAnimSet* set = Load("junction", {}, channels, 0x202, kit::TrackPiece("junction", "slab.tga", true));
+    if (!set) return 0;
+    set->flags |= RSET_TYPE;
+    set->typeId = 17104;
+    gRideTypes[++gRideTypeCount] = set;
+    types_.push_back(gRideTypeCount);
+    return gRideTypeCount;
+  }
+  // The disable codes of the walls a mesh shows, summed.
+  static uint32_t WallsShown(const tag_sMesh* mesh) {
+    uint32_t shown = 0;
+    for (uint32_t record = 0; record < 4; ++record)
+      if (!(DataNodeOfRecord(mesh->model, record)->ul_Flags & 0x80000010u)) shown |= 1u << (2 * record);
+    return shown;
+  }
+  static uint32_t WallsShown(uint32_t instance) { return WallsShown(gRideAnimSets[instance]->mesh); }
+
+  uint32_t savedTypeCount_ = gRideTypeCount;
+  std::vector<uint32_t> types_;
+};
+
+// A copy hides the walls its mesh option names, the sides where a track goes on, and keeps the
+// type's channels whatever the option; the type's own model shows every wall still.
+TEST_F(RideInstanceParts, ACopyHidesThePartsItsMeshOptionNames) {
+  const uint32_t type = Junction(3);
+  ASSERT_NE(type, 0u);
+  const struct {
+    uint32_t option, shown;
+  } cases[] = {{0, 85}, {85, 0}, {21, 64}, {84, 1}, {81, 4}, {69, 16}, {17, 68}, {1, 84}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const uint32_t instance = InstanceRide(type, 0, nullptr, c.option, 0, nullptr, 0, 0, -1, 0);
+    ASSERT_NE(instance, 0u);
+    EXPECT_EQ(WallsShown(instance), c.shown);
+    EXPECT_EQ(gRideAnimSets[instance]->numChannels, 3u);
+    DestroyRideInstance(instance);
+  }
+  EXPECT_EQ(WallsShown(gRideTypes[type]->mesh), 85u);
+  // A private copy may ask for channels of its own.
+  tag_sRideAnimSet* copy = nullptr;
+  ASSERT_EQ(InstanceRideAnimSet(gRideTypes[type], nullptr, 0x211F, &copy, 0, 5), 1);
+  EXPECT_EQ(copy->numChannels, 5u);
+  EXPECT_EQ(WallsShown(copy->mesh), 85u);
+  DestroyRideAnimSetInstance(copy, nullptr, 0);
+}
+
+// A saved park brings its pieces back with the walls they hid; a park saved before pieces hid their
+// walls (every wall shown in its node state) has them hidden when the piece claims its instance.
+TEST_F(RideInstanceParts, APieceComesBackFromASaveShowingOnlyItsOwnWalls) {
+  const uint32_t type = Junction(1);
+  ASSERT_NE(type, 0u);
+  const sFixedRideParams place{6, 8, 0, nullptr};
+  ASSERT_EQ(InstanceRide(type, 0x20, &place, 21, 0, nullptr, 0, 0, -1, 0), 1u);
+  const Bytes hid = SaveModule();
+  ClearRideInstanceTable();
+  ASSERT_EQ(LoadModule(hid), 1);
+  ASSERT_NE(gRideAnimSets[1], nullptr);
+  EXPECT_EQ(WallsShown(1u), 64u);
+  EXPECT_EQ(RestoreRideInstance(0, type, 0x20, &place, 21, nullptr, 0, 0, 0), 1u);
+  EXPECT_EQ(WallsShown(1u), 64u);
+
+  ClearRideInstanceTable();
+  ASSERT_EQ(InstanceRide(type, 0x20, &place, 0, 0, nullptr, 0, 0, -1, 0), 1u);
+  const Bytes whole = SaveModule();
+  ClearRideInstanceTable();
+  ASSERT_EQ(LoadModule(whole), 1);
+  EXPECT_EQ(WallsShown(1u), 85u);
+  EXPECT_EQ(RestoreRideInstance(0, type, 0x20, &place, 21, nullptr, 0, 0, 0), 1u);
+  EXPECT_EQ(WallsShown(1u), 64u);
 }
 
 }  // namespace

@@ -268,6 +268,58 @@ TEST_F(Bridges, TheOpenEndBecomesARampAndFlashes) {
   EXPECT_FALSE(LLCR_FixBridgesReverse(ride, false, false, false));
 }
 
+// A path laid under a bridge of a kart track re-fits the track's bridges: they are set running when
+// the track is a closed circuit, and asked to stand still on an open track, whatever track ride the
+// attraction has. The bridge piece's model has a running animation (slot 5) that moves a lamp.
+TEST_F(Bridges, APathUnderAnOpenTracksBridgeAsksItToStandStill) {
+  kvl::kit::Mesh piece("bridge");
+  const uint16_t paint = piece.Texture({"paint.tga"});
+  piece.Node("bridge").Box("bridge", {0, 0, 0}, {20, 0.3f, 20}, 20, paint);
+  piece.Node("lamp", "bridge", {10, -4, 10}).Box("lamp", {-2, 0, -2}, {2, 2, 2}, 4, paint);
+  kvl::kit::Animation lift;
+  lift.lastFrame = 30;
+  lift.shapes.push_back({{{10, -4, 10}, {10, 3, 10}}, {{0, 0}, {30, 1}}, 0x8});
+  kvl::kit::NodeAnimation lamp;
+  lamp.target = 1;
+  lamp.shape = 0;
+  lift.nodes.push_back(lamp);
+  models_.Add("bridge.md2", piece.Bytes());
+  models_.Add("bridgeM.md2", kvl::kit::AnimationFile(piece, lift));
+  tag_sRideAnimSet* type = nullptr;
+  ASSERT_EQ(LoadRideAnimSet("bridge.md2", 0x202, &type, nullptr, 1), 1);
+  type->flags |= RSET_TYPE;
+  gRideTypes[++gRideTypeCount] = type;
+  // The straight bridge pieces of the kart set.
+  for (int entry = 9; entry <= 11; ++entry) gLLCMKTrackMeshes[entry].mesh = gRideTypeCount;
+
+  const struct {
+    int row;
+    int32_t complete;
+    uint32_t slot;
+  } cases[] = {{20, 1, 5}, {30, 0, ANIM_NONE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.complete ? "closed" : "open");
+    // The attraction on (16, row - 1), with a track ride: its track starts at (20, row).
+    const uint16_t parent = CMap::IdOf(16, c.row - 1);
+    Block(20, c.row, CELL_KART_TRACK, DIR_PLUS_X, DIR_PLUS_X, parent);
+    Block(22, c.row, CELL_KART_TRACK, DIR_PLUS_X | DIR_MINUS_X, DIR_PLUS_X, parent).SetFlag(1);
+    Block(24, c.row, CELL_KART_TRACK, DIR_MINUS_X, DIR_PLUS_X, parent);
+    CObject* ride = MakeThing<CObject>(MapId{parent}, ObjectId{1}, int32_t{0}, int32_t{1});
+    ASSERT_NE(ride, nullptr);
+    ride->mIsTrackRideValid = c.complete;
+    cell(22, c.row).mType = CELL_PATH;
+    EXPECT_TRUE(cell(22, c.row).Modify(OP_FIX_BRIDGES, 0, 0));
+    const uint32_t instance = track(22, c.row).mMeshInstance;
+    ASSERT_NE(instance, 0u);
+    const tag_sRideAnimSet* set = gRideAnimSets[instance];
+    EXPECT_EQ(set->master, type);
+    EXPECT_EQ(set->channels[0].slot, c.slot);
+  }
+  ClearRideInstanceTable();
+  gRideTypes[gRideTypeCount--] = nullptr;
+  DestroyRideAnimSet(type, 0);
+}
+
 TEST_F(Bridges, AClosedCircuitComesBackToItsStartBlock) {
   Oval();
   // Rotation 0 puts the track start four cells right and one down of the ride's cell.
