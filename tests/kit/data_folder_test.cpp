@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,51 @@ TEST(KitDataFolder, WritingTheKitAgainKeepsThePlayersSaves) {
   std::string error;
   ASSERT_TRUE(backend.Open(error)) << error;
   EXPECT_TRUE(backend.Status(Edition::Eur).unlocked);
+}
+
+// kvl_kit_write over a folder where something other than a folder stands in one of the kit's places
+// names that path and what stands there in one line, and writes nothing. Before, a file named "saves"
+// ended the run with "filesystem error: cannot remove: Not a directory" after the edition was written
+// without its player, and a file where the player's folder goes was "kept as the game left it" under
+// a ready line, for a login panel of four empty slots.
+TEST(KitDataFolder, KitWriteNamesWhatStandsInTheWayAndWritesNothing) {
+  struct Row {
+    const char* what;
+    const char* path;  // under the data folder
+    bool file;         // a file there, else a link that leads nowhere
+    const char* said;
+  };
+  const Row rows[] = {
+      {"a file named saves", "saves", true, "a file, where the kit writes a folder"},
+      {"a file where the player's folder goes", "saves/eur/save/users/1Kit", true,
+       "a file, where the kit writes a folder"},
+      {"a link that leads nowhere where the game folder goes", "assets/eur", false,
+       "a link that leads nowhere, where the kit writes a folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const fs::path data = dir / "data", path = data / row.path;
+    fs::create_directories(path.parent_path());
+    if (row.file)
+      std::ofstream(path) << "the player's own file\n";
+    else
+      fs::create_symlink(dir / "gone", path);
+    std::set<fs::path> before;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) before.insert(entry.path());
+
+    const kvl::test::ChildResult run = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kvl_kit_write: " + path.string() + " is " + row.said +
+                           ": nothing was written (move it away, or write the kit elsewhere)\n");
+    std::set<fs::path> after;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) after.insert(entry.path());
+    EXPECT_EQ(after, before);
+    if (row.file) {
+      EXPECT_EQ(kvl::test::ReadFile(path), "the player's own file\n");
+    }
+  }
 }
 
 TEST(KitDataFolder, WritingAgainKeepsTheEditionReady) {
