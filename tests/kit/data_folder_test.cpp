@@ -269,6 +269,29 @@ TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
   EXPECT_EQ(lines(), before);
 }
 
+// The player's own lines in launcher.ini that are no setting (comments, a blank line, a note without
+// "=") stay where they stood when a play writes the file. Before, the play that stored its last choice
+// wrote the file without them, without a word.
+TEST(KitDataFolder, APlayKeepsThePlayersOwnLinesInLauncherIni) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  const std::string own = "# my settings: the second disc is in the attic\n\nsound off for the night\n";
+  std::string ini = kvl::test::ReadFile(data / "launcher.ini");
+  const size_t last = ini.find("last_choice=\n");
+  ASSERT_NE(last, std::string::npos) << ini;
+  ini.replace(last, 13, "last_choice=us\n");  // the play stores eur, so it writes the file
+  std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::trunc) << ini << own << "skip_intro=1\n";
+
+  const kvl::test::ChildResult run = kvl::test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
+      ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "offscreen"}}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string after = kvl::test::ReadFile(data / "launcher.ini");
+  EXPECT_NE(after.find("\nlast_choice=eur\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("\n" + own + "skip_intro=1\n"), std::string::npos) << after;
+}
+
 // The start-up's byte count is kept where the next start reads it: in the launch folder's launcher.ini,
 // also when that file's data_folder names a data folder elsewhere. Before, it was written into the data
 // folder's own launcher.ini and read from the launch folder's, so every start showed a bar with no number.
