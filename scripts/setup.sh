@@ -275,16 +275,17 @@ checked_before() {
 }
 
 # Processor seconds of a first build from an empty compiler cache: everything (3,610 s measured on
-# 17 December 2026), and the program alone, about a third of it (its 394 of the build's 866 steps
-# took 34% of the whole build's step time); a build uses every core.
+# 17 December 2026), and the program alone, about a third of it (its own steps took 34% of the whole
+# build's step time then); a build uses every core.
 FIRST_BUILD_ALL=3610
 FIRST_BUILD_PROGRAM=1240
-# "about N minutes on this machine's C cores when nothing else runs": the figure holds for idle cores,
-# and a machine busy with other work (its load now, when it is 1 or more) takes longer.
+# "the first time about N minutes on this machine's C cores when nothing else runs, less with a warm
+# compiler cache": the figure holds for idle cores, and a machine busy with other work (its load now,
+# when it is 1 or more) takes longer, said last.
 first_build_estimate() {
   local cores load
   cores=$(nproc)
-  printf 'about %d minutes on this machine'\''s %d cores when nothing else runs' \
+  printf 'the first time about %d minutes on this machine'\''s %d cores when nothing else runs, less with a warm compiler cache' \
     $((($1 + cores * 60 - 1) / (cores * 60))) "$cores"
   load=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || true)
   case $load in
@@ -308,11 +309,11 @@ build_project() {
   esac
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     if [ "${KVL_SETUP_TARGETS:-}" = kvl_launcher ]; then
-      say "building the program ($(first_build_estimate "$FIRST_BUILD_PROGRAM") the first time, less with a warm compiler cache)"
+      say "building the program in $BUILD_DIR ($(first_build_estimate "$FIRST_BUILD_PROGRAM"))"
     elif [ -n "${KVL_SETUP_TARGETS:-}" ]; then
-      say "building ${KVL_SETUP_TARGETS}"
+      say "building ${KVL_SETUP_TARGETS} in $BUILD_DIR"
     else
-      say "building everything: the program, the test programs, the kit and the benchmarks ($(first_build_estimate "$FIRST_BUILD_ALL") the first time, less with a warm compiler cache)"
+      say "building everything in $BUILD_DIR: the program, the test programs, the kit and the benchmarks ($(first_build_estimate "$FIRST_BUILD_ALL"))"
     fi
     mkdir -p "$BUILD_DIR"
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \

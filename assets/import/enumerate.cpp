@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "assets/bkw_copy/bkw_disc.h"
 #include "assets/containers/source.h"
@@ -39,6 +41,21 @@ bool ContainerExtension(const std::string& extension) {
     if (extension == known) return true;
   }
   return false;
+}
+
+// A program with a zip behind it, as a self-extracting archive is: "MZ" at its start and a zip's end
+// record within its last 65,557 bytes, where a zip reader looks for one. The user unpacks it first, as
+// any other program, whatever its name ends in.
+bool SelfExtractingProgram(Blob& blob) {
+  std::string ignored;
+  char head[2] = {};
+  if (blob.ReadAt(0, head, sizeof head, ignored) != 2 || head[0] != 'M' || head[1] != 'Z') return false;
+  const uint64_t size = blob.Size();
+  const uint64_t tail = std::min<uint64_t>(size, 22 + 65535);
+  std::vector<char> bytes(tail);
+  if (blob.ReadAt(size - tail, bytes.data(), tail, ignored) != static_cast<int64_t>(tail)) return false;
+  constexpr char kEndRecord[] = {'P', 'K', 5, 6};
+  return std::search(bytes.begin(), bytes.end(), std::begin(kEndRecord), std::end(kEndRecord)) != bytes.end();
 }
 
 std::string Prefixed(const std::string& name, const std::string& message) {
@@ -396,7 +413,21 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
     }
     if (step == Step::Container) {
       step = Step::Font;
-      if (const std::string extension = Extension(e.path); ContainerExtension(extension)) {
+      // Whether a file that opened as no container is a self-extracting program all the same. Only
+      // where its bytes are at hand without decoding what comes before them: a file on the disk, a
+      // member its reader offers at random (a disc image's, an unpacked archive's), or the one file of
+      // a loose drop, read forward once. A member of a compressed container is not read for it: each
+      // look would decode its folder again from the start.
+      auto selfExtracting = [&] {
+        std::string ignored;
+        std::shared_ptr<Blob> blob =
+            !folder.empty() ? OpenFileBlob(folder + "/" + e.path, ignored) : source->OpenBlob(e, ignored);
+        if (!blob && folder.empty() && depth == 0) blob = OpenEntryBlob(source, e, ignored, &cancel);
+        return blob && !cancel.load() && SelfExtractingProgram(*blob);
+      };
+      if (const std::string extension = Extension(e.path); !ContainerExtension(extension)) {
+        if (selfExtracting()) report.programs.push_back(display);
+      } else {
         SniffStatus status = SniffStatus::NotContainer;
         std::shared_ptr<Source> nested;
         bool skip = false;
@@ -424,7 +455,8 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
           Enumerate(run, nested, display, {}, depth + 1, nestedImage, nestedWithin);
           continue;
         }
-        if (status == SniffStatus::NotContainer && extension == "exe") report.programs.push_back(display);
+        if (status == SniffStatus::NotContainer && (extension == "exe" || selfExtracting()))
+          report.programs.push_back(display);
         if (status == SniffStatus::Failed && !cancel.load()) Problem(run, display, display + ": " + error);
       }
       wanted = false;

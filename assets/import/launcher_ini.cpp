@@ -27,11 +27,17 @@ std::mutex& WriteLock() {
   return mutex;
 }
 
+constexpr std::string_view kHeader = "# Korvoland launcher settings (written by the launcher)";
+
 std::string Text(const LauncherIni& ini) {
-  std::string text = "# Korvoland launcher settings (written by the launcher)\n";
+  std::string text(kHeader);
+  text += '\n';
   auto line = [&text](const std::string& key, const std::string& value) {
-    text += OneLine(key);
-    text += '=';
+    // A kept line that is no setting goes back as it stood.
+    if (!key.empty()) {
+      text += OneLine(key);
+      text += '=';
+    }
     text += OneLine(value);
     text += '\n';
   };
@@ -124,14 +130,23 @@ bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& tex
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string line = Trim(std::string_view(text).substr(start, end - start));
+    std::string_view raw = std::string_view(text).substr(start, end - start);
     start = end + 1;
-    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (raw.ends_with('\r')) raw.remove_suffix(1);
+    const std::string line = Trim(raw);
+    // Lines that hold no setting are the player's (a comment, a blank line, words without "="): they
+    // are kept as they stand. The header is the writer's own and is written anew each time.
+    if (line.empty() || line[0] == '#' || line[0] == ';' || line.find('=') == std::string::npos) {
+      if (line != kHeader) ini.others.emplace_back(std::string(), std::string(raw));
+      continue;
+    }
     const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
     std::string key = Trim(std::string_view(line).substr(0, equals));
     std::string value = Trim(std::string_view(line).substr(equals + 1));
-    if (key.empty()) continue;
+    if (key.empty()) {
+      ini.others.emplace_back(std::string(), std::string(raw));
+      continue;
+    }
     if (key == "data_folder") {
       ini.data_folder = std::move(value);
     } else if (key == "last_choice") {
@@ -182,6 +197,7 @@ bool UpdateLauncherIni(const std::string& path, const std::function<void(Launche
 }
 
 const std::string* IniFirstValue(const LauncherIni& ini, const std::string& key) {
+  if (key.empty()) return nullptr;  // the kept lines that are no setting
   for (const auto& [k, v] : ini.others) {
     if (k == key) return &v;
   }
@@ -189,6 +205,7 @@ const std::string* IniFirstValue(const LauncherIni& ini, const std::string& key)
 }
 
 void StoreIniValue(LauncherIni& ini, const std::string& key, const std::string& value) {
+  if (key.empty()) return;  // no setting: the kept lines stay as they stand
   bool found = false;
   for (auto& [k, v] : ini.others) {
     if (k == key) {

@@ -19,7 +19,10 @@ struct LauncherIni {
   std::string data_folder;
   std::string last_choice;
   std::map<std::string, std::string> editions;  // "edition.<key>" lines by key
-  std::vector<std::pair<std::string, std::string>> others;  // file order, duplicates kept
+  // File order, duplicates kept. A line that holds no setting (the player's comment, a blank line, text
+  // without "=") is a pair with an empty key and the line as it stands, so that it is written back
+  // where it stood among the settings; no key a writer stores is empty.
+  std::vector<std::pair<std::string, std::string>> others;
 };
 
 // A missing file reads as empty; false only when the file exists and cannot be read.

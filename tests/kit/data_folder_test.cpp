@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,29 @@ TEST(KitDataFolder, APlayLeavesLauncherIniAsItStands) {
   EXPECT_EQ(lines(), before);
 }
 
+// The player's own lines in launcher.ini that are no setting (comments, a blank line, a note without
+// "=") stay where they stood when a play writes the file. Before, the play that stored its last choice
+// wrote the file without them, without a word.
+TEST(KitDataFolder, APlayKeepsThePlayersOwnLinesInLauncherIni) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, Edition::Eur);
+  const std::string own = "# my settings: the second disc is in the attic\n\nsound off for the night\n";
+  std::string ini = kvl::test::ReadFile(data / "launcher.ini");
+  const size_t last = ini.find("last_choice=\n");
+  ASSERT_NE(last, std::string::npos) << ini;
+  ini.replace(last, 13, "last_choice=us\n");  // the play stores eur, so it writes the file
+  std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::trunc) << ini << own << "skip_intro=1\n";
+
+  const kvl::test::ChildResult run = kvl::test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--resolution", "640x480", "--frames", "3"},
+      ChildEnv(dir, {{"SDL_VIDEO_DRIVER", "offscreen"}}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string after = kvl::test::ReadFile(data / "launcher.ini");
+  EXPECT_NE(after.find("\nlast_choice=eur\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("\n" + own + "skip_intro=1\n"), std::string::npos) << after;
+}
+
 // The start-up's byte count is kept where the next start reads it: in the launch folder's launcher.ini,
 // also when that file's data_folder names a data folder elsewhere. Before, it was written into the data
 // folder's own launcher.ini and read from the launch folder's, so every start showed a bar with no number.
@@ -334,6 +358,51 @@ TEST(KitDataFolder, WritingTheKitAgainKeepsThePlayersSaves) {
   std::string error;
   ASSERT_TRUE(backend.Open(error)) << error;
   EXPECT_TRUE(backend.Status(Edition::Eur).unlocked);
+}
+
+// kvl_kit_write over a folder where something other than a folder stands in one of the kit's places
+// names that path and what stands there in one line, and writes nothing. Before, a file named "saves"
+// ended the run with "filesystem error: cannot remove: Not a directory" after the edition was written
+// without its player, and a file where the player's folder goes was "kept as the game left it" under
+// a ready line, for a login panel of four empty slots.
+TEST(KitDataFolder, KitWriteNamesWhatStandsInTheWayAndWritesNothing) {
+  struct Row {
+    const char* what;
+    const char* path;  // under the data folder
+    bool file;         // a file there, else a link that leads nowhere
+    const char* said;
+  };
+  const Row rows[] = {
+      {"a file named saves", "saves", true, "a file, where the kit writes a folder"},
+      {"a file where the player's folder goes", "saves/eur/save/users/1Kit", true,
+       "a file, where the kit writes a folder"},
+      {"a link that leads nowhere where the game folder goes", "assets/eur", false,
+       "a link that leads nowhere, where the kit writes a folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const fs::path data = dir / "data", path = data / row.path;
+    fs::create_directories(path.parent_path());
+    if (row.file)
+      std::ofstream(path) << "the player's own file\n";
+    else
+      fs::create_symlink(dir / "gone", path);
+    std::set<fs::path> before;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) before.insert(entry.path());
+
+    const kvl::test::ChildResult run = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kvl_kit_write: " + path.string() + " is " + row.said +
+                           ": nothing was written (move it away, or write the kit elsewhere)\n");
+    std::set<fs::path> after;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) after.insert(entry.path());
+    EXPECT_EQ(after, before);
+    if (row.file) {
+      EXPECT_EQ(kvl::test::ReadFile(path), "the player's own file\n");
+    }
+  }
 }
 
 TEST(KitDataFolder, WritingAgainKeepsTheEditionReady) {

@@ -63,6 +63,12 @@ class GameData {
   // A launcher data folder: the game data in the edition's game folder, and the edition ready
   // through the real importer (it imports the sentinel "data/kit.txt" of that edition).
   void WriteDataFolder(const std::filesystem::path& dir, Edition edition) const;
+  // What stands in the way of WriteDataFolder(dir, edition): the first place it writes as a folder, or
+  // as one of its files, that something else holds (a file where a folder goes, a folder where a file
+  // goes, a link that leads nowhere...), said as "PATH is a file, where the kit writes a folder"; empty
+  // when nothing does. FOLDERS are further folders the caller writes, checked the same way.
+  std::string InTheWayOfDataFolder(const std::filesystem::path& dir, Edition edition,
+                                   const std::vector<std::filesystem::path>& folders = {}) const;
 
  private:
   enum class Kind { Sam, Bytes, Folder };

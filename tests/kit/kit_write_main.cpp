@@ -58,9 +58,17 @@ int main(int argc, char** argv) {
     // A folder played before holds the player's saves (the parks left and the restart points) and the
     // master save the game rewrote: the kit's game files are written again, the player is kept whole.
     const std::filesystem::path player = kvl::kit::UsersFolder(dir, edition) / kvl::kit::kPlayablePlayer;
+    const kvl::kit::GameData park = kvl::kit::PlayablePark();
+    // Everything the kit writes as a folder is looked at first: a file standing where one goes is named,
+    // and nothing is written, rather than a kit half written or a player that the game cannot list.
+    if (const std::string inTheWay = park.InTheWayOfDataFolder(dir, edition, {player}); !inTheWay.empty()) {
+      std::fprintf(stderr, "kvl_kit_write: %s: nothing was written (move it away, or write the kit elsewhere)\n",
+                   inTheWay.c_str());
+      return 1;
+    }
     std::error_code ec;
-    const bool played = std::filesystem::exists(std::filesystem::symlink_status(player, ec));
-    kvl::kit::PlayablePark().WriteDataFolder(dir, edition);
+    const bool played = std::filesystem::is_directory(player, ec);
+    park.WriteDataFolder(dir, edition);
     if (!played) {
       kvl::kit::PlayablePlayerFolder(dir, edition);
       // The play command a newcomer copies: without --windowed and --resolution the game opens full

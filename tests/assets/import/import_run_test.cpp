@@ -855,24 +855,49 @@ TEST_F(ImportRunTest, WhatTheReadersPassOverIsReported) {
 // `kvl_launcher --import` of a program with a zip behind it (a zip that unpacks itself): like any
 // program without a cabinet, it is named as one to unpack first, and nothing inside it is taken. It
 // was opened as a zip and its member installed, a kind of container this importer does not read.
+// The same holds whatever its name ends in, in a dropped folder or dropped alone: one without ".exe"
+// was counted among the other files ignored, without a word of what it is. A file that only begins as
+// a program does (a library) and one with a zip behind other bytes are no such program.
 TEST_F(ImportRunTest, AZipBehindAProgramIsAProgramToUnpackFirst) {
   fs::create_directories(dir / "home");
   fs::create_directories(dir / "tmp");
   Write(in / "pack" / "readme.txt", test::Noise(5000, 4));
   test::RunTool("/usr/bin/zip", in / "pack", {"-q", "../plain.zip", "readme.txt"});
-  Write(in / "drop" / "setup.exe", "MZ" + test::Noise(30000, 9) + kvl::test::ReadFile(in / "plain.zip"));
-  const kvl::test::ChildResult r =
-      kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (in / "drop").string()},
-                          {{"HOME", (dir / "home").string()},
-                           {"XDG_DATA_HOME", (dir / "xdg").string()},
-                           {"TMPDIR", (dir / "tmp").string()},
-                           {"KVL_GAME_DIR", ""}});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("Nothing new: no file of the game was found. drop/setup.exe is a program: not run, unpack it "
-                       "first. 1 other files ignored.\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find("import: 1 files seen in 0 containers, "), std::string::npos) << r.err;
+  const std::string zip = kvl::test::ReadFile(in / "plain.zip");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool alone;         // dropped alone, else in the folder "drop"
+    const char* named;  // the summary's words on it, or nothing
+  } cases[] = {
+      {"setup.exe", "MZ" + test::Noise(30000, 9) + zip, false,
+       " drop/setup.exe is a program: not run, unpack it first."},
+      {"setup", "MZ" + test::Noise(30000, 9) + zip, false, " drop/setup is a program: not run, unpack it first."},
+      {"setup", "MZ" + test::Noise(30000, 9) + zip, true, " setup is a program: not run, unpack it first."},
+      {"setup.bin", "MZ" + test::Noise(30000, 9) + zip, false,
+       " drop/setup.bin is a program: not run, unpack it first."},
+      {"library.dll", "MZ" + test::Noise(30000, 9), false, ""},
+      {"notes", "NZ" + test::Noise(30000, 9) + zip, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.alone ? ", alone" : ""));
+    fs::remove_all(in / "drop");
+    fs::remove_all(data);
+    Write(in / "drop" / c.name, c.bytes);
+    const fs::path dropped = c.alone ? in / "drop" / c.name : in / "drop";
+    const kvl::test::ChildResult r =
+        kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", dropped.string()},
+                            {{"HOME", (dir / "home").string()},
+                             {"XDG_DATA_HOME", (dir / "xdg").string()},
+                             {"TMPDIR", (dir / "tmp").string()},
+                             {"KVL_GAME_DIR", ""}});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("Nothing new: no file of the game was found." + std::string(c.named) +
+                         " 1 other files ignored.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("import: 1 files seen in 0 containers, "), std::string::npos) << r.err;
+  }
 }
 
 // `kvl_launcher --import` of a folder holding a sub-folder this user may not read, and of a folder it

@@ -53,10 +53,13 @@ TEST(LauncherIniTest, ReadsKeysCommentsAndDuplicates) {
   EXPECT_EQ(ini.last_choice, "eur");
   EXPECT_EQ(ini.editions.size(), 2u);
   EXPECT_EQ(ini.editions.at("lang"), "partial");
+  // The lines that are no setting are kept as they stand, under an empty key, where they stood.
   const std::vector<std::pair<std::string, std::string>> others = {
-      {"edition.", "x"}, {"online_server", "one"}, {"online_server", "two"}, {"key#", "v"},
-      {"a", "b=c"},      {"Fullscreen", "0"},      {"fullscreen", "1"}};
+      {"", "# comment"},    {"", "  ; also a comment"}, {"edition.", "x"}, {"online_server", "one"},
+      {"online_server", "two"}, {"key#", "v"},          {"a", "b=c"},      {"", "no equals sign"},
+      {"", "=empty key"},   {"Fullscreen", "0"},        {"fullscreen", "1"}};
   EXPECT_EQ(ini.others, others);
+  EXPECT_EQ(IniFirstValue(ini, ""), nullptr);
   ASSERT_NE(IniFirstValue(ini, "online_server"), nullptr);
   EXPECT_EQ(*IniFirstValue(ini, "online_server"), "one");
   EXPECT_EQ(IniFirstValue(ini, "renderer"), nullptr);
@@ -101,6 +104,69 @@ TEST(LauncherIniTest, WritesInOrderWithValuesOnOneLine) {
   const std::vector<std::pair<std::string, std::string>> stored = {
       {"online_server", "four"}, {"note", "two\r\nlines"}, {"online_server", "four"}, {"renderer", "vulkan"}};
   EXPECT_EQ(ini.others, stored);
+}
+
+// The player's own lines that hold no setting (comments, blank lines, notes without "=") go back where
+// they stood among the settings whenever the launcher writes the file; the header is its own and stays
+// one line. Before, every write dropped them without a word. A file in the launcher's form with such
+// lines is not written again by an update that changes nothing.
+TEST(LauncherIniTest, LinesThatHoldNoSettingAreWrittenBackWhereTheyStood) {
+  test::TempDir dir;
+  const std::string path = (dir / "launcher.ini").string();
+  WriteIni(path,
+           "# Korvoland launcher settings (written by the launcher)\n"
+           "# my notes: the second disc is in the attic\r\n"
+           "data_folder=\n"
+           "last_choice=eur\n"
+           "edition.eur=unlocked\n"
+           "\n"
+           "; the old server, kept for later\n"
+           "online_server=one\n"
+           "   \n"
+           "remember to buy more discs\n"
+           "=no key\n"
+           "skip_intro=1\n"
+           "  # an indented note\n");
+  std::string error;
+  ASSERT_TRUE(UpdateLauncherIni(
+      path,
+      [](LauncherIni& ini) {
+        StoreIniValue(ini, "online_server", "two");
+        StoreIniValue(ini, "renderer", "opengl");
+        StoreIniValue(ini, "", "not stored");
+        ini.last_choice = "us";
+      },
+      nullptr, error))
+      << error;
+  const std::string written =
+      "# Korvoland launcher settings (written by the launcher)\n"
+      "data_folder=\n"
+      "last_choice=us\n"
+      "edition.eur=unlocked\n"
+      "# my notes: the second disc is in the attic\n"
+      "\n"
+      "; the old server, kept for later\n"
+      "online_server=two\n"
+      "   \n"
+      "remember to buy more discs\n"
+      "=no key\n"
+      "skip_intro=1\n"
+      "  # an indented note\n"
+      "renderer=opengl\n";
+  EXPECT_EQ(test::ReadFile(path), written);
+
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  LauncherIni result;
+  ASSERT_TRUE(UpdateLauncherIni(path, [](LauncherIni& ini) { StoreIniValue(ini, "renderer", "opengl"); }, &result,
+                                error))
+      << error;
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(test::ReadFile(path), written);
+  ASSERT_NE(IniFirstValue(result, "skip_intro"), nullptr);
+  EXPECT_EQ(*IniFirstValue(result, "skip_intro"), "1");
 }
 
 TEST(LauncherIniTest, MissingFileIsEmptyAndUnreadableFileFails) {
