@@ -36,7 +36,6 @@ const char kUsage[] =
     "                 digests, so a real disc's files match none and the import says\n"
     "                 \"Nothing new: no file of the game was found.\"\n"
     "  --verify       check the data folder's editions again, then exit\n"
-    "  --program X    accepted and ignored (the log says it is not used)\n"
     "  --no-preload   do not read the game's first files ahead while the launcher window shows\n"
     "  --window-click X,Y@F  click the launcher window at point X,Y on drawn frame F (from 1);\n"
     "                 the launcher window opens 925 x 685 points\n"
@@ -101,8 +100,6 @@ const char kUsage[] =
     "                 window's as launcher-frame-NNNN.bmp\n"
     "  --dump-every N save every Nth frame\n"
     "  --dump-limit N save at most N frames\n"
-    "  --probe        log the drawing counters of every pass of the main loop, each texture\n"
-    "                 loaded and the advisor's choice of lines, for finding what is not drawn\n"
     "  --stub-abort   stop at the first call that has no implementation yet\n"
     "  --stub-trace   log every call that has no implementation yet\n"
     "  --version      print the version and exit\n"
@@ -746,12 +743,6 @@ int Parse(ParseState& state) {
 }
 
 }  // namespace
-
-std::vector<std::string> OptionNames() {
-  std::vector<std::string> names;
-  for (const Option& option : kOptions) names.emplace_back(option.name);
-  return names;
-}
 
 bool TakesValue(const char* option) {
   const Option* found = FindOption(option);

@@ -42,10 +42,6 @@ int ParseCommandLine(int argc, char** argv, StartupOptions& out);
 // the exit code after the refusal's line and, for an unknown option or a missing value, the usage text.
 int CheckCommandLine(int argc, char** argv);
 
-// The options the parse takes (--help, --version and the like are answered before it), each of which
-// the usage text lists.
-std::vector<std::string> OptionNames();
-
 // Whether an option takes the next argument as its value.
 bool TakesValue(const char* option);
 

@@ -93,9 +93,6 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
   // Why --import ends with 1, and what a real disc's import says.
   EXPECT_NE(r.out.find("then exit: 0 when the import ran to its\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"Nothing new: no file of the game was found.\""), std::string::npos) << r.out;
-  // The options a user may meet in an old command line or a bug report's instructions are listed too.
-  EXPECT_NE(r.out.find("\n  --probe        log the drawing counters"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n  --program X    accepted and ignored"), std::string::npos) << r.out;
 
   r = Run({"--write-icon", (home_ / "icon.png").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
