@@ -160,6 +160,14 @@ const TFSLoadSaveSaveFileDetails* CFSLoadSave::GetFirstSaveFileDetails() {
 
 const TFSLoadSaveSaveFileDetails* CFSLoadSave::GetNextSaveFileDetails(const TFSLoadSaveSaveFileDetails* entry) const {
   if (!entry) return nullptr;
+  // An entry of this list steps on by its place: two saves whose names differ only in letter case
+  // ("Park" and "park", copied in by hand) would otherwise lead the walk back to the first for ever.
+  for (auto it = mDetails.begin(); it != mDetails.end(); ++it)
+    if (&*it == entry) {
+      ++it;
+      return it == mDetails.end() ? nullptr : &*it;
+    }
+  // An entry from elsewhere (a copy the caller kept) is found by its name, as a slot is.
   for (auto it = mDetails.begin(); it != mDetails.end(); ++it)
     if (Same(it->name, entry->name)) {
       ++it;

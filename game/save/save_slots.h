@@ -27,7 +27,8 @@ class CFSLoadSave {
   bool HiddenExists(const char16_t* slot);
   // Rebuilds the list; its first entry, or null.
   const TFSLoadSaveSaveFileDetails* GetFirstSaveFileDetails();
-  // The entry after the one whose name equals the given entry's (case-blind), or null.
+  // The entry after the given one of this list, or, for an entry from elsewhere, after the one whose
+  // name equals its name (case-blind); null at the end.
   const TFSLoadSaveSaveFileDetails* GetNextSaveFileDetails(const TFSLoadSaveSaveFileDetails* entry) const;
 
   // In the order the folder search gave them.
