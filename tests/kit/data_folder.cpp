@@ -17,12 +17,11 @@ namespace kvl::kit {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // What stands at PATH when it is not what the writer needs there (a folder, or a file when folder is
 // false): "a file", "a folder", "a link that leads nowhere"...; empty when nothing is there yet or
 // what is there will do.
-std::string WhatStandsInTheWay(const fs::path& path, bool folder) {
+std::string WhatStandsInTheWay(const std::filesystem::path& path, bool folder) {
+  namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status own = fs::symlink_status(path, ec);
   // Nothing there, or a folder above it that is not one, which was named first.
@@ -45,8 +44,9 @@ std::string WhatStandsInTheWay(const fs::path& path, bool folder) {
 
 }  // namespace
 
-std::string GameData::InTheWayOfDataFolder(const fs::path& dir, Edition edition,
-                                           const std::vector<fs::path>& folders) const {
+std::string GameData::InTheWayOfDataFolder(const std::filesystem::path& dir, Edition edition,
+                                           const std::vector<std::filesystem::path>& folders) const {
+  namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path root = fs::absolute(dir, ec).lexically_normal();
   if (ec) return {};
