@@ -70,17 +70,19 @@ std::vector<std::string> BuildTheKarts() {
 }
 constexpr int kTrackStarted = 162, kTrackEnded = 190, kEnd = 900;
 
-// The karts' script up to their finished track, the park not yet opened.
-std::vector<std::string> BuildTheKartsUnopened() {
+// The karts' script up to its pass LAST.
+std::vector<std::string> BuildTheKartsUpTo(int last) {
   std::vector<std::string> input;
   const std::vector<std::string> script = BuildTheKarts();
   for (size_t i = 0; i + 1 < script.size(); i += 2) {
     const std::string& value = script[i + 1];
-    if (std::atoi(value.c_str() + value.rfind('@') + 1) > kTrackEnded) continue;
+    if (std::atoi(value.c_str() + value.rfind('@') + 1) > last) continue;
     input.insert(input.end(), {script[i], value});
   }
   return input;
 }
+// The karts' script up to their finished track, the park not yet opened.
+std::vector<std::string> BuildTheKartsUnopened() { return BuildTheKartsUpTo(kTrackEnded); }
 
 // The passes of the dumped frames, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines tell.
 std::vector<std::pair<int, fs::path>> Dumps(const std::string& log, const fs::path& folder) {
@@ -144,6 +146,17 @@ class KartRoad : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   fs::path Data() const { return dir_ / "data"; }
+  // A data folder of the playable park written afresh (with boats for the ride, when asked), no
+  // frames left from a run before, and the karts' script up to the pass before their track is begun.
+  std::vector<std::string> FreshRideBeforeItsTrack(bool boats) {
+    fs::remove_all(Data());
+    kvl::kit::GameData kit = kvl::kit::PlayablePark();
+    if (boats) kvl::kit::AddParkBoats(kit);
+    kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
+    kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
+    fs::remove_all(dir_ / "frames");
+    return BuildTheKartsUpTo(kTrackStarted - 1);
+  }
 
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input, const std::string& capture = {}) {
     std::vector<std::string> args = {"--data",   Data().string(), "--play",       "eur",     "--frames",
@@ -378,19 +391,7 @@ TEST_F(KartRoad, ATrackFinishedUnclosedPulsesBlueAndWhiteAtItsOpenEndAndLightsUp
   } rides[] = {{"karts", false}, {"boats", true}};
   for (const auto& ride : rides) {
     SCOPED_TRACE(ride.ride);
-    fs::remove_all(Data());
-    kvl::kit::GameData kit = kvl::kit::PlayablePark();
-    if (ride.boats) kvl::kit::AddParkBoats(kit);
-    kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
-    kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
-    fs::remove_all(dir_ / "frames");
-    std::vector<std::string> input;
-    const std::vector<std::string> script = BuildTheKarts();
-    for (size_t i = 0; i + 1 < script.size(); i += 2) {
-      const std::string& value = script[i + 1];
-      if (std::atoi(value.c_str() + value.rfind('@') + 1) >= kTrackStarted) continue;  // laid below
-      input.insert(input.end(), {script[i], value});
-    }
+    std::vector<std::string> input = FreshRideBeforeItsTrack(ride.boats);  // its track laid below
     input.insert(input.end(), {"--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click",
                                "160,190@170", "--move", "180,70@173", "--click", "180,70@175", "--click",
                                "180,70@" + std::to_string(kFinished), "--move", "320,300@184", "--move",
@@ -473,19 +474,7 @@ TEST_F(KartRoad, ATrackLaidAcrossItselfShowsNoWallAtTheCrossing) {
   } rides[] = {{"karts", false}, {"boats", true}};
   for (const auto& ride : rides) {
     SCOPED_TRACE(ride.ride);
-    fs::remove_all(Data());
-    kvl::kit::GameData kit = kvl::kit::PlayablePark();
-    if (ride.boats) kvl::kit::AddParkBoats(kit);
-    kit.WriteDataFolder(Data(), kvl::kit::Edition::Eur);
-    kvl::kit::PlayablePlayerFolder(Data(), kvl::kit::Edition::Eur);
-    fs::remove_all(dir_ / "frames");
-    std::vector<std::string> input;
-    const std::vector<std::string> script = BuildTheKarts();
-    for (size_t i = 0; i + 1 < script.size(); i += 2) {
-      const std::string& value = script[i + 1];
-      if (std::atoi(value.c_str() + value.rfind('@') + 1) >= kTrackStarted) continue;  // laid below
-      input.insert(input.end(), {script[i], value});
-    }
+    std::vector<std::string> input = FreshRideBeforeItsTrack(ride.boats);  // its track laid below
     input.insert(input.end(), {"--move",  "560,190@162",
                                "--click", "560,190@164",
                                "--move",  "160,190@168",
