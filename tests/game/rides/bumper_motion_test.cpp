@@ -243,6 +243,15 @@ TEST_F(BumperMotion, CarsAreKeptOnTheirGroundAndOutOfObstacles) {
   EXPECT_TRUE(car->flags & BUMP_KNOCKED);
 }
 
+// The car stands on the buoy it was heading for, its next choice due.
+void ArriveAt(tagBUMP* car, const tabBUOY* buoy) {
+  car->targetBuoy = buoy->index;
+  car->x = buoy->x, car->z = buoy->z;
+  car->choiceTimer = 0;
+  car->flags &= ~BUMP_VIA;
+  car->flags |= BUMP_REPLAN;
+}
+
 TEST_F(BumperMotion, ARaceEndsWhenTheFirstKartFinishesItsLastLap) {
   const int32_t id = Make(-4, 10, 10, 1);
   const int32_t x = 10 * 3072, z = 10 * 3072;
@@ -257,11 +266,7 @@ TEST_F(BumperMotion, ARaceEndsWhenTheFirstKartFinishesItsLastLap) {
   EXPECT_EQ(car->timer, -3);
   const tabBUOY* finish = GetFinishLine(R(id));
   for (int lap = 0; lap < 3; ++lap) {
-    car->targetBuoy = finish->index;
-    car->x = finish->x, car->z = finish->z;
-    car->choiceTimer = 0;
-    car->flags &= ~BUMP_VIA;
-    car->flags |= BUMP_REPLAN;
+    ArriveAt(car, finish);
     BMP_AI(car);
   }
   EXPECT_EQ(R(id)->state, 3);
@@ -280,11 +285,7 @@ TEST_F(BumperMotion, AKartCountsOneLapAtTheFinishLineAndDrivesOn) {
   BMP_BeginRide(id);
   const tabBUOY* finish = GetFinishLine(R(id));
   ASSERT_EQ(finish->area, 0u);
-  car->targetBuoy = finish->index;
-  car->x = finish->x, car->z = finish->z;
-  car->choiceTimer = 0;
-  car->flags &= ~BUMP_VIA;
-  car->flags |= BUMP_REPLAN;
+  ArriveAt(car, finish);
   const int32_t laps = car->timer;
   BMP_AI(car);
   EXPECT_EQ(car->timer, laps + 1);
