@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
@@ -38,6 +39,9 @@ TEST(PopUpMenu, ItemsStandInTheMiddleAcrossAndDown) {
 
   UIMenuDestruct(&menu, 0);
   UI_CloseSystem();
+  // The menu's items measured their words with the shared text settings, which still name this
+  // test's font: it goes with the test.
+  gText.mRenderParams.SetFont(nullptr);
   gUIFontTable[0].SetStudioFont(nullptr);
   gUIInterfaceSizeOn = 0;
   gUIScale = 1.0f;
