@@ -134,6 +134,9 @@ const std::vector<UiModel>& ParkFrameModels() {
         button("0gdvgiba", 0xec5faf42u, {120, 120, 30, 255}, {230, 230, 100, 255}),
         button("cc0mznaa", 0x9fad5ed7u, {30, 60, 150, 255}, {100, 140, 250, 255}),
         button("d3go2wda", 0x5336ee23u, {150, 60, 30, 255}, {250, 150, 100, 255}),
+        // The bankrupt and congratulations messages.
+        {"z1zhn7ga", 0xf3a7aff4u, {{200, 40, 40, 255}}},
+        {"kxkz19da", 0x706de86bu, {{40, 200, 120, 255}}},
         // The message box's frame and the pause window's; the message boxes' okay and exit buttons.
         {"1wbiurda", 0xd8cca935u, {{60, 60, 90, 255}}},
         {"cxcsrnba", 0xa7a845bcu, {{200, 180, 60, 255}}},
@@ -141,6 +144,15 @@ const std::vector<UiModel>& ParkFrameModels() {
         button("b_exit", UiNameHash("b_exit"), {170, 30, 30, 255}, {250, 110, 110, 255}),
         // The help strip's backing.
         {"f_helpbg", UiNameHash("f_helpbg"), {{20, 20, 60, 255}}},
+        // The locators' kind buttons: handymen, mechanics, researchers, entertainers, guards and
+        // visitors; the name strip's staff state icon (ten frames, one a state).
+        button("bu8qf2aa", 0x1351d418u, {40, 100, 40, 255}, {110, 210, 110, 255}),
+        button("cjcoioea", 0x35f859d5u, {100, 40, 40, 255}, {210, 110, 110, 255}),
+        button("l71lyhba", 0x52aebd3cu, {40, 40, 100, 255}, {110, 110, 210, 255}),
+        button("aoyvsxia", 0x7917aabeu, {100, 100, 40, 255}, {210, 210, 110, 255}),
+        button("iw8gdvaa", 0x63685151u, {40, 100, 100, 255}, {110, 210, 210, 255}),
+        button("u4hkxuea", 0x37692a39u, {100, 40, 100, 255}, {210, 110, 210, 255}),
+        {"jfpm6uaa", 0xd660f204u, std::vector<Rgba>(10, Rgba{250, 250, 250, 255})},
         // The tag panel's card (left, text and right parts) and its buttons' pictures.
         {"ntxx8sea", 0xba6dbd15u, {{230, 200, 120, 255}}},
         {"rjiz7qba", 0xba6dbce6u, {{240, 225, 170, 255}}},

@@ -84,7 +84,8 @@ void AddMessageTagModel(GameData& data);
 
 // The rest of the park screen's frame, for the runs that read it: the main panel's gauge, date,
 // rails, tab and bobble, its other four main buttons and the close button, the cash and
-// control panels' buttons, the message box's frame and its okay and exit buttons, the pause
+// control panels' buttons, the locators' kind buttons and staff state icon, the bankrupt and
+// congratulations messages, the message box's frame and its okay and exit buttons, the pause
 // window, the help strip's backing, the tag panel's card and its buttons' pictures, the message
 // tag (AddMessageTagModel) and the "lolight" dimming (black, half through).
 const std::vector<UiModel>& ParkFrameModels();
