@@ -111,8 +111,8 @@ int TagPixels(const kvl::test::FrameShot& shot) {
 }
 
 // The welcome's tag clicked: the tag panel slides out with the tag's card, and its erase button
-// stands in front of the card, in its own picture, under the pointer's help; a click on it throws
-// the tag away and the panel slides back. The slid-out panel stands 50 units right of the main
+// stands in front of the card in its own picture; a click on it throws the tag away and the panel
+// slides back. The slid-out panel stands 50 units right of the main
 // panel (its right edge at 439) and is centred on the rails (1069 to 1495), so the erase button of
 // the script's (486, 1325) to (589, 1428) lies round (568, 1387).
 TEST_F(ParkFrame, TheTagPanelsEraseButtonStandsInFrontOfTheCardAndThrowsTheTagAway) {
