@@ -395,7 +395,7 @@ int32_t TagDlgCallback(InterfaceWindow* window, int32_t message, int32_t first, 
         }
       }
       for (int32_t id : {kTagEraseId, kTagSecondId, kTagFirstId})
-        if (InterfaceWindow* b = window->GetWindow(id)) b->setZ(static_cast<int16_t>(b->mDepth - 1));
+        if (InterfaceWindow* b = window->GetWindow(id)) b->setZ(static_cast<int16_t>(b->mDepth + 1));
       gTagPanelSource = gTagPanelPending;
       if (gTagPanelSource) gTagPanelSource->startAnim(gTagSlideAnim, 100);
       break;

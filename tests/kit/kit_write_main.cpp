@@ -12,6 +12,7 @@
 #include "assets/files/manifest.h"
 #include "tests/kit/playable_park.h"
 #include "tests/kit/player_profile.h"
+#include "tests/kit/ui_meshes.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
     // A folder played before holds the player's saves (the parks left and the restart points) and the
     // master save the game rewrote: the kit's game files are written again, the player is kept whole.
     const std::filesystem::path player = kvl::kit::UsersFolder(dir, edition) / kvl::kit::kPlayablePlayer;
-    const kvl::kit::GameData park = kvl::kit::PlayablePark();
+    kvl::kit::GameData park = kvl::kit::PlayablePark();
+    // A player reads the whole park screen: the frame's every button, box and card has its picture.
+    kvl::kit::AddParkFrameMeshes(park);
     // Everything the kit writes as a folder is looked at first: a file standing where one goes is named,
     // and nothing is written, rather than a kit half written or a player that the game cannot list.
     if (const std::string inTheWay = park.InTheWayOfDataFolder(dir, edition, {player}); !inTheWay.empty()) {
@@ -77,8 +80,8 @@ int main(int argc, char** argv) {
       std::printf(
           "kvl_kit_write: the %s edition is ready in %s, with the player Kit (folder %s); play it with\n"
           "  %s --data %s --play %s --windowed --resolution 640x480\n",
-          editionName.c_str(), dir.c_str(), kvl::kit::kPlayablePlayer, KitLauncherBeside(argv[0]).c_str(),
-          dir.c_str(), editionName.c_str());
+          editionName.c_str(), dir.c_str(), kvl::kit::kPlayablePlayer, KitLauncherBeside(argv[0]).c_str(), dir.c_str(),
+          editionName.c_str());
     } else {
       size_t saves = 0;
       for (std::filesystem::recursive_directory_iterator it(player, ec), end; !ec && it != end; it.increment(ec)) {

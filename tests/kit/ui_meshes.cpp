@@ -33,7 +33,11 @@ const std::vector<UiModel>& StatusPanelModels() {
   static const std::vector<UiModel> models = {
       {"lfjfadfn",
        kOpenButtonHash,
-       {{230, 60, 200, 255}, {100, 100, 100, 255}, {250, 120, 220, 255}, {130, 90, 250, 255}, {160, 240, 40, 255},
+       {{230, 60, 200, 255},
+        {100, 100, 100, 255},
+        {250, 120, 220, 255},
+        {130, 90, 250, 255},
+        {160, 240, 40, 255},
         {90, 40, 230, 255}}},
   };
   return models;
@@ -94,9 +98,96 @@ const std::vector<UiModel>& OptionsPanelModels() {
   return models;
 }
 
+const std::vector<UiModel>& ParkFrameModels() {
+  // The names were searched for their hashes, as the main panel's were. A button has the open
+  // button's six frames: up, disabled, under the pointer (up, down), held down, and down.
+  static const std::vector<UiModel> models = [] {
+    const auto button = [](const char* name, uint32_t hash, Rgba up, Rgba down) {
+      const Rgba hover{static_cast<uint8_t>((up.r + down.r) / 2), static_cast<uint8_t>((up.g + down.g) / 2),
+                       static_cast<uint8_t>((up.b + down.b) / 2), 255};
+      return UiModel{name, hash, {up, {60, 60, 60, 255}, hover, hover, down, down}};
+    };
+    std::vector<UiModel> list = {
+        // The main panel's gauge, date, rails, rails end, tab and the aerial's bobble (the aerial
+        // itself has none: its tags hang behind it, where a pole would hide them); the trend picture (frame 1 a
+        // falling month), the keys and golden-ticket pictures (four frames each).
+        {"gcfyc6fa", 0x69d3579fu, {{120, 60, 20, 255}}},
+        {"c1xm24ba", 0x1ce56fd4u, {{230, 220, 160, 255}}},
+        {"yh53ioba", 0xbc2f370cu, {{90, 90, 110, 255}}},
+        {"4htdujaa", 0x3a48d2c9u, {{110, 110, 140, 255}}},
+        {"fxtpwpha", 0x3abf8046u, {{150, 90, 170, 255}}},
+        {"rslhg4na", 0x84c0ca61u, {{240, 100, 30, 255}}},
+        {"j5utkufa", 0xa6a779d9u, {{60, 220, 60, 255}, {220, 60, 60, 255}}},
+        {"6yfelaha", 0x1d50cb14u, {{200, 160, 60, 255}, {200, 160, 60, 255}, {200, 160, 60, 255}, {200, 160, 60, 255}}},
+        {"2bqknqba", 0x69c1ef40u, {{250, 210, 0, 255}, {250, 210, 0, 255}, {250, 210, 0, 255}, {250, 210, 0, 255}}},
+        // The main buttons the main panel's own models leave out: control, map, finance, research;
+        // the slid-out panel's close button.
+        button("ojesykja", 0x77e21d64u, {160, 40, 40, 255}, {250, 110, 110, 255}),
+        button("qdgd35ba", 0x211d5b6fu, {40, 140, 40, 255}, {120, 250, 120, 255}),
+        button("l74gdcca", 0xbaa91d51u, {150, 120, 20, 255}, {250, 220, 90, 255}),
+        button("fnx1dlda", 0xeb604a30u, {140, 40, 140, 255}, {250, 120, 250, 255}),
+        button("guvafaga", 0x845a5690u, {170, 20, 20, 255}, {255, 80, 80, 255}),
+        // The cash panel's year-end, loans and staff costs buttons; the control panel's camcorder
+        // and postcard buttons.
+        button("7y1svwca", 0x3ac6e793u, {30, 120, 120, 255}, {100, 230, 230, 255}),
+        button("3qpgo0ga", 0xee3a66feu, {120, 30, 120, 255}, {230, 100, 230, 255}),
+        button("0gdvgiba", 0xec5faf42u, {120, 120, 30, 255}, {230, 230, 100, 255}),
+        button("cc0mznaa", 0x9fad5ed7u, {30, 60, 150, 255}, {100, 140, 250, 255}),
+        button("d3go2wda", 0x5336ee23u, {150, 60, 30, 255}, {250, 150, 100, 255}),
+        // The bankrupt and congratulations messages.
+        {"z1zhn7ga", 0xf3a7aff4u, {{200, 40, 40, 255}}},
+        {"kxkz19da", 0x706de86bu, {{40, 200, 120, 255}}},
+        // The message box's frame and the pause window's; the message boxes' okay and exit buttons.
+        {"1wbiurda", 0xd8cca935u, {{60, 60, 90, 255}}},
+        {"cxcsrnba", 0xa7a845bcu, {{200, 180, 60, 255}}},
+        button("b_okay", UiNameHash("b_okay"), {30, 150, 30, 255}, {110, 250, 110, 255}),
+        button("b_exit", UiNameHash("b_exit"), {170, 30, 30, 255}, {250, 110, 110, 255}),
+        // The help strip's backing.
+        {"f_helpbg", UiNameHash("f_helpbg"), {{20, 20, 60, 255}}},
+        // The locators' kind buttons: handymen, mechanics, researchers, entertainers, guards and
+        // visitors; the name strip's staff state icon (ten frames, one a state).
+        button("bu8qf2aa", 0x1351d418u, {40, 100, 40, 255}, {110, 210, 110, 255}),
+        button("cjcoioea", 0x35f859d5u, {100, 40, 40, 255}, {210, 110, 110, 255}),
+        button("l71lyhba", 0x52aebd3cu, {40, 40, 100, 255}, {110, 110, 210, 255}),
+        button("aoyvsxia", 0x7917aabeu, {100, 100, 40, 255}, {210, 210, 110, 255}),
+        button("iw8gdvaa", 0x63685151u, {40, 100, 100, 255}, {110, 210, 210, 255}),
+        button("u4hkxuea", 0x37692a39u, {100, 40, 100, 255}, {210, 110, 210, 255}),
+        {"jfpm6uaa", 0xd660f204u, std::vector<Rgba>(10, Rgba{250, 250, 250, 255})},
+        // The tag panel's card (left, text and right parts) and its buttons' pictures.
+        {"ntxx8sea", 0xba6dbd15u, {{230, 200, 120, 255}}},
+        {"rjiz7qba", 0xba6dbce6u, {{240, 225, 170, 255}}},
+        {"uoxnvkaa", 0xba6db90bu, {{230, 200, 120, 255}}},
+    };
+    const struct {
+      const char* name;
+      Rgba up, down;
+    } pictures[] = {{"mb_erase", {150, 30, 30, 255}, {250, 100, 100, 255}},
+                    {"mb_locate", {30, 90, 150, 255}, {100, 170, 250, 255}},
+                    {"mb_buy", {30, 130, 50, 255}, {100, 230, 120, 255}},
+                    {"b_loan", {130, 100, 30, 255}, {230, 200, 100, 255}},
+                    {"mb_resrch", {100, 30, 130, 255}, {200, 100, 230, 255}},
+                    {"b_pkinfo", {30, 120, 120, 255}, {100, 220, 220, 255}},
+                    {"b_staffcost", {120, 120, 30, 255}, {220, 220, 100, 255}},
+                    {"mb_callmech", {140, 70, 20, 255}, {240, 160, 90, 255}},
+                    {"b_entry", {70, 70, 140, 255}, {160, 160, 240, 255}},
+                    {"mb_accept", {20, 140, 20, 255}, {90, 240, 90, 255}},
+                    {"mb_decline", {140, 20, 20, 255}, {240, 90, 90, 255}}};
+    for (const auto& p : pictures) list.push_back(button(p.name, UiNameHash(p.name), p.up, p.down));
+    return list;
+  }();
+  return models;
+}
+
+uint32_t UiNameHash(const char* name) {
+  uint32_t h = 0;
+  for (const char* p = name; *p; ++p)
+    h = (h ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)))) * 47u;
+  return h;
+}
+
 Rgba UiModelColour(uint32_t hash, int frame) {
-  for (const auto* models :
-       {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(), &OptionsPanelModels()})
+  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(),
+                             &OptionsPanelModels(), &ParkFrameModels()})
     for (const UiModel& m : *models)
       if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
   return Rgba{0, 0, 0, 0};
@@ -174,6 +265,19 @@ void AddParkScreenMeshes(GameData& data) {
     data.Model(std::string("data:ui:") + frame + ".md2", FrameUiModel(frame, 100, 100, 10));
     data.Put("data:ui:textures:" + TextureName(frame, 0), SolidTexture(kFrameGrey));
   }
+}
+
+void AddParkFrameMeshes(GameData& data) {
+  for (const UiModel& m : ParkFrameModels()) {
+    data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
+    for (size_t f = 0; f < m.frames.size(); ++f)
+      data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
+  }
+  // The dimming behind a modal window: black, half through.
+  data.Model("data:ui:lolight.md2", FlatUiModel("lolight", 1));
+  data.Put("data:ui:textures:" + TextureName("lolight", 0),
+           Tga(16, 16, 32, false, std::vector<Rgba>(16 * 16, kLolightColour)));
+  AddMessageTagModel(data);
 }
 
 }  // namespace kvl::kit

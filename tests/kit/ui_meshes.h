@@ -47,9 +47,9 @@ struct CoasterButtonLook {
   int32_t window;
   uint32_t hash;
 };
-inline constexpr CoasterButtonLook kCoasterButtonLooks[] = {
-    {25, 0x2cf51c98u}, {26, 0x0db11681u}, {27, 0x0ec901b7u}, {28, 0xed39aad5u}, {29, 0x5242cd6du},
-    {30, 0xc9394d6cu}, {31, 0xf157fab9u}, {33, 0x23cfd597u}};
+inline constexpr CoasterButtonLook kCoasterButtonLooks[] = {{25, 0x2cf51c98u}, {26, 0x0db11681u}, {27, 0x0ec901b7u},
+                                                            {28, 0xed39aad5u}, {29, 0x5242cd6du}, {30, 0xc9394d6cu},
+                                                            {31, 0xf157fab9u}, {33, 0x23cfd597u}};
 // The hashes of "cb_loop" and "cb_trough".
 inline constexpr uint32_t kSpecialPylonLooks[2] = {0x0db163ccu, 0x4e5633abu};
 inline constexpr int kCoasterButtonUpFrame = 0, kCoasterButtonDisabledFrame = 1, kCoasterButtonDownFrame = 5;
@@ -57,6 +57,9 @@ inline constexpr int kCoasterButtonUpFrame = 0, kCoasterButtonDisabledFrame = 1,
 // words read on it as they do on the game's own picture.
 const std::vector<UiModel>& OptionsPanelModels();
 inline constexpr uint32_t kOptionsBackdropHash = 0xc8a6dfafu;
+// The interface library's hash of a name (each byte folded in, then times 47): the pictures that
+// panels ask for by name are found under it.
+uint32_t UiNameHash(const char* name);
 // The colour of a model's frame (0 when it has no such frame, or no such model).
 Rgba UiModelColour(uint32_t hash, int frame = 0);
 
@@ -79,8 +82,18 @@ void AddTextFonts(GameData& data);
 inline constexpr Rgba kMessageTagColour{250, 0, 250, 255};
 void AddMessageTagModel(GameData& data);
 
-// Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain", "!cbut" and "!slider" (grey), their textures
-// and "data:ui:here2000.txt".
+// The rest of the park screen's frame, for the runs that read it: the main panel's gauge, date,
+// rails, tab and bobble, its other four main buttons and the close button, the cash and
+// control panels' buttons, the locators' kind buttons and staff state icon, the bankrupt and
+// congratulations messages, the message box's frame and its okay and exit buttons, the pause
+// window, the help strip's backing, the tag panel's card and its buttons' pictures, the message
+// tag (AddMessageTagModel) and the "lolight" dimming (black, half through).
+const std::vector<UiModel>& ParkFrameModels();
+inline constexpr Rgba kLolightColour{0, 0, 0, 128};
+void AddParkFrameMeshes(GameData& data);
+
+// Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain", "!cbut" and "!slider"
+// (grey), their textures and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);
 
 }  // namespace kvl::kit
