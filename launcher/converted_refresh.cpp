@@ -102,21 +102,21 @@ RefreshResult RefreshPs1Rides(const std::string& contentFolder, const std::strin
   return Convert(result, "PlayStation rides", before, reason, discPath, convert);
 }
 
-bool BkwWorldsStale(const std::string& contentRoot, const std::string& dataFolder) {
-  return !FindBkwWorlds(contentRoot).empty() && assets::ReadBkwConverterStamp(dataFolder) < assets::kConverterVersion;
+bool BkwWorldsStale(const std::string& contentRoot, const std::string& dataFolder, int32_t currentVersion) {
+  return !FindBkwWorlds(contentRoot).empty() && assets::ReadBkwConverterStamp(dataFolder) < currentVersion;
 }
 
 RefreshResult RefreshBkwWorlds(const std::string& contentRoot, const std::string& dataFolder,
                                const std::string& sourcePath, const std::string& sourceSha256,
-                               const Converter& convert) {
+                               const Converter& convert, int32_t currentVersion) {
   RefreshResult result;
   if (FindBkwWorlds(contentRoot).empty()) return result;
   result.stamp = assets::ReadBkwConverterStamp(dataFolder);
-  if (result.stamp >= assets::kConverterVersion) {
+  if (result.stamp >= currentVersion) {
     result.what = RefreshResult::Case::Current;
     return result;
   }
-  const std::string reason = Reason(result.stamp, assets::kConverterVersion);
+  const std::string reason = Reason(result.stamp, currentVersion);
   const std::string before = "Rollmark AKA Brackwell worlds were converted by an older version " + reason;
   if (sourcePath.empty()) return AskedFor(result, before + "; no disc remembered" + kAskedAgain);
   if (sourceSha256.empty()) {

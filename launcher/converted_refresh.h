@@ -1,6 +1,7 @@
 // Bringing converted PlayStation rides and sibling-game worlds up to date with their converters.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,10 +25,11 @@ bool Ps1RidesStale(const std::string& contentFolder, const std::string& dataFold
 RefreshResult RefreshPs1Rides(const std::string& contentFolder, const std::string& dataFolder,
                               const std::string& discPath, const std::string& discSha256, const Converter& convert);
 
-// Stale against the converter's own version (assets::kConverterVersion), the one its stamp is written with.
-bool BkwWorldsStale(const std::string& contentRoot, const std::string& dataFolder);
+// Stale against the current version the caller names; the start-up names the converter's own
+// (assets::kConverterVersion), the one its stamp is written with, so the two never drift apart.
+bool BkwWorldsStale(const std::string& contentRoot, const std::string& dataFolder, int32_t currentVersion);
 RefreshResult RefreshBkwWorlds(const std::string& contentRoot, const std::string& dataFolder,
                                const std::string& sourcePath, const std::string& sourceSha256,
-                               const Converter& convert);
+                               const Converter& convert, int32_t currentVersion);
 
 }  // namespace kvl::launcher

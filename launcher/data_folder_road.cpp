@@ -195,7 +195,7 @@ void RefreshConvertedContent(const ui::ImporterBackend& backend) {
               busy.c_str());
       } else if (mod.content == "bkw" && !bkwDone) {
         bkwDone = true;
-        if (BkwWorldsStale(content, dataFolder))
+        if (BkwWorldsStale(content, dataFolder, assets::kConverterVersion))
           Log("Rollmark AKA Brackwell worlds were converted by an older version; not converted again now (%s): at "
               "the next start",
               busy.c_str());
@@ -221,7 +221,7 @@ void RefreshConvertedContent(const ui::ImporterBackend& backend) {
         return assets::ConvertBkwFromPath(path, member, dataFolder, error, nullptr);
       };
       result = RefreshBkwWorlds(ModContentFolder(backend, mod), dataFolder, backend.IniExtra("bkw_disc_path"),
-                                backend.IniExtra("bkw_disc_sha256"), convert);
+                                backend.IniExtra("bkw_disc_sha256"), convert, assets::kConverterVersion);
     } else {
       continue;
     }

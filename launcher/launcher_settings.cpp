@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "assets/bkw_worlds/bkw_convert.h"
 #include "base/game_switches.h"
 #include "base/log.h"
 #include "game/interface/InterfaceWindow.h"
@@ -177,7 +178,7 @@ std::vector<ui::ModRow> ReadModRows(const ui::ImporterBackend& backend) {
     }
     if (!ModContentReady(backend, mod)) row.locked = ui::ContentModLockedText(mod.content);
     if (mod.content == "ps1") row.stale = Ps1RidesStale(folder, backend.DataFolder());
-    if (mod.content == "bkw") row.stale = BkwWorldsStale(folder, backend.DataFolder());
+    if (mod.content == "bkw") row.stale = BkwWorldsStale(folder, backend.DataFolder(), assets::kConverterVersion);
     rows.push_back(std::move(row));
   }
   return rows;

@@ -72,6 +72,11 @@ void ErrorText(const QueuedError& error, std::u16string& out) {
   out = buffer;
 }
 
+InterfaceWindow* MakeErrorBox(const dlgboxparams& params) {
+  return UI_DialogBox(params, kDlgExit, ErrorDlgCancel, kDlgHidden, nullptr, kDlgHidden, nullptr, false);
+}
+ErrorBoxMaker gErrorBoxMaker = MakeErrorBox;
+
 }  // namespace
 
 void AddUIError(int32_t row, const XnITable* table) {
@@ -112,16 +117,22 @@ void TickUIErrors() {
   if (UI_GetHighestZ(gUIRootWindow, nullptr) > kModalDepth) return;
   std::u16string text;
   ErrorText(gUIErrorQueue.front(), text);
-  QueuedError shown = std::move(gUIErrorQueue.front());
-  gUIErrorQueue.pop_front();
   dlgboxparams params;
   params.text = text.c_str();
   params.font = 4;
-  InterfaceWindow* box = UI_DialogBox(params, kDlgExit, ErrorDlgCancel, kDlgHidden, nullptr, kDlgHidden, nullptr, false);
+  // The error leaves the queue only once its box stands: a box that cannot be made now leaves it
+  // first in line for the next frame, so no error is lost unseen.
+  InterfaceWindow* box = gErrorBoxMaker(params);
   if (!box) return;
   gUIErrorDialog = box;
-  gUIErrorShown = std::move(shown);
+  gUIErrorShown = std::move(gUIErrorQueue.front());
+  gUIErrorQueue.pop_front();
   box->SetCallbackFunction(ErrorMessageCallback);
+}
+
+void UI_SetErrorBoxMaker(ErrorBoxMaker maker) {
+  std::lock_guard<std::mutex> lock(gUIErrorMutex);
+  gErrorBoxMaker = maker ? maker : MakeErrorBox;
 }
 
 int32_t ErrorDlgCancel(void*) {

@@ -8,6 +8,7 @@
 
 class InterfaceWindow;
 class XnITable;
+struct dlgboxparams;
 
 extern std::mutex gUIErrorMutex;
 extern InterfaceWindow* gUIErrorDialog;
@@ -25,3 +26,7 @@ size_t UI_ErrorsQueued();
 std::vector<int32_t> UI_QueuedErrorRows();
 // Empties the queue (when the interface closes).
 void UI_ClearErrors();
+// What makes the error box; null puts back the message box. Tests stand in a maker that fails, to
+// see that an error whose box cannot be made waits for the next frame.
+using ErrorBoxMaker = InterfaceWindow* (*)(const dlgboxparams& params);
+void UI_SetErrorBoxMaker(ErrorBoxMaker maker);

@@ -361,6 +361,7 @@ void MoveCameraOverRideExit() {
   const int32_t id = object->mExitPos - 1;
   gCameraPosition.x = static_cast<float>(id % 128 * 10 + 5);
   gCameraPosition.z = static_cast<float>(id / 128 * 10 + 5);
+  KellsUtilities::UDebug("first-person walker off the ride at its exit (%d, %d)\n", id % 128, id / 128);
   const CMapCell* exit = map->GetMapCell(object->mExitPos);
   switch (exit ? exit->GetDirection() & 0x55 : 0) {
     case 1: gCameraF5BF4 = kPi; break;

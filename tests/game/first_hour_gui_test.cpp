@@ -3901,6 +3901,37 @@ TEST_F(FirstHour, ARidersScrollingMovesTheParkViewTheyComeBackTo) {
   EXPECT_GT(moved, 20.0f);
 }
 
+// A walker who rides keeps the walker's place. The park is laid out as the first hour lays it, with
+// a Twister to ride from its seat; C and a click on the avenue at the ride's queue (40,24) start
+// walking there, facing up the picture, and the back key held walks down the queue into the ride's
+// entrance (40,22), which takes the walker on the ride. Keypad 8 (scroll forward) is held on the
+// ride as well, where it scrolls the park view behind a rider, and Escape leaves the ride: the walker
+// steps off at the ride's exit (42,21), found from the entrance the walker stood on.
+TEST_F(FirstHour, AWalkerRidingStepsOffAtTheRidesExit) {
+  constexpr int kCamcorder = 150, kStart = 156, kWalk = 160, kScroll = 190, kLeave = 206, kEnd = 214;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkSeatedTwister(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoTheLaidOutPark();
+  input.insert(input.end(), {"--move", At("80,50", kCamcorder - 4), "--key", At("c", kCamcorder), "--move",
+                             At("80,50", kStart - 2), "--click", At("80,50", kStart), "--move",
+                             At("320,240", kStart + 2), "--hold",
+                             "down@" + std::to_string(kWalk) + "-" + std::to_string(kLeave - 2), "--hold",
+                             "Keypad 8@" + std::to_string(kScroll) + "-" + std::to_string(kLeave - 2), "--key",
+                             At("esc", kLeave)});
+  ASSERT_EQ(Play(kEnd, input).exitCode, 0) << log_;
+  float x = 0, z = 0;
+  ASSERT_EQ(std::sscanf(After(log_, "debug: riding ride ").c_str(), "%*d, the park view looking at %f, %f", &x, &z), 2)
+      << "the walker never boarded the ride:\n"
+      << log_;
+  EXPECT_EQ(static_cast<int>(x / 10), 40) << log_;
+  EXPECT_EQ(static_cast<int>(z / 10), 22) << log_;
+  const size_t off = log_.find("debug: first-person walker off the ride at its exit ");
+  std::printf("the walker %s\n", off == std::string::npos ? "never stepped off at the ride's exit"
+                                                           : log_.substr(off + 7, log_.find('\n', off) - off - 7).c_str());
+  EXPECT_NE(log_.find("debug: first-person walker off the ride at its exit (42, 21)"), std::string::npos) << log_;
+}
+
 // Riders walk on a ride's surface. Only this run's Twister walks its riders on and off between two
 // walk nodes 4 units above its base (its script asks for the ride's surface, not the nodes' height);
 // its box has no walkable face, so its surface is its base: the riders, walking and standing through

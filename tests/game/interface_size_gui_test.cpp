@@ -1,7 +1,7 @@
 // The park's interface at the launcher's 70 % interface size, played by kvl_launcher_kit under Xvfb
 // on the data folder kvl_kit_write makes: the smaller interface covers fewer pixels, so its text takes
 // the fonts of the smaller text size, and the date in the park's corner panel reads whole in that
-// size's condensed date font.
+// size's condensed date font; the main menu stands in the middle of the taller unit space.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,6 +69,38 @@ TEST(InterfaceSize, TheCornerPanelsDateReadsWholeAtSeventyPercent) {
   ASSERT_EQ(shot.w, 640);
   // The corner panel (lower left at 70 %): the park's first day, every letter of it.
   EXPECT_EQ(TextCount(shot, u"1/1/2000", kvl::kit::kTextGlyphWidth, 0, 340, 160, 420), 1) << frames.back();
+}
+
+// The main menu at the same size stands in the middle of the picture both ways, as the dialogs do:
+// Escape brings it up over the park, its items one column from "Load park" at height 82 down to
+// "Quit" at 226 (they stand at the top of the picture at full size), and a click on "Options" where
+// it shows at height 153 opens the options panel.
+TEST(InterfaceSize, TheMainMenuStandsInTheMiddleAndTakesItsClicksThere) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::app) << "interface_size=70\n";
+  fs::create_directories(dir / "home");
+  std::vector<std::string> args = {"--data",     data.string(), "--play",       "eur",     "--frames",
+                                   "100",        "--renderer",  "opengl",       "--resolution", "640x480",
+                                   "--windowed"};
+  std::vector<std::string> in = kvl::test::first_hour::IntoThePark();
+  in.insert(in.end(), {"--key", "esc@80", "--move", "320,153@84", "--click", "320,153@86", "--move", "300,300@88"});
+  args.insert(args.end(), in.begin(), in.end());
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"KVL_FIXED_CLOCK", "100000"},
+                                                        {"SDL_AUDIO_DRIVER", "dummy"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""}},
+                                                       180);
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  ASSERT_NE(log.find("interface: main menu up"), std::string::npos) << log;
+  const bool options = log.find("interface: options panel up") != std::string::npos;
+  std::printf("a click at height 153 on the menu %s\n", options ? "opened the options panel" : "opened no options panel");
+  EXPECT_TRUE(options) << log;
 }
 
 }  // namespace

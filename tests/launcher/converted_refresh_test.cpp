@@ -156,7 +156,7 @@ TEST(ConvertedRefresh, SiblingGameWorlds) {
     if (row.path == "gone") path = (f.dir / "gone").string();
     const std::string sha = !row.sha ? "" : row.changed ? std::string(kEmptySha) : f.discSha;
     auto convert = [&](const std::string&, std::string&) { return row.convertOk; };
-    const RefreshResult result = kvl::launcher::RefreshBkwWorlds(f.bkw, f.data, path, sha, convert);
+    const RefreshResult result = kvl::launcher::RefreshBkwWorlds(f.bkw, f.data, path, sha, convert, 34);
     EXPECT_EQ(result.what, row.what);
     EXPECT_EQ(result.message, row.message);
   }
@@ -164,19 +164,29 @@ TEST(ConvertedRefresh, SiblingGameWorlds) {
 
 TEST(ConvertedRefresh, StaleOnlyWithContentAndAnOlderStamp) {
   Fixture f;
-  EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
+  const int32_t version = kvl::assets::kConverterVersion;
+  EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, version));
   // The stamp the converter writes at the end of a conversion is current for the start-up's check,
   // and one version below it is not.
   std::string error;
   ASSERT_TRUE(kvl::assets::WriteBkwConverterStamp(f.data, error)) << error;
-  EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
-  const RefreshResult current = kvl::launcher::RefreshBkwWorlds(f.bkw, f.data, "", "", nullptr);
+  EXPECT_EQ(kvl::assets::ReadBkwConverterStamp(f.data), 34);
+  EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, version));
+  const RefreshResult current = kvl::launcher::RefreshBkwWorlds(f.bkw, f.data, "", "", nullptr, version);
   EXPECT_EQ(current.what, RefreshCase::Current);
   EXPECT_EQ(current.stamp, kvl::assets::ReadBkwConverterStamp(f.data));
-  Write(f.bkw + "/converter.txt", std::to_string(kvl::assets::ReadBkwConverterStamp(f.data) - 1) + "\n");
-  EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
+  // Stale against the version the caller names: 33 is older than 34, and 34 is older than 35.
+  EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, 35));
+  EXPECT_EQ(kvl::launcher::RefreshBkwWorlds(f.bkw, f.data, "", "", nullptr, 35).message,
+            "Rollmark AKA Brackwell worlds were converted by an older version (converter 34 -> 35); no disc "
+            "remembered: the disc is asked for again");
+  Write(f.bkw + "/converter.txt", "35\n");
+  EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, version));
+  Write(f.bkw + "/converter.txt", std::to_string(kvl::assets::ReadBkwConverterStamp(f.data) - 2) + "\n");
+  EXPECT_EQ(kvl::assets::ReadBkwConverterStamp(f.data), 33);
+  EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, version));
   fs::remove_all(f.world);
-  EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data));
+  EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, version));
   // The same for the PlayStation rides: the stamp their converter writes is current, one below is not.
   ASSERT_TRUE(kvl::assets::WritePs1ConverterStamp(f.data, error)) << error;
   EXPECT_FALSE(kvl::launcher::Ps1RidesStale(f.ps1, f.data));

@@ -511,6 +511,34 @@ TEST(TranslationImportRun, ManyLargeTablesAreRefusedWithoutFillingTheMemory) {
   }
 }
 
+// The same through the program, as a player drops a pack: `kvl_launcher --import` of a folder whose
+// font draws 'X' as nothing (its glyph of byte value 0x58, counted from glyph 0 as the game reads the
+// font) names that letter and where the text uses it.
+TEST(TranslationImportRun, AFontsBlankLetterIsNamedAsTheGameDrawsIt) {
+  test::TempDir dir;
+  for (const auto& [path, bytes] : Letters(std::string(99, 'a') + "X")) {
+    fs::create_directories((dir / "drop" / path).parent_path());
+    std::ofstream(dir / "drop" / path, std::ios::binary) << bytes;
+  }
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  const test::ChildResult r =
+      test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
+                     {{"HOME", (dir / "home").string()},
+                      {"XDG_DATA_HOME", (dir / "xdg").string()},
+                      {"TMPDIR", (dir / "tmp").string()},
+                      {"KVL_GAME_DIR", ""}},
+                     120);
+  ASSERT_NE(r.exitCode, -1) << r.err;
+  const size_t said = r.err.find("some of it will not show right: ");
+  std::printf("the import said: %s\n", said == std::string::npos ? "nothing of letters that will not show"
+                                                                  : r.err.substr(said, r.err.find('\n', said) - said).c_str());
+  EXPECT_NE(r.err.find("English (unofficial translation): some of it will not show right: no font in it draws byte "
+                       "0x58, used in uitext.str line 1"),
+            std::string::npos)
+      << r.err;
+}
+
 // Another language's inventory in the data folder, far larger than an inventory is (a sparse 256 MiB):
 // the launcher's import of a translation lists the installed languages without reading it whole, and
 // that language is passed over as one whose inventory cannot be read.

@@ -179,6 +179,32 @@ TEST_F(ErrorQueue, AnErrorWaitsForAModalWindowAndResumesOnlyAGameItPaused) {
   EXPECT_EQ(gGame.paused, 1);
 }
 
+// A box that cannot be made this frame: the error waits, first in line, and shows on the next.
+int gFailedBoxes = 0;
+InterfaceWindow* NoBox(const dlgboxparams&) {
+  ++gFailedBoxes;
+  return nullptr;
+}
+
+TEST_F(ErrorQueue, AnErrorWhoseBoxCannotBeMadeWaitsForTheNextFrame) {
+  AddUIError(7);
+  AddUIError(8);
+  gFailedBoxes = 0;
+  UI_SetErrorBoxMaker(NoBox);
+  TickUIErrors();
+  TickUIErrors();
+  UI_SetErrorBoxMaker(nullptr);
+  EXPECT_EQ(gFailedBoxes, 2);
+  EXPECT_EQ(gUIErrorDialog, nullptr);
+  EXPECT_EQ(UI_QueuedErrorRows(), (std::vector<int32_t>{7, 8}));
+  TickUIErrors();
+  EXPECT_EQ(BoxText(), u"error 7");
+  PressExit();
+  EXPECT_EQ(BoxText(), u"error 8");
+  PressExit();
+  EXPECT_EQ(gUIErrorDialog, nullptr);
+}
+
 // A button whose answer is 0 keeps its box; the box's key-table state comes back when it goes.
 int32_t KeepBox(void*) { return 0; }
 
