@@ -307,6 +307,45 @@ int WatchedTheEntertainer(const fs::path& save, uint16_t* entertainer) {
   return n;
 }
 
+// The park's golden-ticket checks, each 100th turn, as the log tells them: the figures each check
+// weighed and the tickets it won ("local 0", "global 3", ...), in order.
+struct TicketCheck {
+  unsigned turn = 0;
+  int admissions = 0, inPark = 0, profit = 0, recent = 0, months = 0;
+  float happiness = 0;
+  long long coaster = 0, karts = 0, water = 0, covered = 0;
+  std::vector<std::string> won;
+};
+std::vector<TicketCheck> TicketChecks(const std::string& log) {
+  std::vector<TicketCheck> checks;
+  const std::string figures = "debug: golden-ticket figures on turn ", records = "debug: golden-ticket records: ",
+                    won = "debug: golden ticket won: ";
+  for (size_t at = 0; at < log.size();) {
+    const size_t end = std::min(log.find('\n', at), log.size());
+    const char* line = log.c_str() + at;
+    if (log.compare(at, figures.size(), figures) == 0) {
+      TicketCheck c;
+      long long run = 0;
+      if (std::sscanf(line + figures.size(),
+                      "%u: %d admissions, %d in the park, happiness %f, profit %d, %d admissions in the last %*d "
+                      "months after %lld months",
+                      &c.turn, &c.admissions, &c.inPark, &c.happiness, &c.profit, &c.recent, &run) == 7) {
+        c.months = static_cast<int>(run);
+        checks.push_back(c);
+      }
+    } else if (log.compare(at, records.size(), records) == 0 && !checks.empty()) {
+      TicketCheck& c = checks.back();
+      std::sscanf(line + records.size(), "coaster %lld high, karts %lld exciting, water track %lld long, %lld cells covered",
+                  &c.coaster, &c.karts, &c.water, &c.covered);
+    } else if (log.compare(at, won.size(), won) == 0 && !checks.empty()) {
+      const std::string rest = log.substr(at + won.size(), end - at - won.size());
+      checks.back().won.push_back(rest.substr(0, rest.find(" (")));
+    }
+    at = end + 1;
+  }
+  return checks;
+}
+
 class FirstHour : public testing::Test {
  protected:
   void SetUp() override {
@@ -720,6 +759,39 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   int voicedLater = 0;
   for (const VoiceChunk& c : VoiceChunks(dir_ / "capture")) voicedLater += c.voice && c.pass > nextPass;
   EXPECT_GE(voicedLater, 1) << kvl::test::ReadFile(dir_ / "capture.log");
+
+  // The golden tickets the month's figures won, as the park checked them every 100th turn: the
+  // admissions ticket, at the first check past its goal, and no other, since a month of the kit's
+  // park comes nowhere near its crowd, happiness, profit or half-year goals, nor its records'.
+  {
+    const kvl::kit::GoldenTicketValues& goal = kvl::kit::kPlayableTicketGoals;
+    const std::vector<TicketCheck> checks = TicketChecks(log_);
+    ASSERT_GE(checks.size(), 10u) << log_;
+    std::string won, list;
+    int wonAt = -1;
+    for (size_t i = 0; i < checks.size(); ++i) {
+      const TicketCheck& c = checks[i];
+      for (const std::string& ticket : c.won) {
+        won += ticket + ";";
+        wonAt = static_cast<int>(i);
+      }
+      list += "turn " + std::to_string(c.turn) + ": " + std::to_string(c.admissions) + " admissions, " +
+              std::to_string(c.inPark) + " in the park, happiness " + std::to_string(c.happiness) + ", profit " +
+              std::to_string(c.profit) + ", coaster " + std::to_string(c.coaster) + ", " + std::to_string(c.covered) +
+              " cells covered\n";
+      EXPECT_LE(c.inPark, goal.peopleInPark) << list;
+      EXPECT_LE(c.profit, goal.profitYear) << list;
+      EXPECT_LE(c.months, goal.recentVisitorMonths) << list;
+      EXPECT_LE(c.coaster, goal.coasterHeight) << list;
+      EXPECT_LE(c.covered, goal.minCellsCovered) << list;
+    }
+    std::printf("golden tickets won over the month: %s\n%s", won.c_str(), list.c_str());
+    EXPECT_EQ(won, "local 0;") << list;
+    ASSERT_GE(wonAt, 1) << list;
+    EXPECT_GT(checks[static_cast<size_t>(wonAt)].admissions, goal.visitors) << list;
+    EXPECT_LE(checks[static_cast<size_t>(wonAt) - 1].admissions, goal.visitors) << list;
+    EXPECT_EQ(After(log_, "debug: golden tickets held: ").rfind("1, 1 to spend", 0), 0u) << log_;
+  }
 
   // The saved month, loaded by a fresh start through the load panel: the same park, on the same
   // turn, on a day of February, with its attractions (the level's gates, lights and bus, the ride
@@ -2404,8 +2476,8 @@ TEST_F(FirstHour, AnAttractionAwaitingItsUpgradeEmptiesItsQueueBeforeLettingARid
 // The handyman sweeps the litter dropped beside him; the mechanic, sent to the broken-down ride,
 // repairs it: its fence (in the broken ride's texture) stands round it from the breakdown to the
 // repair, and not before or after; at the month's end the handyman is trained on his budget. The
-// park's figures earn golden tickets as it runs (the kit's world sets no thresholds), and the
-// rides' height maps are kept in cache files in the writable folder.
+// park's admissions pass the kit's goal for a golden ticket as it runs, and the rides' height maps
+// are kept in cache files in the writable folder.
 TEST_F(FirstHour, TheStaffSweepRepairAndAreTrained) {
   std::vector<std::string> input = AParkWithItsStaffAtWork();
   input.insert(input.end(), {"--dump-every", "4", "--dump-limit", "400"});
