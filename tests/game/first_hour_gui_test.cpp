@@ -3890,7 +3890,7 @@ TEST_F(FirstHour, APathLaidOverTheQueuesEndIsHeardJoiningIt) {
 }
 
 // The park fence and the camcorder's choice of a ride. Only this run's park has the fence's pieces
-// (in a colour of their own) and a Twister with a seat to ride it from. The park is laid out as the
+// (in a colour of their own) and a Twister whose seat stands still on its roof. The park is laid out as the
 // first hour lays it; the pointer rests on the Twister's roof, away from the cell its object is listed
 // on, first with no tool up, then once C has taken up the camcorder; a click there takes the player
 // on the ride.
@@ -3947,8 +3947,61 @@ TEST_F(FirstHour, TheFenceStandsAndTheCamcorderTakesARideFromAnyCellOfIt) {
   EXPECT_GT(fence, 2000);
 }
 
+// The kit's own Twister carries a rider: on the park as kvl_kit_write writes it, laid out as the
+// first hour lays it, C takes up the camcorder and a click on the Twister's roof takes the player on
+// the ride, seated on its top. The view then stands on the top, whose green fills the lower part of
+// the picture, and is carried with it along the roof and back: the near edge of the avenue beyond
+// the roof moves to and fro across the picture from one frame to the next.
+TEST_F(FirstHour, TheKitsTwisterCarriesTheCamcordersRiderOnItsTop) {
+  constexpr int kCamcorder = 150, kRoof = 160, kClick = 176, kEnd = 240;
+  std::vector<std::string> input = IntoTheLaidOutPark();
+  input.insert(input.end(), {"--dump-every", "4", "--move", At("120,140", kCamcorder - 6), "--key", At("c", kCamcorder),
+                             "--move", At("100,160", kCamcorder + 4), "--move", At("120,140", kRoof), "--click",
+                             At("120,140", kClick), "--move", At("300,300", kClick + 4)});
+  ASSERT_EQ(Play(kEnd, input, "ride").exitCode, 0) << log_;
+  ASSERT_NE(log_.find("debug: riding ride "), std::string::npos) << "the click did not take the player on the Twister:\n"
+                                                                  << log_;
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "ride", kRoof, kClick);
+  const std::vector<fs::path> riding = FramesBetween(log_, dir_ / "ride", kClick + 4, kEnd + 1);
+  ASSERT_FALSE(before.empty()) << log_;
+  ASSERT_GE(riding.size(), 10u) << log_;
+  // The top's green, as lit: of 4,800 points in the picture's lower quarter.
+  const auto topGreen = [](const kvl::test::FrameShot& f) {
+    int n = 0;
+    for (int y = 370; y < 480; y += 4)
+      for (int x = 0; x < 640; x += 4) {
+        const uint8_t* p = f.At(x, y);
+        n += p[1] > 100 && p[0] * 5 < p[1] * 4 && p[2] < 60;
+      }
+    return n;
+  };
+  // The first point of the laid path's sand (its colour as lit: red over green over blue) along a
+  // row just beyond the roof, or -1.
+  const auto pathFrom = [](const kvl::test::FrameShot& f) {
+    for (int x = 0; x < 640; ++x) {
+      const uint8_t* p = f.At(x, 313);
+      if (p[0] > 140 && p[0] > p[1] + 10 && p[1] > p[2] + 30) return x;
+    }
+    return -1;
+  };
+  EXPECT_LT(topGreen(kvl::test::LoadFrameShot(before.back())), 2000) << before.back();
+  int lowest = 640, highest = -1;
+  std::string seen;
+  for (const fs::path& frame : riding) {
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    EXPECT_GT(topGreen(shot), 4000) << frame;
+    const int x = pathFrom(shot);
+    seen += std::to_string(x) + " ";
+    if (x < 0) continue;
+    lowest = std::min(lowest, x);
+    highest = std::max(highest, x);
+  }
+  std::printf("riding the Twister, the avenue's edge stood at %s\n", seen.c_str());
+  EXPECT_GT(highest - lowest, 100) << seen;
+}
+
 // A rider's scrolling moves the park view they come back to. The park is laid out as the first hour
-// lays it, with a Twister to ride from its seat; C and a click on its roof take the player on the
+// lays it, with a Twister to ride from a seat on its roof; C and a click on its roof take the player on the
 // ride, keypad 8 (scroll forward) is held for four passes on it, and Escape leaves it. The park view
 // the ride was boarded from is logged, and the view the level is left with lies well away from it.
 TEST_F(FirstHour, ARidersScrollingMovesTheParkViewTheyComeBackTo) {
