@@ -53,20 +53,26 @@ void CGoldenTicketControl::CheckForLocal() {
   CFSGlobalMasterSave* save = MasterSave();
   auto have = [save](int kind) { return save->HaveTicket(static_cast<GoldenTicketTypeLocal>(kind)); };
   auto earn = [this](int kind) { EarnedGoldenTicket(static_cast<GoldenTicketTypeLocal>(kind)); };
-  if (!have(0) && a->NumberOfVisitorsSinceBeginning() > Local("Visitors")) earn(0);
-  if (!have(1) && a->NumberOfVisitorsInPark() > Local("PeopleInPark")) earn(1);
-  if (!have(2) && a->GetHappinessLevel() > static_cast<float>(Local("Happiness")) &&
-      a->NumberOfVisitorsInPark() > Local("AtLeastThisManyHappyPeople"))
+  CThing* bank = gWorld->GetBankAccount();
+  const bool banked = bank && bank->mModel == CThing::MODEL_BANKACCOUNT;
+  const int32_t months = Local("RecentVisitorMonths");
+  const int admissions = a->NumberOfVisitorsSinceBeginning(), inPark = a->NumberOfVisitorsInPark();
+  const int recent = a->NumberOfVisitorsInLastMonths(months);
+  const float happiness = a->GetHappinessLevel();
+  const int32_t profit = banked ? static_cast<CBankAccount*>(bank)->GetProfitThisYear() : 0;
+  const int64_t monthsRun = gWorld->mMacroAI.mParkTime.GetFunnyTimeSinceSessionStart() / kMonth;
+  // The figures each check weighs, so a ticket won can be set beside the figure that won it.
+  KellsUtilities::UDebug("golden-ticket figures on turn %u: %d admissions, %d in the park, happiness %.1f, profit %d, "
+                         "%d admissions in the last %d months after %lld months\n",
+                         static_cast<unsigned>(gWorld->mGameTick), admissions, inPark, static_cast<double>(happiness),
+                         static_cast<int>(profit), recent, static_cast<int>(months), static_cast<long long>(monthsRun));
+  if (!have(0) && admissions > Local("Visitors")) earn(0);
+  if (!have(1) && inPark > Local("PeopleInPark")) earn(1);
+  if (!have(2) && happiness > static_cast<float>(Local("Happiness")) && inPark > Local("AtLeastThisManyHappyPeople"))
     earn(2);
   if (!have(3) && a->AllObjectsResearchedAndPresent()) earn(3);
-  CThing* bank = gWorld->GetBankAccount();
-  if (!have(4) && bank && bank->mModel == CThing::MODEL_BANKACCOUNT &&
-      static_cast<CBankAccount*>(bank)->GetProfitThisYear() > Local("ProfitYear"))
-    earn(4);
-  const int32_t months = Local("RecentVisitorMonths");
-  if (!have(5) && a->NumberOfVisitorsInLastMonths(months) > Local("RecentVisitors") &&
-      gWorld->mMacroAI.mParkTime.GetFunnyTimeSinceSessionStart() / kMonth > months)
-    earn(5);
+  if (!have(4) && banked && profit > Local("ProfitYear")) earn(4);
+  if (!have(5) && recent > Local("RecentVisitors") && monthsRun > months) earn(5);
 }
 
 void CGoldenTicketControl::CheckForGlobal() {
@@ -76,10 +82,16 @@ void CGoldenTicketControl::CheckForGlobal() {
   auto earn = [this](int kind, int64_t value, int32_t key) {
     if (value > key) EarnedGoldenTicket(static_cast<GoldenTicketTypeGlobal>(kind), static_cast<int32_t>(value));
   };
-  earn(0, a->GetHighestCoaster(&thing, 0), Global("CoasterHeight"));
-  earn(1, a->GetMostExcitingGokart(&thing), Global("GokartExcitement"));
-  earn(2, a->GetLongestTrackRideOfTrackType(&thing, 2), Global("WaterLength"));
-  earn(3, a->NumberOfCellsCoveredByObjects(), Global("MinCellsCovered"));
+  const int64_t coaster = a->GetHighestCoaster(&thing, 0), karts = a->GetMostExcitingGokart(&thing);
+  const int64_t water = a->GetLongestTrackRideOfTrackType(&thing, 2), covered = a->NumberOfCellsCoveredByObjects();
+  KellsUtilities::UDebug("golden-ticket records: coaster %lld high, karts %lld exciting, water track %lld long, "
+                         "%lld cells covered\n",
+                         static_cast<long long>(coaster), static_cast<long long>(karts), static_cast<long long>(water),
+                         static_cast<long long>(covered));
+  earn(0, coaster, Global("CoasterHeight"));
+  earn(1, karts, Global("GokartExcitement"));
+  earn(2, water, Global("WaterLength"));
+  earn(3, covered, Global("MinCellsCovered"));
 }
 
 void CGoldenTicketControl::CheckForSecret() {

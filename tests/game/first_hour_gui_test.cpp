@@ -307,6 +307,45 @@ int WatchedTheEntertainer(const fs::path& save, uint16_t* entertainer) {
   return n;
 }
 
+// The park's golden-ticket checks, each 100th turn, as the log tells them: the figures each check
+// weighed and the tickets it won ("local 0", "global 3", ...), in order.
+struct TicketCheck {
+  unsigned turn = 0;
+  int admissions = 0, inPark = 0, profit = 0, recent = 0, months = 0;
+  float happiness = 0;
+  long long coaster = 0, karts = 0, water = 0, covered = 0;
+  std::vector<std::string> won;
+};
+std::vector<TicketCheck> TicketChecks(const std::string& log) {
+  std::vector<TicketCheck> checks;
+  const std::string figures = "debug: golden-ticket figures on turn ", records = "debug: golden-ticket records: ",
+                    won = "debug: golden ticket won: ";
+  for (size_t at = 0; at < log.size();) {
+    const size_t end = std::min(log.find('\n', at), log.size());
+    const char* line = log.c_str() + at;
+    if (log.compare(at, figures.size(), figures) == 0) {
+      TicketCheck c;
+      long long run = 0;
+      if (std::sscanf(line + figures.size(),
+                      "%u: %d admissions, %d in the park, happiness %f, profit %d, %d admissions in the last %*d "
+                      "months after %lld months",
+                      &c.turn, &c.admissions, &c.inPark, &c.happiness, &c.profit, &c.recent, &run) == 7) {
+        c.months = static_cast<int>(run);
+        checks.push_back(c);
+      }
+    } else if (log.compare(at, records.size(), records) == 0 && !checks.empty()) {
+      TicketCheck& c = checks.back();
+      std::sscanf(line + records.size(), "coaster %lld high, karts %lld exciting, water track %lld long, %lld cells covered",
+                  &c.coaster, &c.karts, &c.water, &c.covered);
+    } else if (log.compare(at, won.size(), won) == 0 && !checks.empty()) {
+      const std::string rest = log.substr(at + won.size(), end - at - won.size());
+      checks.back().won.push_back(rest.substr(0, rest.find(" (")));
+    }
+    at = end + 1;
+  }
+  return checks;
+}
+
 class FirstHour : public testing::Test {
  protected:
   void SetUp() override {
@@ -720,6 +759,39 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   int voicedLater = 0;
   for (const VoiceChunk& c : VoiceChunks(dir_ / "capture")) voicedLater += c.voice && c.pass > nextPass;
   EXPECT_GE(voicedLater, 1) << kvl::test::ReadFile(dir_ / "capture.log");
+
+  // The golden tickets the month's figures won, as the park checked them every 100th turn: the
+  // admissions ticket, at the first check past its goal, and no other, since a month of the kit's
+  // park comes nowhere near its crowd, happiness, profit or half-year goals, nor its records'.
+  {
+    const kvl::kit::GoldenTicketValues& goal = kvl::kit::kPlayableTicketGoals;
+    const std::vector<TicketCheck> checks = TicketChecks(log_);
+    ASSERT_GE(checks.size(), 10u) << log_;
+    std::string won, list;
+    int wonAt = -1;
+    for (size_t i = 0; i < checks.size(); ++i) {
+      const TicketCheck& c = checks[i];
+      for (const std::string& ticket : c.won) {
+        won += ticket + ";";
+        wonAt = static_cast<int>(i);
+      }
+      list += "turn " + std::to_string(c.turn) + ": " + std::to_string(c.admissions) + " admissions, " +
+              std::to_string(c.inPark) + " in the park, happiness " + std::to_string(c.happiness) + ", profit " +
+              std::to_string(c.profit) + ", coaster " + std::to_string(c.coaster) + ", " + std::to_string(c.covered) +
+              " cells covered\n";
+      EXPECT_LE(c.inPark, goal.peopleInPark) << list;
+      EXPECT_LE(c.profit, goal.profitYear) << list;
+      EXPECT_LE(c.months, goal.recentVisitorMonths) << list;
+      EXPECT_LE(c.coaster, goal.coasterHeight) << list;
+      EXPECT_LE(c.covered, goal.minCellsCovered) << list;
+    }
+    std::printf("golden tickets won over the month: %s\n%s", won.c_str(), list.c_str());
+    EXPECT_EQ(won, "local 0;") << list;
+    ASSERT_GE(wonAt, 1) << list;
+    EXPECT_GT(checks[static_cast<size_t>(wonAt)].admissions, goal.visitors) << list;
+    EXPECT_LE(checks[static_cast<size_t>(wonAt) - 1].admissions, goal.visitors) << list;
+    EXPECT_EQ(After(log_, "debug: golden tickets held: ").rfind("1, 1 to spend", 0), 0u) << log_;
+  }
 
   // The saved month, loaded by a fresh start through the load panel: the same park, on the same
   // turn, on a day of February, with its attractions (the level's gates, lights and bus, the ride
@@ -2404,8 +2476,8 @@ TEST_F(FirstHour, AnAttractionAwaitingItsUpgradeEmptiesItsQueueBeforeLettingARid
 // The handyman sweeps the litter dropped beside him; the mechanic, sent to the broken-down ride,
 // repairs it: its fence (in the broken ride's texture) stands round it from the breakdown to the
 // repair, and not before or after; at the month's end the handyman is trained on his budget. The
-// park's figures earn golden tickets as it runs (the kit's world sets no thresholds), and the
-// rides' height maps are kept in cache files in the writable folder.
+// park's admissions pass the kit's goal for a golden ticket as it runs, and the rides' height maps
+// are kept in cache files in the writable folder.
 TEST_F(FirstHour, TheStaffSweepRepairAndAreTrained) {
   std::vector<std::string> input = AParkWithItsStaffAtWork();
   input.insert(input.end(), {"--dump-every", "4", "--dump-limit", "400"});
@@ -3818,7 +3890,7 @@ TEST_F(FirstHour, APathLaidOverTheQueuesEndIsHeardJoiningIt) {
 }
 
 // The park fence and the camcorder's choice of a ride. Only this run's park has the fence's pieces
-// (in a colour of their own) and a Twister with a seat to ride it from. The park is laid out as the
+// (in a colour of their own) and a Twister whose seat stands still on its roof. The park is laid out as the
 // first hour lays it; the pointer rests on the Twister's roof, away from the cell its object is listed
 // on, first with no tool up, then once C has taken up the camcorder; a click there takes the player
 // on the ride.
@@ -3875,8 +3947,61 @@ TEST_F(FirstHour, TheFenceStandsAndTheCamcorderTakesARideFromAnyCellOfIt) {
   EXPECT_GT(fence, 2000);
 }
 
+// The kit's own Twister carries a rider: on the park as kvl_kit_write writes it, laid out as the
+// first hour lays it, C takes up the camcorder and a click on the Twister's roof takes the player on
+// the ride, seated on its top. The view then stands on the top, whose green fills the lower part of
+// the picture, and is carried with it along the roof and back: the near edge of the avenue beyond
+// the roof moves to and fro across the picture from one frame to the next.
+TEST_F(FirstHour, TheKitsTwisterCarriesTheCamcordersRiderOnItsTop) {
+  constexpr int kCamcorder = 150, kRoof = 160, kClick = 176, kEnd = 240;
+  std::vector<std::string> input = IntoTheLaidOutPark();
+  input.insert(input.end(), {"--dump-every", "4", "--move", At("120,140", kCamcorder - 6), "--key", At("c", kCamcorder),
+                             "--move", At("100,160", kCamcorder + 4), "--move", At("120,140", kRoof), "--click",
+                             At("120,140", kClick), "--move", At("300,300", kClick + 4)});
+  ASSERT_EQ(Play(kEnd, input, "ride").exitCode, 0) << log_;
+  ASSERT_NE(log_.find("debug: riding ride "), std::string::npos) << "the click did not take the player on the Twister:\n"
+                                                                  << log_;
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "ride", kRoof, kClick);
+  const std::vector<fs::path> riding = FramesBetween(log_, dir_ / "ride", kClick + 4, kEnd + 1);
+  ASSERT_FALSE(before.empty()) << log_;
+  ASSERT_GE(riding.size(), 10u) << log_;
+  // The top's green, as lit: of 4,800 points in the picture's lower quarter.
+  const auto topGreen = [](const kvl::test::FrameShot& f) {
+    int n = 0;
+    for (int y = 370; y < 480; y += 4)
+      for (int x = 0; x < 640; x += 4) {
+        const uint8_t* p = f.At(x, y);
+        n += p[1] > 100 && p[0] * 5 < p[1] * 4 && p[2] < 60;
+      }
+    return n;
+  };
+  // The first point of the laid path's sand (its colour as lit: red over green over blue) along a
+  // row just beyond the roof, or -1.
+  const auto pathFrom = [](const kvl::test::FrameShot& f) {
+    for (int x = 0; x < 640; ++x) {
+      const uint8_t* p = f.At(x, 313);
+      if (p[0] > 140 && p[0] > p[1] + 10 && p[1] > p[2] + 30) return x;
+    }
+    return -1;
+  };
+  EXPECT_LT(topGreen(kvl::test::LoadFrameShot(before.back())), 2000) << before.back();
+  int lowest = 640, highest = -1;
+  std::string seen;
+  for (const fs::path& frame : riding) {
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    EXPECT_GT(topGreen(shot), 4000) << frame;
+    const int x = pathFrom(shot);
+    seen += std::to_string(x) + " ";
+    if (x < 0) continue;
+    lowest = std::min(lowest, x);
+    highest = std::max(highest, x);
+  }
+  std::printf("riding the Twister, the avenue's edge stood at %s\n", seen.c_str());
+  EXPECT_GT(highest - lowest, 100) << seen;
+}
+
 // A rider's scrolling moves the park view they come back to. The park is laid out as the first hour
-// lays it, with a Twister to ride from its seat; C and a click on its roof take the player on the
+// lays it, with a Twister to ride from a seat on its roof; C and a click on its roof take the player on the
 // ride, keypad 8 (scroll forward) is held for four passes on it, and Escape leaves it. The park view
 // the ride was boarded from is logged, and the view the level is left with lies well away from it.
 TEST_F(FirstHour, ARidersScrollingMovesTheParkViewTheyComeBackTo) {

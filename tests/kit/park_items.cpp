@@ -412,6 +412,22 @@ Mesh TwisterModel() {
   return mesh;
 }
 
+// The Twister as the park has it: a seat for the player's camcorder (a camera node, identifier 1)
+// rides on its sliding top, a little above it and looking along it, so a rider is carried from one
+// side of the roof to the other and back.
+Mesh RiddenTwisterModel() {
+  Mesh twister = TwisterModel();
+  twister.Mini("seat", "top", {0, 3, 0});
+  // A mark under the seat: the engine keeps the world place only of a data node with nodes below it.
+  twister.Mini("mark", "seat");
+  twister.FirstDataNode(3);  // after the three geometry nodes
+  Embedded seat;
+  seat.flags = 0x1000 | 0x10;  // a camera node that keeps its world place
+  seat.identifier = 1;
+  twister.AddEmbedded(seat);
+  return twister;
+}
+
 // The Twister wearing its name: its body takes the sign's first picture ("sign1.tga") and a low
 // board along its north edge the second ("sign2.tga"); a block on the roof's north-east corner keeps
 // "paint.tga". The top stays node 2, so its main animation moves it as it moves the plain one.
@@ -586,7 +602,7 @@ void AddParkItems(GameData& data) {
   Usage(flat.type, ride);
   flat.extra = {{"Info.AttractionValue", 100}, {"Info.CreateParticleEffect", kTwisterBuildEffect}};
   flat.cost = 2000, flat.capacity = 8, flat.duration = 5;
-  flat.model = TwisterModel();
+  flat.model = RiddenTwisterModel();
   flat.animations["M"] = TwisterTopAnimation(*flat.model);
   flat.script = TwisterScript();
   all.push_back(flat);

@@ -206,9 +206,9 @@ void AddLakeBoats(GameData& data, const std::string& world);
 inline constexpr Rgba kParkFenceColour{0, 200, 200, 255};
 void AddParkFence(GameData& data);
 
-// The Twister with a seat a player rides it from in first person: its camera node (identifier 1)
-// stands on the roof at one end, in line with the top, and looks along the roof toward it. Only the
-// runs that ask for it have it, as the fence.
+// The Twister with its seat for the camcorder (the park's own rides on the sliding top) standing
+// still instead: its camera node (identifier 1) stands on the roof at one end, in line with the top,
+// and looks along the roof toward it. Only the runs that ask for it have it, as the fence.
 void AddParkSeatedTwister(GameData& data);
 // The same seat as a rider's seat node (type 0x80, identifier 1) and no camera node, as the rides of
 // a converted world may come; in the level's own folder.

@@ -41,6 +41,8 @@ GameData PlayablePark() {
   ArrivalValues arrival;
   arrival.pointsPerVisitor = 10;
   VisitorBalanceSam(data.Sam("data:levels:jungle:Standard.sam"), DefaultPeepTypes(), arrival);
+  // The golden tickets the park's figures win.
+  GoldenTicketSam(data.Sam("data:levels:jungle:Standard.sam"), kPlayableTicketGoals);
   // Hired staff are paid their wages at each month's end.
   StaffWagesSam(data.Sam("data:levels:jungle:Standard.sam"));
   // Winter is wet: the first month's weather stays well below the quality where rain starts.
