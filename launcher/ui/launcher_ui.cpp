@@ -160,7 +160,7 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
       readDisplay = true;
       break;
     case SDL_EVENT_TEXT_INPUT:
-      if (TextFocus() && e.text.text != nullptr) input.text += e.text.text;
+      if (TextFocus() && e.text.text != nullptr) TakeTyped(e.text.text);
       break;
     case SDL_EVENT_KEY_DOWN:
       if (TextFocus()) {
@@ -171,7 +171,7 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
           input.enter = true;
         } else if (e.key.key == SDLK_V && (e.key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI)) != 0) {
           if (char* clip = SDL_GetClipboardText()) {
-            input.text += clip;
+            TakeTyped(clip);
             SDL_free(clip);
           }
         }
@@ -201,6 +201,23 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
 }
 
 void LauncherUi::Say(const std::string& message) { notice_ = message; }
+
+// The text fields keep only plain ASCII bytes, so text holding anything else would go in with those
+// letters or line breaks left out: a pasted folder or server name would name another one without a
+// word. Such text is not taken, and the notice says why; only the line end a copied line brings along
+// is let go.
+void LauncherUi::TakeTyped(std::string_view typed) {
+  while (!typed.empty() && (typed.back() == '\n' || typed.back() == '\r')) typed.remove_suffix(1);
+  const bool plain = std::all_of(typed.begin(), typed.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b <= 0x7E;
+  });
+  if (!plain) {
+    Say(kPlainTextOnlyNotice);
+    return;
+  }
+  input.text += typed;
+}
 
 void LauncherUi::ForgetIfStale() const {
   if (!statusStale_) return;

@@ -62,6 +62,9 @@ inline constexpr char kFolderBusyNotice[] =
     "Another launcher is importing or checking files in this data folder. This window goes on as soon as it is "
     "done.";
 inline constexpr char kFolderFreeNotice[] = "The data folder is free again.";
+// Shown when text typed or pasted into a text field holds letters outside plain ASCII or a line break.
+inline constexpr char kPlainTextOnlyNotice[] =
+    "This field takes plain ASCII text on one line only: what was typed or pasted was not taken";
 
 class LauncherUi {
  public:
@@ -121,6 +124,7 @@ class LauncherUi {
   void OpenPlay(assets::Edition edition);
   std::vector<assets::Edition> PlayableEditions() const;
   void Say(const std::string& message);
+  void TakeTyped(std::string_view typed);
 
   void DrawBackground(float w, float h);
   void DrawHome(float w, float h);
