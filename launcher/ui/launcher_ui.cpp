@@ -528,7 +528,7 @@ void LauncherUi::DrawHome(float w, float h) {
       const RequiredFiles required = RequiredOf(status);
       view.state = std::to_string(required.present) + " of " + std::to_string(required.total) + " files";
       view.detail = missing;
-      view.colour = colour::kAmber;
+      view.colour = colour::kOrange;
       view.badge = Badge::Warning;
     } else {
       view.state = "Not added yet";

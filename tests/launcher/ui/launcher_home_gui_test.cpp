@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -136,6 +137,36 @@ TEST(LauncherHome, PlayScreenDoesNotReadTheLanguagesEveryFrame) {
   const size_t frames = Count(drawn, "Skip the intro film");
   ASSERT_GE(frames, 40u) << "the Play screen was not drawn";
   EXPECT_LE(backend.languagesAsked, 2) << "languages read over " << frames << " frames of Play";
+}
+
+// An edition with some of its files in place is one that needs attention: its tile's band is orange,
+// as its warning badge is, not the amber of the buttons above it.
+TEST(LauncherHome, AnEditionWithFilesMissingHasAnOrangeBand) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "disc" / "data");
+  std::ofstream(dir / "disc" / "data" / "a.txt", std::ios::binary) << "content of data/a.txt";
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  ASSERT_TRUE(backend.Start({(dir / "disc").string()}, error)) << error;
+  backend.Wait();
+  ASSERT_EQ(backend.Status(assets::Edition::Us).present, 1u);
+  ASSERT_FALSE(backend.Status(assets::Edition::Us).unlocked);
+
+  WindowPlacement p;
+  p.dumpFolder = (dir / "frames").string();
+  const std::vector<std::string> drawn = Shown(backend, 4, {}, p);
+  ASSERT_GE(Count(drawn, "1 of 2 files"), 1u);
+  SDL_Surface* frame = SDL_LoadBMP((dir / "frames" / "launcher-frame-0000.bmp").string().c_str());
+  ASSERT_NE(frame, nullptr) << SDL_GetError();
+  // The band's foot, right of the title: its own colour, below the lighter top of its gradient.
+  const Rect tile = HomeTileRect(0, kWidth, kHeight);
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  ASSERT_TRUE(SDL_ReadSurfacePixel(frame, static_cast<int>(tile.x + tile.w - 12), static_cast<int>(tile.y + 34), &r,
+                                   &g, &b, &a));
+  SDL_DestroySurface(frame);
+  auto away = [&](Rgba c) { return std::abs(r - c.r) + std::abs(g - c.g) + std::abs(b - c.b); };
+  EXPECT_LT(away(colour::kOrange), away(colour::kAmber)) << "band " << int(r) << "," << int(g) << "," << int(b);
 }
 
 // Licences: the launcher's own row names its licence and, opened, its notice with where its source
