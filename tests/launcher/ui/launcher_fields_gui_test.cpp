@@ -24,8 +24,9 @@ namespace fields {
 constexpr float kFieldX = 370, kFieldY = 511, kUseX = 732, kUseY = 511;
 
 struct Typing {
-  int backspaces = 0;  // pressed first
-  std::string text;    // then typed (or pasted: it comes as one text event)
+  int backspaces = 0;      // pressed first
+  std::string text;        // then typed as one text event, or
+  bool clipboard = false;  // put on the clipboard and pasted with Control and V
 };
 Typing gTyping;
 std::vector<std::string> gSaid, gDrawn;
@@ -51,7 +52,16 @@ void Said(const char* line) {
     key.key.down = true;
     SDL_PushEvent(&key);
   }
-  if (!gTyping.text.empty()) {
+  if (gTyping.clipboard) {
+    SDL_SetClipboardText(gTyping.text.c_str());
+    SDL_Event key{};
+    key.type = SDL_EVENT_KEY_DOWN;
+    key.key.windowID = id;
+    key.key.key = SDLK_V;
+    key.key.mod = SDL_KMOD_LCTRL;
+    key.key.down = true;
+    SDL_PushEvent(&key);
+  } else if (!gTyping.text.empty()) {
     SDL_Event text{};
     text.type = SDL_EVENT_TEXT_INPUT;
     text.text.windowID = id;
@@ -102,13 +112,15 @@ TEST(LauncherFolderField, PastedTextGoesInWholeOrNotAtAll) {
   struct Case {
     const char* name;
     std::string pasted;  // after the root folder and a slash
+    bool clipboard;
     bool taken;
   };
   const Case cases[] = {
-      {"a plain path", "moved", true},
-      {"a copied line", "moved\n", true},
-      {"accented letters", "Donn\xC3\xA9" "es", false},
-      {"two lines", "one\n/two", false},
+      {"a plain path", "moved", false, true},
+      {"a copied line", "moved\n", true, true},
+      {"accented letters", "Donn\xC3\xA9" "es", false, false},
+      {"accented letters from the clipboard", "Donn\xC3\xA9" "es", true, false},
+      {"two lines", "one\n/two", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +129,7 @@ TEST(LauncherFolderField, PastedTextGoesInWholeOrNotAtAll) {
     ImporterBackend backend(root);
     std::string error;
     ASSERT_TRUE(backend.Open(error)) << error;
-    TypeAndUse(backend, {4096, dir.path().string() + "/" + c.pasted});
+    TypeAndUse(backend, {4096, dir.path().string() + "/" + c.pasted, c.clipboard});
     ASSERT_TRUE(Drawn("Data folder")) << "Settings was not scrolled to the field";
     if (c.taken) {
       EXPECT_EQ(backend.DataFolder(), (dir / "moved").string());
