@@ -226,7 +226,7 @@ Rect LauncherUi::PanelContent(float w, float h, const char* title) {
 
 float LauncherUi::BeginScrolled(const std::string& id, Rect area) {
   const Rect bar{area.x + area.w - 6, area.y, 6, area.h};
-  const float offset = ui.Scroll(id, area, 40, panelHeight_ - area.h, bar, area.h);
+  const float offset = ui.Scroll(id, area, 50, panelHeight_ - area.h, bar, area.h);
   ui.Clip(area);
   return offset;
 }
@@ -235,7 +235,7 @@ void LauncherUi::EndScrolled(Rect area, float offset, float bottom) {
   ui.Unclip();
   panelHeight_ = bottom - (area.y - offset);
   ui.ScrollBar({area.x + area.w - 6, area.y, 6, area.h}, area.h, panelHeight_, offset,
-               colour::kGrey);
+               colour::kYellowSoft);
 }
 
 void LauncherUi::DrawOverlay(float w, float h) {

@@ -1,9 +1,11 @@
-// The Settings panel's data folder field where a player types or pastes into it: the launcher window
-// on a real display, clicked by script, with the keys and text a keyboard or the clipboard gives.
+// The Settings panel where a player scrolls it and types or pastes into its data folder field: the
+// launcher window on a real display, clicked and turned by script, with the keys and text a keyboard
+// or the clipboard gives.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -13,6 +15,7 @@
 #include "launcher/ui/launcher_ui.h"
 #include "launcher/ui/launcher_window.h"
 #include "launcher/ui/text.h"
+#include "tests/launcher/ui/settings_button.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::ui {
@@ -77,24 +80,12 @@ void TypeAndUse(ImporterBackend& backend, const Typing& typing) {
   gSaid.clear();
   gDrawn.clear();
   gTextDrawn = HeardDrawn;
-  const float settingsX = [&] {
-    SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    float x = 925 - 24;
-    {
-      LauncherUi measure(renderer, backend);
-      x -= measure.ui.ButtonWidth("Licences", 0) + 10 + measure.ui.ButtonWidth("Settings", 0) / 2;
-    }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroySurface(surface);
-    return x;
-  }();
   WindowPlacement p;
   p.frameLimit = 24;
   p.width = 925;
   p.height = 685;
   p.log = Said;
-  p.clicks = {{2, settingsX, 41}, {8, kFieldX, kFieldY}, {16, kUseX, kUseY}};
+  p.clicks = {{2, test::SettingsButtonX(backend), 41}, {8, kFieldX, kFieldY}, {16, kUseX, kUseY}};
   p.wheels = {{460, 400, -100, 5}};
   LaunchChoice choice;
   std::string error;
@@ -154,6 +145,43 @@ TEST(LauncherFolderField, BackspaceTakesALetterOutsideAsciiWhole) {
   TypeAndUse(backend, {1, "e"});
   EXPECT_EQ(backend.DataFolder(), (dir / "cafe").string());
   EXPECT_TRUE(Drawn("The data folder is now " + (dir / "cafe").string()));
+}
+
+// One notch of the wheel scrolls the panel by 50 points, and its scroll bar runs in a soft yellow
+// track: the row that was third comes up under the pointer where the second would have stood.
+TEST(LauncherPanelScroll, ANotchScrollsFiftyPointsOverAYellowTrack) {
+  test::TempDir dir;
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  ASSERT_EQ(backend.Setting("fullscreen"), "");  // on by default
+  gTyping = {};
+  WindowPlacement p;
+  p.frameLimit = 12;
+  p.width = 925;
+  p.height = 685;
+  p.dumpFolder = (dir / "frames").string();
+  // The toggles stand 40 points apart from y 132, each 30 high: scrolled by 50, the third (full
+  // screen) spans 162 to 192; scrolled by 40, nothing stands at 166.
+  p.clicks = {{2, test::SettingsButtonX(backend), 41}, {8, 120, 166}};
+  p.wheels = {{460, 400, -1, 5}};
+  LaunchChoice choice;
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  SDL_Quit();
+  EXPECT_EQ(backend.Setting("fullscreen"), "0");
+
+  std::vector<std::filesystem::path> frames;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "frames")) frames.push_back(e.path());
+  ASSERT_FALSE(frames.empty());
+  std::sort(frames.begin(), frames.end());
+  SDL_Surface* frame = SDL_LoadBMP(frames.back().string().c_str());
+  ASSERT_NE(frame, nullptr) << SDL_GetError();
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  // The track's middle near its foot, far below the thumb of a panel scrolled by one notch.
+  ASSERT_TRUE(SDL_ReadSurfacePixel(frame, 825, 630, &r, &g, &b, &a));
+  SDL_DestroySurface(frame);
+  EXPECT_EQ((std::array<int, 3>{r, g, b}),
+            (std::array<int, 3>{colour::kYellowSoft.r, colour::kYellowSoft.g, colour::kYellowSoft.b}));
 }
 
 }  // namespace fields
