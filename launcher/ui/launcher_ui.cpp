@@ -629,11 +629,18 @@ void LauncherUi::DrawChecking(float w, float h) {
 void LauncherUi::DrawResult(float w, float h) {
   text.Draw(kTitle, kMargin, 20, text.Fit(kTitle, resultHeadline, w - 2 * kMargin, false),
             colour::kInk);
-  std::vector<LogEntry> entries;
-  for (const std::string& line : resultLines) entries.push_back({line, "", colour::kInkSoft});
   const float bottom = h - kMargin - 56;
   const float linesEnd = toName_.empty() ? bottom - 16 : ResultNameRect(w, h).y - 16;
-  ui.LogList("result/lines", {kMargin, 76, w - 2 * kMargin, linesEnd - 76}, entries);
+  const Rect list{kMargin, 76, w - 2 * kMargin, linesEnd - 76};
+  // A line wider than the list goes on over the rows below it: cut in its middle, it would lose part
+  // of a path or of a reason, and this screen is the one that tells what became of the drop. The
+  // width is what the list leaves a row's text beside its scroll bar.
+  std::vector<LogEntry> entries;
+  for (const std::string& line : resultLines) {
+    for (std::string& row : text.Wrap(style::kSmall, line, list.w - 54))
+      entries.push_back({std::move(row), "", colour::kInkSoft});
+  }
+  ui.LogList("result/lines", list, entries);
   if (ui.Button("result/back", {kMargin, bottom, 200, 56}, "Back to the start",
                 ButtonKind::Plain, true, kButton)) {
     screen = kHome;

@@ -13,6 +13,7 @@
 #include "launcher/ui/import_backend.h"
 #include "launcher/ui/launcher_ui.h"
 #include "launcher/ui/launcher_window.h"
+#include "launcher/ui/text.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/kit/translation_pack.h"
 #include "tests/support/temp_dir.h"
@@ -102,6 +103,41 @@ TEST(LauncherDrop, DroppedDiscFolderReachesTheResultScreen) {
   EXPECT_EQ(headline, "New game files added");
   EXPECT_TRUE(backend.Status(assets::Edition::Us).unlocked);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "US edition: ready to play"), lines.end());
+}
+
+// A drop that names something not there, deep in folders with long names: the Result screen's line
+// that says so reads whole, the path going on over the rows below it, rather than losing its middle.
+std::vector<std::string> gResultDrawn;
+TEST(LauncherDrop, ALongLineOfTheResultReadsWhole) {
+  test::TempDir dir;
+  std::filesystem::path deep = dir.path();
+  for (const char* name : {"a folder with a rather long name for the game", "and another level of folders below it",
+                           "and a third one to go with them"})
+    deep /= name;
+  std::filesystem::create_directories(deep);
+  const std::filesystem::path gone = deep / "the disc of the game.iso";
+  std::filesystem::create_symlink(dir / "nowhere", gone);
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+
+  gResultDrawn.clear();
+  gTextDrawn = [](std::string_view line) { gResultDrawn.emplace_back(line); };
+  const auto [headline, lines] = DropOnTheWindow(backend, gone);
+  gTextDrawn = nullptr;
+  const std::string told = "cannot find " + gone.string();
+  ASSERT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << headline;
+  // The last frame's rows, from its headline on, joined as they wrap: at spaces.
+  std::string shown;
+  for (const std::string& line : gResultDrawn) {
+    if (line.starts_with("Nothing was read")) shown.clear();
+    if (!line.empty()) (shown += line) += ' ';  // a row's empty tag is drawn too
+  }
+  EXPECT_NE(shown.find(told), std::string::npos) << shown;
+  size_t cut = 0;
+  for (const std::string& line : gResultDrawn)
+    cut += line.starts_with("cannot") && line.find("...") != std::string::npos;
+  EXPECT_EQ(cut, 0u) << "the line was drawn cut";
 }
 
 // A folder holding a sibling copy below its top: the Result screen tells the copy once (in its
