@@ -654,14 +654,14 @@ void LauncherUi::DrawLicences(Rect area) {
                       open, true)) {
       openLicence_ = open ? -1 : static_cast<int>(i);
     }
-    std::string line = row.name + "  " + row.version;
+    // The heading names what is credited, its version and its licence; a font that did not load has
+    // no version to name.
+    std::string line = row.name;
+    if (!row.version.empty()) line += " " + row.version;
+    if (!row.license.empty()) line += ": " + row.license;
     text.Draw(style::kBodyBold, area.x + 26, y + 2, text.Fit(style::kBodyBold, line, w - 26, false),
               colour::kInk);
-    y += 24;
-    if (!row.license.empty()) {
-      text.Draw(style::kSmall, area.x + 26, y, row.license, colour::kInkSoft);
-      y += 22;
-    }
+    y += 30;
     if (open) {
       y += text.DrawWrapped(style::kSmall, area.x + 26, y, w - 26, row.notice, colour::kInk, 0);
     }

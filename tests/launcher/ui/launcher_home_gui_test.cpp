@@ -169,8 +169,9 @@ TEST(LauncherHome, AnEditionWithFilesMissingHasAnOrangeBand) {
   EXPECT_LT(away(colour::kOrange), away(colour::kAmber)) << "band " << int(r) << "," << int(g) << "," << int(b);
 }
 
-// Licences: the launcher's own row names its licence and, opened, its notice with where its source
-// is published; the FFmpeg row names the licence the linked library reports of itself.
+// Licences: the launcher's own row names its version and licence in its heading and, opened, its
+// notice with where its source is published; the FFmpeg row names the licence the linked library
+// reports of itself.
 TEST(LauncherLicences, TheLaunchersRowNamesItsLicenceAndFfmpegsIsWhatTheLibrarySays) {
   test::TempDir dir;
   ImporterBackend backend((dir / "data").string());
@@ -180,9 +181,14 @@ TEST(LauncherLicences, TheLaunchersRowNamesItsLicenceAndFfmpegsIsWhatTheLibraryS
   const std::vector<std::string> drawn =
       Shown(backend, 12, {{2, TopButtonX(backend, "Licences"), 41}, {6, 300, 108}});
 
-  EXPECT_GE(Count(drawn, "GNU GPL version 3 or later"), 1u);
-  EXPECT_GE(Count(drawn, avcodec_license()), 1u) << "the FFmpeg row";
-  EXPECT_EQ(Count(drawn, "GNU LGPL 2.1 or later"), 0u);
+  // Each row's heading is its name, version and licence on one line.
+  EXPECT_GE(Count(drawn, "VLA/KVL Launcher 0.6.5: GNU GPL version 3 or later"), 1u);
+  const std::string ffmpeg = "FFmpeg libavutil (the game's films) ", licence = std::string(": ") + avcodec_license();
+  EXPECT_NE(std::find_if(drawn.begin(), drawn.end(),
+                         [&](const std::string& line) { return line.starts_with(ffmpeg) && line.ends_with(licence); }),
+            drawn.end())
+      << "the FFmpeg row";
+  EXPECT_EQ(Joined(drawn).find("GNU LGPL 2.1 or later"), std::string::npos);
   const std::string all = Joined(drawn);
   EXPECT_NE(all.find("This program is free software: you can redistribute it and/or modify it under the terms of "
                      "the GNU General Public License as published by the Free Software Foundation, either version 3 "
