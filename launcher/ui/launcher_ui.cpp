@@ -186,14 +186,24 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
     case SDL_EVENT_DROP_BEGIN:
       dragging_ = true;
       dropped_.clear();
+      droppedText_ = false;
       break;
     case SDL_EVENT_DROP_FILE:
       if (e.drop.data != nullptr) dropped_.emplace_back(e.drop.data);
       break;
+    case SDL_EVENT_DROP_TEXT:
+      // A web address or a selection dragged from another program: nothing to read from.
+      droppedText_ = true;
+      break;
     case SDL_EVENT_DROP_COMPLETE:
       dragging_ = false;
-      if (!dropped_.empty() && screen != kStarting) StartImport(dropped_);
+      if (!dropped_.empty() && screen != kStarting) {
+        StartImport(dropped_);
+      } else if (droppedText_ && screen != kStarting) {
+        Say(kDroppedTextNotice);
+      }
       dropped_.clear();
+      droppedText_ = false;
       break;
     default:
       break;

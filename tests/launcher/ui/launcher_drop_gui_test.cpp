@@ -140,6 +140,46 @@ TEST(LauncherDrop, ALongLineOfTheResultReadsWhole) {
   EXPECT_EQ(cut, 0u) << "the line was drawn cut";
 }
 
+// A web address or a piece of text dragged from another program comes as text, not as a file: it is
+// not taken, and the window says what it takes instead of doing nothing.
+std::vector<std::string> gTextDropDrawn;
+const std::string gLink = "https://example.org/downloads/the-game.iso";
+void DropText(const char* line) {
+  if (std::string_view(line).find("scripted click up") == std::string_view::npos) return;
+  int count = 0;
+  SDL_Window** windows = SDL_GetWindows(&count);
+  const SDL_WindowID id = windows != nullptr && count > 0 ? SDL_GetWindowID(windows[0]) : 0;
+  SDL_free(windows);
+  for (const SDL_EventType type : {SDL_EVENT_DROP_BEGIN, SDL_EVENT_DROP_TEXT, SDL_EVENT_DROP_COMPLETE}) {
+    SDL_Event e{};
+    e.type = type;
+    e.drop.windowID = id;
+    if (type == SDL_EVENT_DROP_TEXT) e.drop.data = gLink.c_str();
+    SDL_PushEvent(&e);
+  }
+}
+
+TEST(LauncherDrop, DroppedTextIsRefusedWithAWord) {
+  test::TempDir dir;
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  gTextDropDrawn.clear();
+  gTextDrawn = [](std::string_view line) { gTextDropDrawn.emplace_back(line); };
+  WindowPlacement p;
+  p.frameLimit = 20;
+  p.log = DropText;
+  p.clicks = {{2, 100, 40}};  // on the title: nothing there to press
+  LaunchChoice choice;
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  SDL_Quit();
+  gTextDrawn = nullptr;
+  EXPECT_NE(std::find(gTextDropDrawn.begin(), gTextDropDrawn.end(), std::string(kDroppedTextNotice)),
+            gTextDropDrawn.end());
+  EXPECT_EQ(gTextDropDrawn.back(), kDroppedTextNotice) << "the word went before the window closed";
+  EXPECT_FALSE(backend.Running());
+}
+
 // A folder holding a sibling copy below its top: the Result screen tells the copy once (in its
 // summary) and no translation is refused on the copy's text tables.
 TEST(LauncherDrop, ACopyBelowTheTopIsToldOnceAndNotTakenForATranslation) {
