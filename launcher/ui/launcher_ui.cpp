@@ -52,7 +52,8 @@ const char* EditionTitle(assets::Edition edition) {
 
 const char* EditionGame(assets::Edition edition) {
   switch (edition) {
-    case assets::Edition::Saffron: return "Rides from the Saffron CD";
+    // Short enough for the narrowest tile: the title above already says these are rides.
+    case assets::Edition::Saffron: return "From the Saffron CD";
     // The US game went by another name than the European one.
     case assets::Edition::Us:
     case assets::Edition::UsPc: return "Velloria";
@@ -62,7 +63,8 @@ const char* EditionGame(assets::Edition edition) {
 
 Rect HomeTileRect(size_t index, float w, float h) {
   const float n = static_cast<float>(std::size(kTileEditions));
-  const float gap = 12;
+  // A ready edition's state reads whole down to the smallest window.
+  const float gap = 10;
   const float tw = (w - 2 * kMargin - (n - 1) * gap) / n;
   return {kMargin + static_cast<float>(index) * (tw + gap), TilesTop(), tw, TileHeight(h)};
 }

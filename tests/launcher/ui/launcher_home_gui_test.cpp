@@ -169,6 +169,36 @@ TEST(LauncherHome, AnEditionWithFilesMissingHasAnOrangeBand) {
   EXPECT_LT(away(colour::kOrange), away(colour::kAmber)) << "band " << int(r) << "," << int(g) << "," << int(b);
 }
 
+// At the smallest window and at the default one, every tile's words read whole: the title, the line
+// under it and the state of an edition ready to play, none cut short with "...".
+TEST(LauncherHome, EveryTileReadsWholeFromTheSmallestWindowOn) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "disc" / "data");
+  for (const char* name : {"a.txt", "b.txt"})
+    std::ofstream(dir / "disc" / "data" / name, std::ios::binary) << "content of data/" << name;
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  ASSERT_TRUE(backend.Start({(dir / "disc").string()}, error)) << error;
+  backend.Wait();
+  ASSERT_TRUE(backend.Status(assets::Edition::Us).unlocked);
+  for (const auto& [w, h] : {std::pair{880, 520}, std::pair{925, 685}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    gDrawn.clear();
+    gTextDrawn = Heard;
+    WindowPlacement p;
+    p.frameLimit = 3;
+    p.width = w;
+    p.height = h;
+    LaunchChoice choice;
+    EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+    SDL_Quit();
+    gTextDrawn = nullptr;
+    EXPECT_GE(Count(gDrawn, "Ready to play"), 1u);
+    for (const std::string& line : gDrawn) EXPECT_EQ(line.find("..."), std::string::npos) << line;
+  }
+}
+
 // Licences: the launcher's own row names its version and licence in its heading and, opened, its
 // notice with where its source is published; the FFmpeg row names the licence the linked library
 // reports of itself.
