@@ -268,7 +268,8 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
   lastDrop_ = paths;
   if (!backend.Start(paths, error)) {
     resultHeadline = "The check could not start";
-    resultLines = {error};
+    // While another process holds the folder, the back end is closed: say why, not only that.
+    resultLines = {backend.FolderBusy() ? std::string(kFolderBusyDropLine) : error};
     screen = kResult;
     return;
   }
@@ -597,6 +598,11 @@ void LauncherUi::DrawHome(float w, float h) {
 // Over every screen while files are dragged over the window: whether the drop will be taken, and
 // when not, why.
 void LauncherUi::DrawDropOverlay(float w, float h) {
+  if (backend.FolderBusy()) {
+    ui.DropOverlay("drop", {0, 0, w, h}, dragging_, "The data folder is busy",
+                   "Another launcher is importing or checking files in it", "Drop again when it is done", false);
+    return;
+  }
   if (importing_ || backend.Running()) {
     ui.DropOverlay("drop", {0, 0, w, h}, dragging_, "A check is running",
                    verifying_ ? "The launcher is checking an edition's files"

@@ -62,6 +62,9 @@ inline constexpr char kFolderBusyNotice[] =
     "Another launcher is importing or checking files in this data folder. This window goes on as soon as it is "
     "done.";
 inline constexpr char kFolderFreeNotice[] = "The data folder is free again.";
+// The Result screen's line for a drop made while another process holds the data folder.
+inline constexpr char kFolderBusyDropLine[] =
+    "Another launcher is importing or checking files in this data folder: drop again when it is done";
 // Shown when text, such as a web address, is dropped on the window instead of files or folders.
 inline constexpr char kDroppedTextNotice[] =
     "That was a text or a web address, not a file or folder: save the file first, then drop it here";

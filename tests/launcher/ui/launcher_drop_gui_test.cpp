@@ -274,6 +274,29 @@ TEST(LauncherDrop, ABusyDataFolderOpensOnceItIsFree) {
   EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "launcher-frame-0000.bmp"));
 }
 
+// A drop while another process holds the data folder: the card shown while the files are dragged
+// over the window says they will not be taken and why, and the Result screen tells the same reason
+// rather than that the folder is not open.
+std::vector<std::string> gBusyDropDrawn;
+TEST(LauncherDrop, ADropOnABusyFolderIsRefusedWithItsReason) {
+  test::TempDir dir;
+  WriteDisc(dir / "disc");
+  std::filesystem::create_directories(dir / "data" / "assets");
+  assets::FileLock held;
+  ASSERT_EQ(held.Take((dir / "data" / "assets" / "launcher.lock").string(), false), assets::FileLock::Outcome::Taken);
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_FALSE(backend.Open(error));
+  gBusyDropDrawn.clear();
+  gTextDrawn = [](std::string_view line) { gBusyDropDrawn.emplace_back(line); };
+  const auto [headline, lines] = DropOnTheWindow(backend, dir / "disc");
+  gTextDrawn = nullptr;
+  EXPECT_EQ(headline, "The check could not start");
+  EXPECT_EQ(lines, std::vector<std::string>{kFolderBusyDropLine});
+  EXPECT_NE(std::find(gBusyDropDrawn.begin(), gBusyDropDrawn.end(), "The data folder is busy"), gBusyDropDrawn.end());
+  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "assets" / "us"));
+}
+
 // A translation whose language the import cannot tell is named from the Result screen: the language
 // its folder's name suggests is chosen already, and "Name it" files it under that language.
 std::vector<std::string> gNamingLines;
