@@ -226,7 +226,7 @@ Rect LauncherUi::PanelContent(float w, float h, const char* title) {
 
 float LauncherUi::BeginScrolled(const std::string& id, Rect area) {
   const Rect bar{area.x + area.w - 6, area.y, 6, area.h};
-  const float offset = ui.Scroll(id, area, 40, panelHeight_ - area.h, bar, area.h);
+  const float offset = ui.Scroll(id, area, 50, panelHeight_ - area.h, bar, area.h);
   ui.Clip(area);
   return offset;
 }
@@ -235,7 +235,7 @@ void LauncherUi::EndScrolled(Rect area, float offset, float bottom) {
   ui.Unclip();
   panelHeight_ = bottom - (area.y - offset);
   ui.ScrollBar({area.x + area.w - 6, area.y, 6, area.h}, area.h, panelHeight_, offset,
-               colour::kGrey);
+               colour::kYellowSoft);
 }
 
 void LauncherUi::DrawOverlay(float w, float h) {
@@ -654,14 +654,14 @@ void LauncherUi::DrawLicences(Rect area) {
                       open, true)) {
       openLicence_ = open ? -1 : static_cast<int>(i);
     }
-    std::string line = row.name + "  " + row.version;
+    // The heading names what is credited, its version and its licence; a font that did not load has
+    // no version to name.
+    std::string line = row.name;
+    if (!row.version.empty()) line += " " + row.version;
+    if (!row.license.empty()) line += ": " + row.license;
     text.Draw(style::kBodyBold, area.x + 26, y + 2, text.Fit(style::kBodyBold, line, w - 26, false),
               colour::kInk);
-    y += 24;
-    if (!row.license.empty()) {
-      text.Draw(style::kSmall, area.x + 26, y, row.license, colour::kInkSoft);
-      y += 22;
-    }
+    y += 30;
     if (open) {
       y += text.DrawWrapped(style::kSmall, area.x + 26, y, w - 26, row.notice, colour::kInk, 0);
     }

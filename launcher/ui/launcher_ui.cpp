@@ -52,7 +52,8 @@ const char* EditionTitle(assets::Edition edition) {
 
 const char* EditionGame(assets::Edition edition) {
   switch (edition) {
-    case assets::Edition::Saffron: return "Rides from the Saffron CD";
+    // Short enough for the narrowest tile: the title above already says these are rides.
+    case assets::Edition::Saffron: return "From the Saffron CD";
     // The US game went by another name than the European one.
     case assets::Edition::Us:
     case assets::Edition::UsPc: return "Velloria";
@@ -62,7 +63,8 @@ const char* EditionGame(assets::Edition edition) {
 
 Rect HomeTileRect(size_t index, float w, float h) {
   const float n = static_cast<float>(std::size(kTileEditions));
-  const float gap = 12;
+  // A ready edition's state reads whole down to the smallest window.
+  const float gap = 10;
   const float tw = (w - 2 * kMargin - (n - 1) * gap) / n;
   return {kMargin + static_cast<float>(index) * (tw + gap), TilesTop(), tw, TileHeight(h)};
 }
@@ -160,7 +162,7 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
       readDisplay = true;
       break;
     case SDL_EVENT_TEXT_INPUT:
-      if (TextFocus() && e.text.text != nullptr) input.text += e.text.text;
+      if (TextFocus() && e.text.text != nullptr) TakeTyped(e.text.text);
       break;
     case SDL_EVENT_KEY_DOWN:
       if (TextFocus()) {
@@ -171,7 +173,7 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
           input.enter = true;
         } else if (e.key.key == SDLK_V && (e.key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI)) != 0) {
           if (char* clip = SDL_GetClipboardText()) {
-            input.text += clip;
+            TakeTyped(clip);
             SDL_free(clip);
           }
         }
@@ -186,14 +188,24 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
     case SDL_EVENT_DROP_BEGIN:
       dragging_ = true;
       dropped_.clear();
+      droppedText_ = false;
       break;
     case SDL_EVENT_DROP_FILE:
       if (e.drop.data != nullptr) dropped_.emplace_back(e.drop.data);
       break;
+    case SDL_EVENT_DROP_TEXT:
+      // A web address or a selection dragged from another program: nothing to read from.
+      droppedText_ = true;
+      break;
     case SDL_EVENT_DROP_COMPLETE:
       dragging_ = false;
-      if (!dropped_.empty() && screen != kStarting) StartImport(dropped_);
+      if (!dropped_.empty() && screen != kStarting) {
+        StartImport(dropped_);
+      } else if (droppedText_ && screen != kStarting) {
+        Say(kDroppedTextNotice);
+      }
       dropped_.clear();
+      droppedText_ = false;
       break;
     default:
       break;
@@ -201,6 +213,23 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
 }
 
 void LauncherUi::Say(const std::string& message) { notice_ = message; }
+
+// The text fields keep only plain ASCII bytes, so text holding anything else would go in with those
+// letters or line breaks left out: a pasted folder or server name would name another one without a
+// word. Such text is not taken, and the notice says why; only the line end a copied line brings along
+// is let go.
+void LauncherUi::TakeTyped(std::string_view typed) {
+  while (!typed.empty() && (typed.back() == '\n' || typed.back() == '\r')) typed.remove_suffix(1);
+  const bool plain = std::all_of(typed.begin(), typed.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b <= 0x7E;
+  });
+  if (!plain) {
+    Say(kPlainTextOnlyNotice);
+    return;
+  }
+  input.text += typed;
+}
 
 void LauncherUi::ForgetIfStale() const {
   if (!statusStale_) return;
@@ -239,7 +268,8 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
   lastDrop_ = paths;
   if (!backend.Start(paths, error)) {
     resultHeadline = "The check could not start";
-    resultLines = {error};
+    // While another process holds the folder, the back end is closed: say why, not only that.
+    resultLines = {backend.FolderBusy() ? std::string(kFolderBusyDropLine) : error};
     screen = kResult;
     return;
   }
@@ -511,7 +541,7 @@ void LauncherUi::DrawHome(float w, float h) {
       const RequiredFiles required = RequiredOf(status);
       view.state = std::to_string(required.present) + " of " + std::to_string(required.total) + " files";
       view.detail = missing;
-      view.colour = colour::kAmber;
+      view.colour = colour::kOrange;
       view.badge = Badge::Warning;
     } else {
       view.state = "Not added yet";
@@ -568,6 +598,11 @@ void LauncherUi::DrawHome(float w, float h) {
 // Over every screen while files are dragged over the window: whether the drop will be taken, and
 // when not, why.
 void LauncherUi::DrawDropOverlay(float w, float h) {
+  if (backend.FolderBusy()) {
+    ui.DropOverlay("drop", {0, 0, w, h}, dragging_, "The data folder is busy",
+                   "Another launcher is importing or checking files in it", "Drop again when it is done", false);
+    return;
+  }
   if (importing_ || backend.Running()) {
     ui.DropOverlay("drop", {0, 0, w, h}, dragging_, "A check is running",
                    verifying_ ? "The launcher is checking an edition's files"
@@ -612,11 +647,18 @@ void LauncherUi::DrawChecking(float w, float h) {
 void LauncherUi::DrawResult(float w, float h) {
   text.Draw(kTitle, kMargin, 20, text.Fit(kTitle, resultHeadline, w - 2 * kMargin, false),
             colour::kInk);
-  std::vector<LogEntry> entries;
-  for (const std::string& line : resultLines) entries.push_back({line, "", colour::kInkSoft});
   const float bottom = h - kMargin - 56;
   const float linesEnd = toName_.empty() ? bottom - 16 : ResultNameRect(w, h).y - 16;
-  ui.LogList("result/lines", {kMargin, 76, w - 2 * kMargin, linesEnd - 76}, entries);
+  const Rect list{kMargin, 76, w - 2 * kMargin, linesEnd - 76};
+  // A line wider than the list goes on over the rows below it: cut in its middle, it would lose part
+  // of a path or of a reason, and this screen is the one that tells what became of the drop. The
+  // width is what the list leaves a row's text beside its scroll bar.
+  std::vector<LogEntry> entries;
+  for (const std::string& line : resultLines) {
+    for (std::string& row : text.Wrap(style::kSmall, line, list.w - 54))
+      entries.push_back({std::move(row), "", colour::kInkSoft});
+  }
+  ui.LogList("result/lines", list, entries);
   if (ui.Button("result/back", {kMargin, bottom, 200, 56}, "Back to the start",
                 ButtonKind::Plain, true, kButton)) {
     screen = kHome;

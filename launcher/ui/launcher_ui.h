@@ -62,6 +62,15 @@ inline constexpr char kFolderBusyNotice[] =
     "Another launcher is importing or checking files in this data folder. This window goes on as soon as it is "
     "done.";
 inline constexpr char kFolderFreeNotice[] = "The data folder is free again.";
+// The Result screen's line for a drop made while another process holds the data folder.
+inline constexpr char kFolderBusyDropLine[] =
+    "Another launcher is importing or checking files in this data folder: drop again when it is done";
+// Shown when text, such as a web address, is dropped on the window instead of files or folders.
+inline constexpr char kDroppedTextNotice[] =
+    "That was a text or a web address, not a file or folder: save the file first, then drop it here";
+// Shown when text typed or pasted into a text field holds letters outside plain ASCII or a line break.
+inline constexpr char kPlainTextOnlyNotice[] =
+    "This field takes plain ASCII text on one line only: what was typed or pasted was not taken";
 
 class LauncherUi {
  public:
@@ -121,6 +130,7 @@ class LauncherUi {
   void OpenPlay(assets::Edition edition);
   std::vector<assets::Edition> PlayableEditions() const;
   void Say(const std::string& message);
+  void TakeTyped(std::string_view typed);
 
   void DrawBackground(float w, float h);
   void DrawHome(float w, float h);
@@ -149,6 +159,7 @@ class LauncherUi {
   bool cancelling_ = false;
   bool dragging_ = false;
   std::vector<std::string> dropped_;
+  bool droppedText_ = false;  // the drag under way brought text, not files
   std::vector<std::string> lastDrop_;  // the paths of the import shown on Result
   std::string toName_;     // the translation of unknown language that Result offers to name
   int nameChoice_ = -1;    // its language in assets::TranslationLanguages; -1: none chosen yet

@@ -149,7 +149,10 @@ bool Ui::TextField(const std::string& id, Rect r, std::string& value, size_t max
   }
   bool changed = false;
   if (on && focused) {
+    // A field may be given text with letters outside ASCII (a folder's name): Backspace takes its
+    // last letter whole, not the last byte of it, so what is left stays UTF-8.
     for (int32_t i = 0; i < backspaces && !value.empty(); ++i) {
+      while (value.size() > 1 && (static_cast<unsigned char>(value.back()) & 0xC0) == 0x80) value.pop_back();
       value.pop_back();
       changed = true;
     }

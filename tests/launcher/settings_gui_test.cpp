@@ -235,7 +235,7 @@ TEST_F(SettingsRoad, TheEmptyOnlineServerBoxNamesTheAutomaticServer) {
     std::ofstream(data_ / "launcher.ini", std::ios::binary) << "check_updates=0\nonline_server_found=" << found << "\n";
     const fs::path frames = dir_ / ("frames-" + std::to_string(++runs));
     const kvl::test::ChildResult r = Run({"--frames", "30", "--window-click", SettingsClick(2), "--window-wheel",
-                                          "460,400,-15@5", "--dump-frames", frames.string()});
+                                          "460,400,-12@5", "--dump-frames", frames.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return RowsOf(frames, 560, 625);  // where the box stands once the panel is scrolled by 600 points
   };
@@ -269,7 +269,7 @@ TEST_F(SettingsRoad, AGameSizePickedInSettingsIsTheSizeThePlayStartsAt) {
     }
     // Settings scrolled to the game size: the European slot's 16:9, then the fourth of its sizes.
     kvl::test::ChildResult r = Run({"--frames", "30", "--window-click", SettingsClick(2), "--window-wheel",
-                                    "460,400,-36@5", "--window-click", "721,334@10", "--window-click", "469,384@16"});
+                                    "460,400,-28.8@5", "--window-click", "721,334@10", "--window-click", "469,384@16"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string kept = kvl::test::ReadFile(config);
     if (c.fileBefore) {
@@ -306,7 +306,7 @@ TEST_F(SettingsRoad, FreeCameraFactorsReadOnlyPlainDecimals) {
     write(sensitivity, speed);
     const fs::path frames = dir_ / ("frames-" + std::to_string(++runs));
     const kvl::test::ChildResult r = Run({"--frames", "30", "--window-click", SettingsClick(2), "--window-wheel",
-                                          "460,400,-10@5", "--dump-frames", frames.string()});
+                                          "460,400,-8@5", "--dump-frames", frames.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return RowsOf(frames, 490, 595);
   };
@@ -402,7 +402,7 @@ TEST_F(SettingsRoad, LightingOffersTheValuesTheGamesLightingHas) {
   std::ofstream(data_ / "launcher.ini", std::ios::binary) << "check_updates=0\n";
   // Settings scrolled to the pictures' rows; the Lighting row's last choice at its right end.
   const kvl::test::ChildResult r = Run({"--frames", "20", "--window-click", SettingsClick(2), "--window-wheel",
-                                        "460,400,-30@5", "--window-click", "790,330@10"});
+                                        "460,400,-24@5", "--window-click", "790,330@10"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string ini = kvl::test::ReadFile(data_ / "launcher.ini");
   EXPECT_NE(ini.find("sam_lighting=1\n"), std::string::npos) << ini;

@@ -13,6 +13,7 @@
 #include "launcher/ui/import_backend.h"
 #include "launcher/ui/launcher_ui.h"
 #include "launcher/ui/launcher_window.h"
+#include "launcher/ui/text.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/kit/translation_pack.h"
 #include "tests/support/temp_dir.h"
@@ -102,6 +103,81 @@ TEST(LauncherDrop, DroppedDiscFolderReachesTheResultScreen) {
   EXPECT_EQ(headline, "New game files added");
   EXPECT_TRUE(backend.Status(assets::Edition::Us).unlocked);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "US edition: ready to play"), lines.end());
+}
+
+// A drop that names something not there, deep in folders with long names: the Result screen's line
+// that says so reads whole, the path going on over the rows below it, rather than losing its middle.
+std::vector<std::string> gResultDrawn;
+TEST(LauncherDrop, ALongLineOfTheResultReadsWhole) {
+  test::TempDir dir;
+  std::filesystem::path deep = dir.path();
+  for (const char* name : {"a folder with a rather long name for the game", "and another level of folders below it",
+                           "and a third one to go with them"})
+    deep /= name;
+  std::filesystem::create_directories(deep);
+  const std::filesystem::path gone = deep / "the disc of the game.iso";
+  std::filesystem::create_symlink(dir / "nowhere", gone);
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+
+  gResultDrawn.clear();
+  gTextDrawn = [](std::string_view line) { gResultDrawn.emplace_back(line); };
+  const auto [headline, lines] = DropOnTheWindow(backend, gone);
+  gTextDrawn = nullptr;
+  const std::string told = "cannot find " + gone.string();
+  ASSERT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << headline;
+  // The last frame's rows, from its headline on, joined as they wrap: at spaces.
+  std::string shown;
+  for (const std::string& line : gResultDrawn) {
+    if (line.starts_with("Nothing was read")) shown.clear();
+    if (!line.empty()) (shown += line) += ' ';  // a row's empty tag is drawn too
+  }
+  EXPECT_NE(shown.find(told), std::string::npos) << shown;
+  size_t cut = 0;
+  for (const std::string& line : gResultDrawn)
+    cut += line.starts_with("cannot") && line.find("...") != std::string::npos;
+  EXPECT_EQ(cut, 0u) << "the line was drawn cut";
+}
+
+// A web address or a piece of text dragged from another program comes as text, not as a file: it is
+// not taken, and the window says what it takes instead of doing nothing.
+std::vector<std::string> gTextDropDrawn;
+const std::string gLink = "https://example.org/downloads/the-game.iso";
+void DropText(const char* line) {
+  if (std::string_view(line).find("scripted click up") == std::string_view::npos) return;
+  int count = 0;
+  SDL_Window** windows = SDL_GetWindows(&count);
+  const SDL_WindowID id = windows != nullptr && count > 0 ? SDL_GetWindowID(windows[0]) : 0;
+  SDL_free(windows);
+  for (const SDL_EventType type : {SDL_EVENT_DROP_BEGIN, SDL_EVENT_DROP_TEXT, SDL_EVENT_DROP_COMPLETE}) {
+    SDL_Event e{};
+    e.type = type;
+    e.drop.windowID = id;
+    if (type == SDL_EVENT_DROP_TEXT) e.drop.data = gLink.c_str();
+    SDL_PushEvent(&e);
+  }
+}
+
+TEST(LauncherDrop, DroppedTextIsRefusedWithAWord) {
+  test::TempDir dir;
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  gTextDropDrawn.clear();
+  gTextDrawn = [](std::string_view line) { gTextDropDrawn.emplace_back(line); };
+  WindowPlacement p;
+  p.frameLimit = 20;
+  p.log = DropText;
+  p.clicks = {{2, 100, 40}};  // on the title: nothing there to press
+  LaunchChoice choice;
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  SDL_Quit();
+  gTextDrawn = nullptr;
+  EXPECT_NE(std::find(gTextDropDrawn.begin(), gTextDropDrawn.end(), std::string(kDroppedTextNotice)),
+            gTextDropDrawn.end());
+  EXPECT_EQ(gTextDropDrawn.back(), kDroppedTextNotice) << "the word went before the window closed";
+  EXPECT_FALSE(backend.Running());
 }
 
 // A folder holding a sibling copy below its top: the Result screen tells the copy once (in its
@@ -196,6 +272,29 @@ TEST(LauncherDrop, ABusyDataFolderOpensOnceItIsFree) {
   EXPECT_FALSE(backend.FolderBusy());
   ASSERT_NE(backend.importer, nullptr);
   EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "launcher-frame-0000.bmp"));
+}
+
+// A drop while another process holds the data folder: the card shown while the files are dragged
+// over the window says they will not be taken and why, and the Result screen tells the same reason
+// rather than that the folder is not open.
+std::vector<std::string> gBusyDropDrawn;
+TEST(LauncherDrop, ADropOnABusyFolderIsRefusedWithItsReason) {
+  test::TempDir dir;
+  WriteDisc(dir / "disc");
+  std::filesystem::create_directories(dir / "data" / "assets");
+  assets::FileLock held;
+  ASSERT_EQ(held.Take((dir / "data" / "assets" / "launcher.lock").string(), false), assets::FileLock::Outcome::Taken);
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_FALSE(backend.Open(error));
+  gBusyDropDrawn.clear();
+  gTextDrawn = [](std::string_view line) { gBusyDropDrawn.emplace_back(line); };
+  const auto [headline, lines] = DropOnTheWindow(backend, dir / "disc");
+  gTextDrawn = nullptr;
+  EXPECT_EQ(headline, "The check could not start");
+  EXPECT_EQ(lines, std::vector<std::string>{kFolderBusyDropLine});
+  EXPECT_NE(std::find(gBusyDropDrawn.begin(), gBusyDropDrawn.end(), "The data folder is busy"), gBusyDropDrawn.end());
+  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "assets" / "us"));
 }
 
 // A translation whose language the import cannot tell is named from the Result screen: the language

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,8 +139,69 @@ TEST(LauncherHome, PlayScreenDoesNotReadTheLanguagesEveryFrame) {
   EXPECT_LE(backend.languagesAsked, 2) << "languages read over " << frames << " frames of Play";
 }
 
-// Licences: the launcher's own row names its licence and, opened, its notice with where its source
-// is published; the FFmpeg row names the licence the linked library reports of itself.
+// An edition with some of its files in place is one that needs attention: its tile's band is orange,
+// as its warning badge is, not the amber of the buttons above it.
+TEST(LauncherHome, AnEditionWithFilesMissingHasAnOrangeBand) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "disc" / "data");
+  std::ofstream(dir / "disc" / "data" / "a.txt", std::ios::binary) << "content of data/a.txt";
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  ASSERT_TRUE(backend.Start({(dir / "disc").string()}, error)) << error;
+  backend.Wait();
+  ASSERT_EQ(backend.Status(assets::Edition::Us).present, 1u);
+  ASSERT_FALSE(backend.Status(assets::Edition::Us).unlocked);
+
+  WindowPlacement p;
+  p.dumpFolder = (dir / "frames").string();
+  const std::vector<std::string> drawn = Shown(backend, 4, {}, p);
+  ASSERT_GE(Count(drawn, "1 of 2 files"), 1u);
+  SDL_Surface* frame = SDL_LoadBMP((dir / "frames" / "launcher-frame-0000.bmp").string().c_str());
+  ASSERT_NE(frame, nullptr) << SDL_GetError();
+  // The band's foot, right of the title: its own colour, below the lighter top of its gradient.
+  const Rect tile = HomeTileRect(0, kWidth, kHeight);
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  ASSERT_TRUE(SDL_ReadSurfacePixel(frame, static_cast<int>(tile.x + tile.w - 12), static_cast<int>(tile.y + 34), &r,
+                                   &g, &b, &a));
+  SDL_DestroySurface(frame);
+  auto away = [&](Rgba c) { return std::abs(r - c.r) + std::abs(g - c.g) + std::abs(b - c.b); };
+  EXPECT_LT(away(colour::kOrange), away(colour::kAmber)) << "band " << int(r) << "," << int(g) << "," << int(b);
+}
+
+// At the smallest window and at the default one, every tile's words read whole: the title, the line
+// under it and the state of an edition ready to play, none cut short with "...".
+TEST(LauncherHome, EveryTileReadsWholeFromTheSmallestWindowOn) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "disc" / "data");
+  for (const char* name : {"a.txt", "b.txt"})
+    std::ofstream(dir / "disc" / "data" / name, std::ios::binary) << "content of data/" << name;
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  ASSERT_TRUE(backend.Start({(dir / "disc").string()}, error)) << error;
+  backend.Wait();
+  ASSERT_TRUE(backend.Status(assets::Edition::Us).unlocked);
+  for (const auto& [w, h] : {std::pair{880, 520}, std::pair{925, 685}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    gDrawn.clear();
+    gTextDrawn = Heard;
+    WindowPlacement p;
+    p.frameLimit = 3;
+    p.width = w;
+    p.height = h;
+    LaunchChoice choice;
+    EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+    SDL_Quit();
+    gTextDrawn = nullptr;
+    EXPECT_GE(Count(gDrawn, "Ready to play"), 1u);
+    for (const std::string& line : gDrawn) EXPECT_EQ(line.find("..."), std::string::npos) << line;
+  }
+}
+
+// Licences: the launcher's own row names its version and licence in its heading and, opened, its
+// notice with where its source is published; the FFmpeg row names the licence the linked library
+// reports of itself.
 TEST(LauncherLicences, TheLaunchersRowNamesItsLicenceAndFfmpegsIsWhatTheLibrarySays) {
   test::TempDir dir;
   ImporterBackend backend((dir / "data").string());
@@ -149,9 +211,14 @@ TEST(LauncherLicences, TheLaunchersRowNamesItsLicenceAndFfmpegsIsWhatTheLibraryS
   const std::vector<std::string> drawn =
       Shown(backend, 12, {{2, TopButtonX(backend, "Licences"), 41}, {6, 300, 108}});
 
-  EXPECT_GE(Count(drawn, "GNU GPL version 3 or later"), 1u);
-  EXPECT_GE(Count(drawn, avcodec_license()), 1u) << "the FFmpeg row";
-  EXPECT_EQ(Count(drawn, "GNU LGPL 2.1 or later"), 0u);
+  // Each row's heading is its name, version and licence on one line.
+  EXPECT_GE(Count(drawn, "VLA/KVL Launcher 0.6.5: GNU GPL version 3 or later"), 1u);
+  const std::string ffmpeg = "FFmpeg libavutil (the game's films) ", licence = std::string(": ") + avcodec_license();
+  EXPECT_NE(std::find_if(drawn.begin(), drawn.end(),
+                         [&](const std::string& line) { return line.starts_with(ffmpeg) && line.ends_with(licence); }),
+            drawn.end())
+      << "the FFmpeg row";
+  EXPECT_EQ(Joined(drawn).find("GNU LGPL 2.1 or later"), std::string::npos);
   const std::string all = Joined(drawn);
   EXPECT_NE(all.find("This program is free software: you can redistribute it and/or modify it under the terms of "
                      "the GNU General Public License as published by the Free Software Foundation, either version 3 "

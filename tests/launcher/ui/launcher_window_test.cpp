@@ -420,7 +420,7 @@ TEST_F(Video, SettingsOfferTheViewTheFreeCameraAndTheOnlineServer) {
   // The panel's rows stand 50 points apart from y 698 (toggles 40 apart after the sliders); the
   // first wheel brings them up by 400 points, the second by 200 more. Segments split the 526
   // points right of the labels, sliders run from 306.5 over 486 points.
-  p.wheels = {{460, 400, -10, 5}, {460, 400, -5, 26}};
+  p.wheels = {{460, 400, -8, 5}, {460, 400, -4, 26}};
   p.clicks = {{2, settingsX, 41},  {8, 720.8f, 318},  {11, 720.8f, 368}, {14, 720.8f, 418},
               {17, 678, 468},      {20, 533.3f, 518}, {23, 290, 568},    {29, 122, 413},
               {32, 122, 453},      {35, 500, 578}};
