@@ -342,4 +342,40 @@ TEST_F(OnlineLoginRoadInWords, NewsWithACharacterTheFontsLackShowsWhole) {
   EXPECT_GT(white(128, 126, 400, 137), 40) << "the third line";
 }
 
+// News longer than its window: the scroll bar's down arrow (units 1656, 852 to 1716, 913, pixel
+// (526, 275)) steps the text on by a line a click, so two clicks show the third line, of 40 "W"s,
+// at the top of the window (from pixel (128, 102), a line 12 pixels high). The bar used to be
+// ranged from the bottom up: the text's start stood at its bottom end, where the down arrow had no
+// further to go, and the clicks moved nothing.
+TEST_F(OnlineLoginRoadInWords, TheNewsScrollBarsDownArrowStepsThroughTheNews) {
+  server_.SetAnswer([](const kvl::kit::LoomRequest& request) {
+    if (request.type != 5) return kvl::kit::LoomServer::AnswerByType(request, {});
+    std::u16string news = u"One\nTwo\n" + std::u16string(40, u'W') + u"\n";
+    for (int i = 4; i <= 40; ++i) news += u"Line\n";
+    kvl::kit::Frame frame;
+    frame.lead = "Ls";
+    frame.sequence = frame.request = request.request;
+    frame.type = 5;
+    frame.payload = kvl::kit::NewsText(news);
+    return frame.Bytes();
+  });
+  std::vector<std::string> script = kLogin;
+  script.insert(script.end(), {"--click", "526,275@86", "--click", "526,275@90"});
+  const kvl::test::ChildResult r = Play(100, script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("interface: online news panel up"), std::string::npos) << log;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "frames");
+  ASSERT_FALSE(frames.empty()) << log;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(shot.w, 640);
+  int white = 0;
+  for (int y = 100; y < 113; ++y)
+    for (int x = 128; x < 500; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+  EXPECT_GT(white, 250) << "the line of W's at the top";
+}
+
 }  // namespace
