@@ -387,4 +387,23 @@ TEST_F(OnlineWorldRoadInWords, TheParkDetailsShowEveryFactOfThePark) {
   for (const auto& band : bands) EXPECT_GT(white(band[0], band[1]), 20) << "line at y " << band[0];
 }
 
+// A city whose best park comes with a name longer than a list row may hold (600 bytes of text
+// where 512 fit): the list ends before that row, so the city shows no island and the globe comes
+// back, and the log says which row did not fit and that the rest were left out, where before the
+// row vanished without a trace.
+TEST_F(OnlineWorldRoad, AListRowTooLongToFitIsLeftOutAndLogged) {
+  park_.city = std::u16string(300, u'N');
+  const std::vector<std::string> script = {
+      "--click", "415,37@20",  "--click", "45,320@30",  "--type",  "ann@40",      "--key",  "tab@48",
+      "--type",  "secret-pw\\r@50", "--click", "603,269@80", "--move", "320,240@90", "--click", "320,240@100",
+      "--key",   "return@120"};
+  const kvl::test::ChildResult r = Play(140, script, 1);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  EXPECT_GE(Asked(3), 1) << "the press asked for the city's best parks\n" << log;
+  EXPECT_NE(log.find("online: list row 1 of 1 does not fit; it and the rows after it are left out"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("interface: online park details panel up"), std::string::npos) << log;
+}
+
 }  // namespace
