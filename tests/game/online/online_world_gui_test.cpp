@@ -363,8 +363,8 @@ TEST_F(OnlineWorldRoadInWords, TheParkDetailsShowEveryFactOfThePark) {
   park_.owner = u"";
   park_.city = u"Loop Park";
   const std::vector<std::string> script = {
-      "--click", "415,37@20",  "--click", "45,320@30",  "--type",  "ann@40",      "--key",  "tab@42",
-      "--type",  "secret-pw\\r@44", "--click", "603,269@80", "--move", "320,240@90", "--click", "320,240@100",
+      "--click", "415,37@20",  "--click", "45,320@30",  "--type",  "ann@40",      "--key",  "tab@48",
+      "--type",  "secret-pw\\r@50", "--click", "603,269@80", "--move", "320,240@90", "--click", "320,240@100",
       "--key",   "return@120"};
   const kvl::test::ChildResult r = Play(142, script, 1);
   ASSERT_EQ(r.exitCode, 0) << r.err;
