@@ -326,7 +326,7 @@ ListDecoding::ListDecoding(uint16_t status, const unsigned char* payload, size_t
   std::string signature;
   const void* zero = size > 16 ? std::memchr(payload + 16, 0, size - 16) : nullptr;
   if (status != 3 && zero) {
-    row_count_ = GetU32(payload + 4);
+    row_count_ = named_ = GetU32(payload + 4);
     const uint32_t rows_length = GetU32(payload + 8);
     stamp_ = static_cast<int32_t>(GetU32(payload + 12));
     const auto* signature_end = static_cast<const unsigned char*>(zero);

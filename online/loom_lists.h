@@ -203,6 +203,8 @@ class ListDecoding {
   // Ready once Step said so (the list is handed over then, with a use count of 2).
   ListAnswer Answer() const;
   size_t Rows() const;
+  // The rows the table named, of which those from the first that did not fit on were left out.
+  uint32_t RowsNamed() const { return named_; }
 
  private:
   ListAnswer answer_;
@@ -213,6 +215,7 @@ class ListDecoding {
   const unsigned char* at_ = nullptr;
   const unsigned char* end_ = nullptr;
   uint32_t row_count_ = 0;
+  uint32_t named_ = 0;
   int32_t stamp_ = 0;
   size_t rows_ = 0;
   std::unique_ptr<InfoWriter> writer_;

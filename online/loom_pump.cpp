@@ -241,6 +241,10 @@ bool GoOn(Owner& owner, size_t& cells) {
   Serving& serving = *owner.serving;
   if (!serving.decoding->Step(cells)) return false;
   const lists::ListAnswer answer = serving.decoding->Answer();
+  // A row that does not fit (a text or a field longer than a row may hold) ends the table there.
+  if (answer.list && serving.decoding->Rows() < serving.decoding->RowsNamed())
+    Log("online: list row %zu of %u does not fit; it and the rows after it are left out",
+        serving.decoding->Rows() + 1, serving.decoding->RowsNamed());
   const std::shared_ptr<Serving> done = std::move(owner.serving);
   if (answer.call && !owner.released) Call(owner, answer.code, done->reply.request, done->context, answer.list);
   return true;

@@ -144,7 +144,9 @@ void CalcScrollBar() {
   if (bar && bar->WhatAmI() == 3) {
     if (windowUnits < textUnits && lineUnits > 0) {
       bar->Show(1);
-      bar->SetMinMax(0, (textUnits - windowUnits) / lineUnits);
+      // A vertical bar has its max end at the top: max 0 there shows the text from its start,
+      // and the down arrow steps on through it.
+      bar->SetMinMax((textUnits - windowUnits) / lineUnits, 0);
     } else {
       bar->Show(0);
     }

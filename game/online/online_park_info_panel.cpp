@@ -97,8 +97,10 @@ bool SameIgnoringCase(const char16_t* a, const char16_t* b) {
   return *a == *b;
 }
 
+// The fact lines lie inside the facts box, not on the panel itself.
 void Line(InterfaceWindow* panel, int32_t id, const std::u16string& text) {
-  InterfaceWindow* line = panel->GetWindow(id);
+  InterfaceWindow* facts = panel->GetWindow(kParkInfoFactsId);
+  InterfaceWindow* line = facts ? facts->GetWindow(id) : nullptr;
   if (!line) return;
   line->SetClientDrawObject(new InterfaceTextObjectSprite);
   line->SetFont(GetFontTableEntry(kLineFont));

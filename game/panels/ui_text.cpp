@@ -1,6 +1,7 @@
 #include "game/panels/ui_text.h"
 
 #include <cstdio>
+#include <string>
 
 #include "game/game_text.h"
 #include "game/interface/InterfaceButton.h"
@@ -194,7 +195,14 @@ const char* UIMain_ConvertString(const char16_t* text) {
   buffer[0] = 0;
   if (!text) return buffer;
   if (gText.mFromUnicode) {
-    gText.mFromUnicode->ConvertString(buffer, text, kUIWideBufferLength - 1);
+    // A character the code page lacks would become a zero byte and end the text there, hiding
+    // everything after it (a chat line, a park's name, the news): it shows as "?" instead, as it
+    // does without a language.
+    static std::u16string shown;
+    shown.clear();
+    for (const char16_t* c = text; *c && shown.size() < static_cast<size_t>(kUIWideBufferLength - 1); ++c)
+      shown.push_back(gText.mFromUnicode->LocateValue(*c) == 0 ? u'?' : *c);
+    gText.mFromUnicode->ConvertString(buffer, shown.c_str(), kUIWideBufferLength - 1);
     return buffer;
   }
   // Without a language, Latin-1 stands for the code page.

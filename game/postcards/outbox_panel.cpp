@@ -348,7 +348,8 @@ void CalcEmailAddressScrollBar() {
   if (bar && bar->WhatAmI() == 3) {
     if (textUnits > windowUnits) {
       bar->Show(1);
-      bar->SetMinMax(0, textUnits - windowUnits);
+      // A vertical bar has its max end at the top: max 0 there shows the first recipients.
+      bar->SetMinMax(textUnits - windowUnits, 0);
     } else {
       bar->Show(0);
     }

@@ -18,6 +18,7 @@
 #include "tests/kit/online_replies.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/signup_server.h"
+#include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
@@ -66,6 +67,7 @@ class OnlineLoginRoad : public testing::Test {
     };
     for (const auto& [row, text] : rows) kit.Text(1006, row, text);
     AddHollowFrame(kit);
+    MoreData(kit);
     kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
     fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
     fs::create_directories(dir_ / "home");
@@ -84,6 +86,8 @@ class OnlineLoginRoad : public testing::Test {
                                 {"KVL_GAME_DIR", ""},
                                 {"KVL_TEXT_CAPTURE", Texts().string()}});
   }
+  // More of the kit's data, before its folder is written.
+  virtual void MoreData(kvl::kit::GameData&) const {}
   // The game's online settings name the loopback server's port for the login and the news.
   virtual void NameThePorts(kvl::kit::GameData& kit) const {
     for (const char* service : {"Login", "News", "City"})
@@ -294,6 +298,84 @@ TEST_F(DefaultPortsRoad, AnOnlineFileWithoutPortsLogsInOnTheLoginPort) {
   for (const kvl::kit::LoomRequest& request : loginPort_.Requests()) logins += request.type == 8;
   EXPECT_EQ(logins, 1);
   EXPECT_TRUE(server_.Requests().empty()) << "no port of the file's, no other server";
+}
+
+// News with a character the language's code page lacks (a CJK one here) in its first line: it
+// shows as "?", and the lines after it show too (the text window from pixel (128, 102) on the 640 x
+// 480 picture, a line 12 pixels high). The character used to become a zero byte that ended the text
+// there: the panel showed "Big day" and nothing else.
+class OnlineLoginRoadInWords : public OnlineLoginRoad {
+ protected:
+  void MoreData(kvl::kit::GameData& kit) const override { kvl::kit::AddTextFonts(kit); }
+};
+
+TEST_F(OnlineLoginRoadInWords, NewsWithACharacterTheFontsLackShowsWhole) {
+  server_.SetAnswer([](const kvl::kit::LoomRequest& request) {
+    if (request.type != 5) return kvl::kit::LoomServer::AnswerByType(request, {});
+    kvl::kit::Frame frame;
+    frame.lead = "Ls";
+    frame.sequence = frame.request = request.request;
+    frame.type = 5;
+    frame.payload = kvl::kit::NewsText(u"Big day \u65e5 in the park\nSecond line of news\nThird line of news");
+    return frame.Bytes();
+  });
+  const kvl::test::ChildResult r = Play(100, kLogin);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("interface: online news panel up"), std::string::npos) << log;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "frames");
+  ASSERT_FALSE(frames.empty()) << log;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(shot.w, 640);
+  auto white = [&shot](int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const uint8_t* p = shot.At(x, y);
+        n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+      }
+    return n;
+  };
+  EXPECT_GT(white(128, 100, 400, 113), 40) << "the first line";
+  EXPECT_GT(white(190, 100, 400, 113), 20) << "the first line after the character";
+  EXPECT_GT(white(128, 114, 400, 125), 40) << "the second line";
+  EXPECT_GT(white(128, 126, 400, 137), 40) << "the third line";
+}
+
+// News longer than its window: the scroll bar's down arrow (units 1656, 852 to 1716, 913, pixel
+// (526, 275)) steps the text on by a line a click, so two clicks show the third line, of 40 "W"s,
+// at the top of the window (from pixel (128, 102), a line 12 pixels high). The bar used to be
+// ranged from the bottom up: the text's start stood at its bottom end, where the down arrow had no
+// further to go, and the clicks moved nothing.
+TEST_F(OnlineLoginRoadInWords, TheNewsScrollBarsDownArrowStepsThroughTheNews) {
+  server_.SetAnswer([](const kvl::kit::LoomRequest& request) {
+    if (request.type != 5) return kvl::kit::LoomServer::AnswerByType(request, {});
+    std::u16string news = u"One\nTwo\n" + std::u16string(40, u'W') + u"\n";
+    for (int i = 4; i <= 40; ++i) news += u"Line\n";
+    kvl::kit::Frame frame;
+    frame.lead = "Ls";
+    frame.sequence = frame.request = request.request;
+    frame.type = 5;
+    frame.payload = kvl::kit::NewsText(news);
+    return frame.Bytes();
+  });
+  std::vector<std::string> script = kLogin;
+  script.insert(script.end(), {"--click", "526,275@86", "--click", "526,275@90"});
+  const kvl::test::ChildResult r = Play(100, script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("interface: online news panel up"), std::string::npos) << log;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "frames");
+  ASSERT_FALSE(frames.empty()) << log;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(shot.w, 640);
+  int white = 0;
+  for (int y = 100; y < 113; ++y)
+    for (int x = 128; x < 500; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+  EXPECT_GT(white, 250) << "the line of W's at the top";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@
 #include "tests/kit/online_replies.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/save_files.h"
+#include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
 #include "tests/support/loopback_ftp.h"
 #include "tests/support/temp_dir.h"
 
@@ -55,6 +58,7 @@ class OnlineWorldRoad : public testing::Test {
     data.Put("data:levels:jungle:online_Standard.sam", data.Sam("data:levels:jungle:Standard.sam").Render());
     for (const char* service : {"Login", "News", "City"})
       data.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
+    MoreData(data);
     data.WriteDataFolder(dir_ / "data", kit::Edition::Eur);
     fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
     fs::create_directories(dir_ / "home");
@@ -120,6 +124,8 @@ class OnlineWorldRoad : public testing::Test {
       return kit::ReplyFrame(1100, 0, request.request, list);
     });
   }
+  // More of the kit's data, before its folder is written.
+  virtual void MoreData(kit::GameData&) const {}
   void WriteServedPark(const kit::SaveHead& head) {
     parkFile_ = kit::LayoutFile(head, kit::Recording().Placeholder().bytes());
     std::ofstream(dir_ / "served" / "parks" / "harbour" / key_, std::ios::binary | std::ios::trunc) << parkFile_;
@@ -140,6 +146,14 @@ class OnlineWorldRoad : public testing::Test {
                                 {"KVL_GAME_DIR", ""}});
   }
   std::string Log() const { return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log"); }
+  // The first frame dumped at or after the pass.
+  kvl::test::FrameShot FrameFrom(int pass) const {
+    static const std::regex dumped(R"(dumped (frame-\d+\.bmp) at \d+ ms \(pass (\d+)\))");
+    const std::string log = Log();
+    for (std::sregex_iterator it(log.begin(), log.end(), dumped), end; it != end; ++it)
+      if (std::stoi((*it)[2]) >= pass) return kvl::test::LoadFrameShot(dir_ / "frames" / (*it)[1].str());
+    return {};
+  }
   int Requests(uint16_t type) const {
     int n = 0;
     for (const kit::LoomRequest& r : server_.Requests()) n += r.type == type;
@@ -332,6 +346,64 @@ TEST_F(OnlineWorldRoad, AParkThatCannotBeSavedIsNotPublished) {
   EXPECT_EQ(Requests(200), 0) << log;
   EXPECT_EQ(Requests(201), 0) << log;
   EXPECT_FALSE(fs::exists(upload));
+}
+
+// The same road with the kit's letters, so the panels show words: the details panel opened with
+// Return on the city's island shows its eight facts, one a line, in the facts box on the left
+// (pixels 119..269 across, from y 72 down on the 640 x 480 picture). They used to be looked for on
+// the panel itself, not in the box that holds them, and the box stayed empty.
+class OnlineWorldRoadInWords : public OnlineWorldRoad {
+ protected:
+  void MoreData(kit::GameData& data) const override { kit::AddTextFonts(data); }
+};
+
+TEST_F(OnlineWorldRoadInWords, TheParkDetailsShowEveryFactOfThePark) {
+  // The park's columns as a server fills them: the publisher first, no second owner.
+  park_.name = u"Ada";
+  park_.owner = u"";
+  park_.city = u"Loop Park";
+  const std::vector<std::string> script = {
+      "--click", "415,37@20",  "--click", "45,320@30",  "--type",  "ann@40",      "--key",  "tab@48",
+      "--type",  "secret-pw\\r@50", "--click", "603,269@80", "--move", "320,240@90", "--click", "320,240@100",
+      "--key",   "return@120"};
+  const kvl::test::ChildResult r = Play(142, script, 1);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("interface: online park details panel up"), std::string::npos) << log;
+  const kvl::test::FrameShot shot = FrameFrom(130);
+  ASSERT_EQ(shot.w, 640) << log;
+  auto white = [&shot](int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 119; x < 270; ++x) {
+        const uint8_t* p = shot.At(x, y);
+        n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+      }
+    return n;
+  };
+  // Owner, date, theme, second owner, rank, the two counts and the visitors' flag, each in the band
+  // of its line (units 233 to 626 down, 49 or 50 a line).
+  const int bands[8][2] = {{73, 87}, {89, 103}, {104, 118}, {120, 134}, {135, 149}, {151, 165}, {166, 180}, {182, 196}};
+  for (const auto& band : bands) EXPECT_GT(white(band[0], band[1]), 20) << "line at y " << band[0];
+}
+
+// A city whose best park comes with a name longer than a list row may hold (600 bytes of text
+// where 512 fit): the list ends before that row, so the city shows no island and the globe comes
+// back, and the log says which row did not fit and that the rest were left out, where before the
+// row vanished without a trace.
+TEST_F(OnlineWorldRoad, AListRowTooLongToFitIsLeftOutAndLogged) {
+  park_.city = std::u16string(300, u'N');
+  const std::vector<std::string> script = {
+      "--click", "415,37@20",  "--click", "45,320@30",  "--type",  "ann@40",      "--key",  "tab@48",
+      "--type",  "secret-pw\\r@50", "--click", "603,269@80", "--move", "320,240@90", "--click", "320,240@100",
+      "--key",   "return@120"};
+  const kvl::test::ChildResult r = Play(140, script, 1);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  EXPECT_GE(Asked(3), 1) << "the press asked for the city's best parks\n" << log;
+  EXPECT_NE(log.find("online: list row 1 of 1 does not fit; it and the rows after it are left out"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("interface: online park details panel up"), std::string::npos) << log;
 }
 
 }  // namespace

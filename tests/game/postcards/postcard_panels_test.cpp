@@ -9,6 +9,7 @@
 #include "engine/core/display.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
+#include "game/interface/InterfaceScrollBar.h"
 #include "game/interface/MessageCentre.h"
 #include "game/lobby/lobby.h"
 #include "game/panels/dialogs.h"
@@ -460,6 +461,37 @@ TEST_F(Postcards, TheOutboxPanelDeletesMarkedMailsAndSendsTheOthersOnOneConnecti
     EXPECT_FALSE(fs::exists(Box() / name)) << name;
   EXPECT_EQ(Read(Box() / "outbox.dat"), "\n\n");
   EXPECT_TRUE(Errors().empty());
+}
+
+// A mail with more recipients than the recipients window holds: the scroll bar shows, its end
+// value 0 lies at its top (the first recipients shown), and its down arrow (id 2) scrolls on
+// through the list. The bar was ranged the other way up: its down arrow stood at 0 already and
+// moved nothing.
+TEST_F(Postcards, TheRecipientsScrollBarsDownArrowScrollsOn) {
+  LogIn();
+  Outbox& box = UserInfo()->mOutbox;
+  QueueMail("many");
+  box.First();
+  ASSERT_EQ(CreateOnlineOutboxPanel(), 1);
+  Pump();  // the first row's selection, which shows its own recipients
+  InterfaceWindow* text = gOutboxPanel->GetWindow(kOutboxRecipientsId);
+  ASSERT_NE(text, nullptr);
+  // Thirty recipients, each on a line of its own.
+  std::u16string many;
+  for (int i = 0; i < 30; ++i) many += u"r" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"@d.e\n";
+  std::copy(many.begin(), many.end(), gPostcardAddressText);
+  gPostcardAddressText[many.size()] = 0;
+  CalcEmailAddressScrollBar();
+  auto* bar = static_cast<InterfaceScrollBar*>(text->GetWindow(kOutboxRecipientsBarId));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->WhatAmI(), 3);
+  ASSERT_TRUE(bar->GetAttr() & UIATTR_SHOWN) << "taller than the window";
+  EXPECT_EQ(bar->mMax, 0) << "the top end";
+  EXPECT_GT(bar->mMin, 0);
+  EXPECT_EQ(bar->GetValue(), 0);
+  UI_SendMessage(bar, 256, 2, 0);
+  Pump();
+  EXPECT_EQ(bar->GetValue(), 1);
 }
 
 TEST_F(Postcards, EverythingMarkedForDeletionIsDeletedAndNothingSent) {
