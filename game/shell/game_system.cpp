@@ -316,6 +316,19 @@ int32_t LoadDownloadedPark(bool& missing) {
   return loaded;
 }
 
+// Without the front end nobody has logged in through the lobby; the park still needs a player, or
+// nothing of it (its autosave, its "start again" save, the player's progress) could be kept. The
+// first slot's player plays, made when the slot is free, and the theme chosen stays current.
+void LogInWithoutFrontEnd() {
+  CFSUserInfo* users = UserInfo();
+  if (users->LoggedIn()) return;
+  const int theme = gGame.GetCurrentTheme();
+  constexpr auto kFirstSlot = static_cast<EFSUserInfoGameUser>(0);
+  if (!users->GetGameLoginSlotUserName(kFirstSlot)) users->CreateNewGameLoginUserInSlot(kFirstSlot, u"Debug User", false);
+  users->GameLogin(kFirstSlot);
+  gGame.SetCurrentTheme(theme);
+}
+
 uint32_t LevelLoad() {
   CGame_SetPausable(CFSOnlineSystem::Instance()->mDownloadedParkReady ? 0 : 1);
   if (CFSOnlineSystem::Instance()->mDownloadedParkReady) {
@@ -330,7 +343,10 @@ uint32_t LevelLoad() {
   RSSE_Init();
   FLY_Init();
   StartParticles();
-  if (!(gGameOptions & kOptionFrontEnd)) InitialisePersistentSystems();
+  if (!(gGameOptions & kOptionFrontEnd)) {
+    LogInWithoutFrontEnd();
+    InitialisePersistentSystems();
+  }
   // The theme's own banks (its rides, ambience, speech and music) are registered under its name.
   SND_RegisterLocalParkSounds(gGame.GetCurrentThemeName().c_str());
   SOUND_Tick();

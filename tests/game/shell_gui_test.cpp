@@ -124,6 +124,32 @@ TEST_F(Shell, TheParkAsksBeforeItQuitsAndItsOkEndsTheRun) {
   EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
 }
 
+// Without the front end the game goes straight into the park, where nobody logged in through the
+// lobby: the first slot's player plays it (a player "Debug User" made when the slot is free), so
+// the park's "start again" save and its autosave at the end of the run are kept in that player's
+// folder.
+TEST_F(Shell, WithoutTheFrontEndTheFirstSlotsPlayerPlaysAndTheParkIsKept) {
+  struct Case {
+    bool savedPlayer;
+    const char* folder;
+  };
+  for (const Case& c : {Case{false, "1Debug User"}, Case{true, "1Kit"}}) {
+    SCOPED_TRACE(c.folder);
+    fs::remove_all(dir_ / "data");
+    Write();
+    const fs::path users = Player().parent_path();
+    if (!c.savedPlayer) fs::remove_all(Player());
+    const kvl::test::ChildResult r = Play(60, {"--no-intro"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
+    std::set<std::string> players;
+    for (const auto& entry : fs::directory_iterator(users)) players.insert(entry.path().filename().string());
+    EXPECT_EQ(players, std::set<std::string>{c.folder});
+    EXPECT_TRUE(fs::exists(users / c.folder / "jungle" / "restart.INTS"));
+    EXPECT_TRUE(fs::exists(users / c.folder / "jungle" / "autosave.KVLS"));
+  }
+}
+
 // Asked again while its box is up (the close button twice more, then Cmd+Q), the park brings the one
 // box forward rather than stacking more; its exit button lets the park run on at once, so the park
 // is left turns after the question, and a later question still gets its box.
