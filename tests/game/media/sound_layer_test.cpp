@@ -193,6 +193,19 @@ TEST_F(SoundLayer, QualitySwitchesCompareStrictlyExceptHalfRate) {
   EXPECT_EQ(order, (std::vector<std::string>{"SetQSoundInfo", "SetEAX", "SetHalfRate", "SetNumberOfChannels",
                                              "SetFades"}));
   EXPECT_EQ(sound.audio.Last("SetQSoundInfo"), 100);  // above QSOUND only
+  // Each switch reaches the library with its command.
+  gSoundBalance.SetInt(SOUND_EAX, 55);
+  gSoundBalance.SetInt(SOUND_FADETOGGLE, 40);
+  const struct {
+    int32_t quality;
+    int64_t eax, halfRate, fades;
+  } cases[] = {{60, 1, 0, 1}, {50, 0, 0, 1}, {20, 0, 1, 0}};
+  for (const auto& c : cases) {
+    SOUND_SetSoundQuality(c.quality);
+    EXPECT_EQ(sound.audio.Last("SetEAX"), c.eax) << c.quality;
+    EXPECT_EQ(sound.audio.Last("SetHalfRate"), c.halfRate) << c.quality;
+    EXPECT_EQ(sound.audio.Last("SetFades"), c.fades) << c.quality;
+  }
 }
 
 TEST_F(SoundLayer, PausedPositionedSoundsLiftTheListener) {
