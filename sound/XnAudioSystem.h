@@ -177,8 +177,8 @@ XN_COMMAND(SetHalfRate, SetValue)
 XN_COMMAND(SetGeometryInfo, Command)
 XN_COMMAND(StopAllWithFade, Command)
 XN_COMMAND(StopHandleWithFade, Command)
-// No effect; 0.
-XN_COMMAND(SetPresetReverb, Command)
+// No effect; 0. The reverb preset carries the preset a loaded game's sound settings hold.
+XN_COMMAND(SetPresetReverb, SetValue)
 XN_COMMAND(RegisterObject, Command)
 XN_COMMAND(DeleteObject, Command)
 XN_COMMAND(DeleteAllObjects, Command)

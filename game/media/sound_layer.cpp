@@ -311,7 +311,7 @@ int32_t SOUND_LoadStatus(void* stream) {
     if (gAudioSystem && gSoundSystemOn) {
       XnSysCommand::Load load(*FileOf(stream), true);
       gAudioSystem->SystemCommand(load);
-      XnSysCommand::SetPresetReverb reverb;
+      XnSysCommand::SetPresetReverb reverb(static_cast<uint32_t>(gSoundSettings.reverbPreset));
       gAudioSystem->SystemCommand(reverb);
     } else if (!SkipLibraryBlock(stream)) {
       return 1;

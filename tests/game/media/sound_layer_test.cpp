@@ -318,6 +318,17 @@ TEST_F(SoundLayer, ALibraryBlockWithoutALibraryIsSkippedWithinTheStream) {
   EXPECT_EQ(LoadFrom(head + words + Word(0x7FFFFFFF)), 1);
 }
 
+// A game saved with sound on hands its block to the library, then the reverb preset it was saved with.
+TEST_F(SoundLayer, ALoadedGameGivesTheLibraryItsReverbPreset) {
+  std::string settings(84, '\0');
+  const int32_t preset = 7;
+  std::memcpy(settings.data() + 20, &preset, 4);
+  SoundOnScope sound;
+  EXPECT_EQ(LoadFrom(Word(1) + Word(1) + Word(84) + settings), 0);
+  EXPECT_EQ(sound.audio.Count("Load"), 1);
+  EXPECT_EQ(sound.audio.Last("SetPresetReverb"), 7);
+}
+
 TEST_F(SoundLayer, AGameSavedWithSoundOffKeepsSoundWanted) {
   const std::string silent = Word(0) + Word(0) + Word(84) + std::string(84, '\0');
   SoundOnScope sound;
