@@ -182,11 +182,11 @@ void PlayFilm(const char* name) {
   char path[260];
   gFilmStarted = false;
   if (!FS_FindFilePath(name, path, sizeof path)) return;
-  int32_t x = 0, y = 0;
+  // The film's corner stands 64/480 of the picture down, its letterbox bars above and below it;
+  // in a window that corner is the window's own, turned into a screen point.
+  int32_t x = 0, y = gScreenHeight * 64 / 480;
   GrafPort* window = kvl::MainWindow();
-  if (gGameOptions & kOptionFullScreen) {
-    y = gScreenHeight * 64 / 480;
-  } else if (window) {
+  if (!(gGameOptions & kOptionFullScreen) && window) {
     NS_Tessel::tagPOINT origin{0, 0};
     NS_Tessel::ScreenToClient(window, &origin);
     x -= origin.x;
