@@ -170,15 +170,15 @@ XN_COMMAND(GetMaxNumberOfChannels, GetValue)
 XN_COMMAND(GetNumberOfPlayingChannels, GetValue)
 XN_COMMAND(GetDirectSoundObject, GetValue)
 XN_COMMAND(Save, Serialise)
-// No effect; -1.
-XN_COMMAND(SetEAX, Command)
-XN_COMMAND(SetFades, Command)
-XN_COMMAND(SetHalfRate, Command)
+// No effect; -1. The first three carry the switch the game's quality gives them.
+XN_COMMAND(SetEAX, SetValue)
+XN_COMMAND(SetFades, SetValue)
+XN_COMMAND(SetHalfRate, SetValue)
 XN_COMMAND(SetGeometryInfo, Command)
 XN_COMMAND(StopAllWithFade, Command)
 XN_COMMAND(StopHandleWithFade, Command)
-// No effect; 0.
-XN_COMMAND(SetPresetReverb, Command)
+// No effect; 0. The reverb preset carries the preset a loaded game's sound settings hold.
+XN_COMMAND(SetPresetReverb, SetValue)
 XN_COMMAND(RegisterObject, Command)
 XN_COMMAND(DeleteObject, Command)
 XN_COMMAND(DeleteAllObjects, Command)

@@ -154,11 +154,10 @@ void SOUND_SetSoundQuality(int32_t q) {
   if (!SOUND_IsOn()) return;
   const SSoundQualitySwitches s = SOUND_QualitySwitches(q);
   Send(XnSysCommand::SetQSoundInfo(s.qsound, s.rear, s.crossover));
-  // The library's EAX, half-rate and fade commands carry no value.
-  Send(XnSysCommand::SetEAX());
-  Send(XnSysCommand::SetHalfRate());
+  Send(XnSysCommand::SetEAX(s.eax));
+  Send(XnSysCommand::SetHalfRate(s.halfRate));
   SOUND_SetChannels(q);
-  Send(XnSysCommand::SetFades());
+  Send(XnSysCommand::SetFades(s.fades));
 }
 
 void SOUND_SetChannels(int32_t q) {
@@ -312,7 +311,7 @@ int32_t SOUND_LoadStatus(void* stream) {
     if (gAudioSystem && gSoundSystemOn) {
       XnSysCommand::Load load(*FileOf(stream), true);
       gAudioSystem->SystemCommand(load);
-      XnSysCommand::SetPresetReverb reverb;
+      XnSysCommand::SetPresetReverb reverb(static_cast<uint32_t>(gSoundSettings.reverbPreset));
       gAudioSystem->SystemCommand(reverb);
     } else if (!SkipLibraryBlock(stream)) {
       return 1;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/mod_flags.h"
 #include "engine/core/display.h"
 #include "engine/draw/texture_entry.h"
 #include "engine/draw/texture_load.h"
@@ -621,7 +622,9 @@ void CGame::GetLocalisedThemeName(const char16_t* theme, std::u16string& out) co
         }
       return;
     }
-  if (const kvl::BkwWorld* w = ConvertedWorld(theme)) {
+  // A converted world is named by its own title only while the converted worlds are on; otherwise
+  // its folder stays a folder like any other, and the caller keeps the name it has.
+  if (const kvl::BkwWorld* w = gModBkwWorlds ? ConvertedWorld(theme) : nullptr) {
     char16_t text[64];
     kvl::BkwWorldText(w->title, 0, text, 64);
     out = text;

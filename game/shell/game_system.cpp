@@ -182,11 +182,11 @@ void PlayFilm(const char* name) {
   char path[260];
   gFilmStarted = false;
   if (!FS_FindFilePath(name, path, sizeof path)) return;
-  int32_t x = 0, y = 0;
+  // The film's corner stands 64/480 of the picture down, its letterbox bars above and below it;
+  // in a window that corner is the window's own, turned into a screen point.
+  int32_t x = 0, y = gScreenHeight * 64 / 480;
   GrafPort* window = kvl::MainWindow();
-  if (gGameOptions & kOptionFullScreen) {
-    y = gScreenHeight * 64 / 480;
-  } else if (window) {
+  if (!(gGameOptions & kOptionFullScreen) && window) {
     NS_Tessel::tagPOINT origin{0, 0};
     NS_Tessel::ScreenToClient(window, &origin);
     x -= origin.x;
@@ -316,6 +316,19 @@ int32_t LoadDownloadedPark(bool& missing) {
   return loaded;
 }
 
+// Without the front end nobody has logged in through the lobby; the park still needs a player, or
+// nothing of it (its autosave, its "start again" save, the player's progress) could be kept. The
+// first slot's player plays, made when the slot is free, and the theme chosen stays current.
+void LogInWithoutFrontEnd() {
+  CFSUserInfo* users = UserInfo();
+  if (users->LoggedIn()) return;
+  const int theme = gGame.GetCurrentTheme();
+  constexpr auto kFirstSlot = static_cast<EFSUserInfoGameUser>(0);
+  if (!users->GetGameLoginSlotUserName(kFirstSlot)) users->CreateNewGameLoginUserInSlot(kFirstSlot, u"Debug User", false);
+  users->GameLogin(kFirstSlot);
+  gGame.SetCurrentTheme(theme);
+}
+
 uint32_t LevelLoad() {
   CGame_SetPausable(CFSOnlineSystem::Instance()->mDownloadedParkReady ? 0 : 1);
   if (CFSOnlineSystem::Instance()->mDownloadedParkReady) {
@@ -330,7 +343,10 @@ uint32_t LevelLoad() {
   RSSE_Init();
   FLY_Init();
   StartParticles();
-  if (!(gGameOptions & kOptionFrontEnd)) InitialisePersistentSystems();
+  if (!(gGameOptions & kOptionFrontEnd)) {
+    LogInWithoutFrontEnd();
+    InitialisePersistentSystems();
+  }
   // The theme's own banks (its rides, ambience, speech and music) are registered under its name.
   SND_RegisterLocalParkSounds(gGame.GetCurrentThemeName().c_str());
   SOUND_Tick();

@@ -470,9 +470,12 @@ void CameraListener(float position[3], float front[3], float up[3]) {
   if ((gFirstPersonFlags & FP_ANY) || (gPortFreeCamera && gPortFree.eyeMode)) {
     position[0] = eye.x, position[1] = eye.y, position[2] = eye.z;
   } else {
-    position[0] = (eye.x + gCameraPosition.x) * 0.5f;
-    position[1] = (eye.y + gCameraPosition.y) * 0.5f;
-    position[2] = (eye.z + gCameraPosition.z) * 0.5f;
+    // Halfway to the point looked at as this frame drew it, on the ground under the look-at point:
+    // on a hill the ear stays between the eye and the ground it sees.
+    const s3DPoint& target = gCameraTarget;
+    position[0] = (eye.x + target.x) * 0.5f;
+    position[1] = (eye.y + target.y) * 0.5f;
+    position[2] = (eye.z + target.z) * 0.5f;
   }
   const float* m = gCameraMatrix.m;
   for (int i = 0; i < 3; ++i) front[i] = m[8 + i], up[i] = m[4 + i];

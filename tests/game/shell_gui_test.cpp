@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -124,6 +125,32 @@ TEST_F(Shell, TheParkAsksBeforeItQuitsAndItsOkEndsTheRun) {
   EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
 }
 
+// Without the front end the game goes straight into the park, where nobody logged in through the
+// lobby: the first slot's player plays it (a player "Debug User" made when the slot is free), so
+// the park's "start again" save and its autosave at the end of the run are kept in that player's
+// folder.
+TEST_F(Shell, WithoutTheFrontEndTheFirstSlotsPlayerPlaysAndTheParkIsKept) {
+  struct Case {
+    bool savedPlayer;
+    const char* folder;
+  };
+  for (const Case& c : {Case{false, "1Debug User"}, Case{true, "1Kit"}}) {
+    SCOPED_TRACE(c.folder);
+    fs::remove_all(dir_ / "data");
+    Write();
+    const fs::path users = Player().parent_path();
+    if (!c.savedPlayer) fs::remove_all(Player());
+    const kvl::test::ChildResult r = Play(60, {"--no-intro"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
+    std::set<std::string> players;
+    for (const auto& entry : fs::directory_iterator(users)) players.insert(entry.path().filename().string());
+    EXPECT_EQ(players, std::set<std::string>{c.folder});
+    EXPECT_TRUE(fs::exists(users / c.folder / "jungle" / "restart.INTS"));
+    EXPECT_TRUE(fs::exists(users / c.folder / "jungle" / "autosave.KVLS"));
+  }
+}
+
 // Asked again while its box is up (the close button twice more, then Cmd+Q), the park brings the one
 // box forward rather than stacking more; its exit button lets the park run on at once, so the park
 // is left turns after the question, and a later question still gets its box.
@@ -226,6 +253,36 @@ TEST_F(Shell, AClickSkipsTheLogoFilm) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(log_.find("movie: wm.mov"), std::string::npos) << log_;
   EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
+}
+
+// In a window the logo film stands where it does on a full screen: 64/480 of a 4:3 picture down,
+// 640 x 352 across its width with black bars above and below; on a wide picture it is fitted to
+// the picture's height from its top. (The film's pictures go to the window, not the frame dumps, so
+// the film layer's line of where it draws them is read.)
+TEST_F(Shell, TheLogoFilmStandsInTheMiddleOfTheWindow) {
+  const fs::path film = dir_ / "film.mov";
+  kvl::kit::FilmShape shape;
+  shape.pictures = 200;  // longer than the run
+  ASSERT_TRUE(kvl::kit::WriteFilm(film, shape));
+  std::ifstream in(film, std::ios::binary);
+  Write({{"data:Movies:wm.mov", std::string(std::istreambuf_iterator<char>(in), {})}});
+  const struct {
+    const char* size;
+    const char* box;
+  } cases[] = {
+      {"640x480", "movie: box (0, 64) 640x352 pixels on a surface 480 high"},
+      {"1280x720", "movie: box (-15, 0) 1310x720 pixels on a surface 720 high"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = Args(20, "opengl");
+    args[std::find(args.begin(), args.end(), "--resolution") - args.begin() + 1] = c.size;
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, Env(), 120);
+    const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
+    log_ = kvl::test::ReadFile(logFile);
+    fs::remove(logFile);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(log_.find(c.box), std::string::npos) << c.size << "\n" << log_;
+  }
 }
 
 // The options panel from the main menu: its 16:9 shape picks the size of the game's height, OK

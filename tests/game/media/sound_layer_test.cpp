@@ -193,6 +193,19 @@ TEST_F(SoundLayer, QualitySwitchesCompareStrictlyExceptHalfRate) {
   EXPECT_EQ(order, (std::vector<std::string>{"SetQSoundInfo", "SetEAX", "SetHalfRate", "SetNumberOfChannels",
                                              "SetFades"}));
   EXPECT_EQ(sound.audio.Last("SetQSoundInfo"), 100);  // above QSOUND only
+  // Each switch reaches the library with its command.
+  gSoundBalance.SetInt(SOUND_EAX, 55);
+  gSoundBalance.SetInt(SOUND_FADETOGGLE, 40);
+  const struct {
+    int32_t quality;
+    int64_t eax, halfRate, fades;
+  } cases[] = {{60, 1, 0, 1}, {50, 0, 0, 1}, {20, 0, 1, 0}};
+  for (const auto& c : cases) {
+    SOUND_SetSoundQuality(c.quality);
+    EXPECT_EQ(sound.audio.Last("SetEAX"), c.eax) << c.quality;
+    EXPECT_EQ(sound.audio.Last("SetHalfRate"), c.halfRate) << c.quality;
+    EXPECT_EQ(sound.audio.Last("SetFades"), c.fades) << c.quality;
+  }
 }
 
 TEST_F(SoundLayer, PausedPositionedSoundsLiftTheListener) {
@@ -303,6 +316,17 @@ TEST_F(SoundLayer, ALibraryBlockWithoutALibraryIsSkippedWithinTheStream) {
   EXPECT_EQ(LoadFrom(head + words + Word(3)), 1);                            // L below 4
   EXPECT_EQ(LoadFrom(head + words + Word(100) + std::string(20, 'x')), 1);  // past the stream
   EXPECT_EQ(LoadFrom(head + words + Word(0x7FFFFFFF)), 1);
+}
+
+// A game saved with sound on hands its block to the library, then the reverb preset it was saved with.
+TEST_F(SoundLayer, ALoadedGameGivesTheLibraryItsReverbPreset) {
+  std::string settings(84, '\0');
+  const int32_t preset = 7;
+  std::memcpy(settings.data() + 20, &preset, 4);
+  SoundOnScope sound;
+  EXPECT_EQ(LoadFrom(Word(1) + Word(1) + Word(84) + settings), 0);
+  EXPECT_EQ(sound.audio.Count("Load"), 1);
+  EXPECT_EQ(sound.audio.Last("SetPresetReverb"), 7);
 }
 
 TEST_F(SoundLayer, AGameSavedWithSoundOffKeepsSoundWanted) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mod_flags.h"
 #include "engine/core/display.h"
 #include "engine/core/file_callbacks.h"
 #include "engine/draw/texture_load.h"
@@ -84,6 +85,15 @@ TEST(GameObject, ConvertedWorldTextsSplitAtTheLastSpace) {
   std::u16string untouched = u"keep";
   game.GetLocalisedThemeName(u"n\u00e9ant", untouched);
   EXPECT_EQ(untouched, u"keep");
+  // A converted world's folder takes its world's title only with the converted worlds on.
+  const uint8_t was = gModBkwWorlds;
+  for (const int on : {0, 1}) {
+    gModBkwWorlds = static_cast<uint8_t>(on);
+    std::u16string name = u"keep";
+    game.GetLocalisedThemeName("Arabian", name);
+    EXPECT_EQ(name, on ? u"Sultan Sands" : u"keep") << on;
+  }
+  gModBkwWorlds = was;
 }
 
 class GameLevel : public RootsTest {

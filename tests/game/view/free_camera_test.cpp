@@ -167,6 +167,15 @@ TEST_F(FreeCamera, TheFlyingEyeIsHeardWhereItIs) {
   CameraListener(position, front, up);
   EXPECT_NEAR(position[0], (gCameraViewPoint.x + gCameraPosition.x) / 2, 1e-3);
   EXPECT_NEAR(position[2], (gCameraViewPoint.z + gCameraPosition.z) / 2, 1e-3);
+  // Over raised ground the point looked at stands on it, and so does the ear's halfway point.
+  const s3DPoint eye = gCameraViewPoint, target = gCameraTarget;
+  gCameraViewPoint = {100, 80, 50};
+  gCameraTarget = {100, 20, 150};
+  CameraListener(position, front, up);
+  EXPECT_NEAR(position[1], 50, 1e-3);
+  EXPECT_NEAR(position[2], 100, 1e-3);
+  gCameraViewPoint = eye;
+  gCameraTarget = target;
   gPortFree.flyMode = 1;
   gPortFree.heldBits = 1u << FREE_W;
   for (int i = 0; i < 20; ++i) Frame(100);
