@@ -84,4 +84,28 @@ TEST_F(ParkLists, APanelOpenedOverAnotherShowsItsTitle) {
   }
 }
 
+// The park map opened with the pointer resting beside the interface on a wide screen, where no
+// window of the map's takes it, shows the park round the camera's point (the gates, from Home) and
+// stays there. The map remembered the pointer in the top left corner until a window told it
+// otherwise, and scrolled there by itself, to the corner of the park.
+TEST_F(ParkLists, TheMapOpenedWithThePointerBesideItStaysOnTheCamerasPoint) {
+  // The login panel's first row and the park's pointer on the 1280 x 720 game.
+  const std::vector<std::string> input = {"--click", "830,55@20", "--key", "return@30",  "--move",
+                                          "640,400@80", "--key",   "home@84",   "--move", "1200,360@90",
+                                          "--key",     "space@120"};
+  ASSERT_EQ(Play(170, input, "1280x720").exitCode, 0) << log_;
+  const kvl::test::FrameShot f = FrameBefore(170);
+  ASSERT_EQ(f.w, 1280) << log_;
+  const auto black = [&](int x, int y) {
+    const uint8_t* p = f.At(x, y);
+    return p[0] < 20 && p[1] < 20 && p[2] < 20;
+  };
+  // The gates' column of the picture stands at the middle of the screen, so the picture begins to
+  // the left of it, and its first row (the park's edge) lies a little below the middle.
+  EXPECT_FALSE(black(470, 200));
+  EXPECT_FALSE(black(640, 440));
+  EXPECT_TRUE(black(640, 480));
+  EXPECT_TRUE(black(700, 600));
+}
+
 }  // namespace
