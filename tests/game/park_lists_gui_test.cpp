@@ -108,4 +108,25 @@ TEST_F(ParkLists, TheMapOpenedWithThePointerBesideItStaysOnTheCamerasPoint) {
   EXPECT_TRUE(black(700, 600));
 }
 
+// The list of all rides lists the park's rides alone: the park's fixed items (the gates, the
+// traffic lights, the bus), whose interface type is none of the four kinds, were taken for rides
+// there, listed above the flat ride and opened into a ride's panel.
+TEST_F(ParkLists, TheListOfAllRidesLeavesOutTheParksFixedItems) {
+  std::vector<std::string> input = IntoTheLaidOutPark();
+  input.insert(input.end(), {"--key", "a@150", "--move", "600,420@152"});
+  ASSERT_EQ(Play(170, input).exitCode, 0) << log_;
+  const kvl::test::FrameShot f = FrameBefore(170);
+  ASSERT_GT(f.w, 0) << log_;
+  // The rows take their state's colour: the flat ride's, its exit not yet joined, is orange.
+  const auto orange = [](const uint8_t* p) { return p[0] > 200 && p[1] > 90 && p[1] < 200 && p[2] < 80; };
+  // The table's rows on the 640 x 480 game, the first one's words at height 135 or so.
+  constexpr int kLeft = 80, kTop = 128, kRight = 260, kBottom = 290;
+  const auto ride = kvl::test::TextAt(f, u"The Twister", kLeft, kTop, kRight, kBottom, orange);
+  ASSERT_EQ(ride.size(), 1u);
+  EXPECT_LT(ride[0].second, 145);  // the first row
+  for (const char16_t* item : {u"Park Gates", u"Traffic Lights", u"Park Bus"})
+    EXPECT_TRUE(kvl::test::TextAt(f, item, kLeft, kTop, kRight, kBottom, orange).empty())
+        << std::string(item, item + std::char_traits<char16_t>::length(item));
+}
+
 }  // namespace
