@@ -621,7 +621,9 @@ void InterfaceWindow::ReleaseObject(InterfaceDrawObject*& slot) {
   slot = nullptr;
   if (!old) return;
   old->mUseCount = Wrap(old->mUseCount - 1);
-  old->Show(0);
+  // An object another window still holds (the panels' shared title) stays shown there: a panel
+  // closed after the next one took the title would otherwise take the new panel's title away.
+  if (old->mUseCount <= 0) old->Show(0);
   if (old->mUseCount + old->mInLibrary == 0) delete old;
 }
 

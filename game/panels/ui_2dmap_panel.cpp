@@ -16,6 +16,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
 #include "game/interface/UI_LayoutScripts.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
@@ -304,7 +305,10 @@ void CUI2DMap::CreateMapPanel() {
   }
   UIMain_SetPanel(panel);
   m.mPanelWindow = kvl::ArenaOffset(panel);
-  m.mPointerX = m.mPointerY = 0;
+  // Where the pointer rests now: a pointer outside the panel's windows (beside the interface on a
+  // wide screen) sends the panel nothing, and a remembered corner would scroll the map there.
+  m.mPointerX = gUIPointerX;
+  m.mPointerY = gUIPointerY;
   panel->CaptureKb(0);
   if (InterfaceWindow* line = panel->GetWindow(kInfoLine)) {
     line->SetClientDrawObject(new InterfaceTextObjectSprite);

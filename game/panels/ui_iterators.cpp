@@ -4,6 +4,7 @@
 #include "game/panels/ui_iterators.h"
 
 #include "game/economy/object.h"
+#include "game/panels/ui_main.h"
 #include "game/rides/ride_db.h"
 #include "game/world/world.h"
 
@@ -42,7 +43,7 @@ struct TypeFacts {
 TypeFacts FactsOf(const CObject* object) {
   TypeFacts f;
   if (const RideInfo* info = gRideDatabase.GetRideInfo(object->mId)) {
-    f.category = info->mBalance.Int("Research", "Category");
+    f.category = UIMain_TypeCategory(info);
     f.upgradesId = info->mBalance.Int("AddOn", "UpgradesId");
     f.upgradeType = info->mBalance.Int("AddOn", "UpgradeType");
   }

@@ -11,6 +11,7 @@ class InterfaceWindow;
 class CursorTable;
 class CThing;
 class CObject;
+struct RideInfo;
 
 extern InterfaceWindow* gGameWindow;
 extern InterfaceWindow* gFirstPersonWindow;
@@ -70,7 +71,10 @@ int32_t UIMain_DefaultPanelMsg(InterfaceWindow* window, int32_t message, int32_t
 void UIMain_GotoStatusPanelForThing(CThing* thing);
 void UIMain_GotoStatusPanelForObject(CObject* object);
 // The ride database's category (0 ride, 1 shop, 2 sideshow, 3 feature) and upgrade kind (2 an
-// upgrade) of an attraction's type; a type the database does not hold reads 0.
+// upgrade) of an attraction's type; a type the database does not hold reads 0. The park's fixed
+// items (the gates, the traffic lights, the bus: interface type 4) are of category 4, none of the
+// four, so no list, count or status panel takes them for rides.
+int32_t UIMain_TypeCategory(const RideInfo* info);
 int32_t UIMain_ObjectCategory(const CObject* object);
 int32_t UIMain_ObjectUpgradeKind(const CObject* object);
 void UIMain_EnableAllKeyTables();

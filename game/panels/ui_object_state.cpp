@@ -113,7 +113,7 @@ int32_t UIMain_GetObjectState(CObject* object, int32_t mode) {
   }
   if (object->IsBrokenDown()) return AssignedAtWork(object) ? 21 : 2;
   if ((object->mFlags & CObject::FLAG_QUEUE) && !object->IsBOQConnected()) return object->IsClosed() ? 23 : 22;
-  const int32_t category = info ? info->mBalance.Int("Research", "Category") : 0;
+  const int32_t category = UIMain_TypeCategory(info);
   const int32_t kind = info ? info->mBalance.Int("AddOn", "UpgradeType") : 0;
   if (category == 0 && object->UpgradesWhat() == 0 && kind != 2 && !object->IsExitCellConnected()) return 24;
   if (mode == 0) return 1;

@@ -8,7 +8,7 @@
 void UIMain_GotoStatusPanelForObject(CObject* object) {
   const RideInfo* info = gRideDatabase.GetRideInfo(object->mId);
   // A type the database does not hold (the world's own until it reads the database) shows as a ride.
-  const int32_t category = info ? info->mBalance.Int("Research", "Category") : 0;
+  const int32_t category = UIMain_TypeCategory(info);
   const int32_t kind = info ? info->mBalance.Int("AddOn", "UpgradeType") : 0;
   const int32_t upgrades = info ? info->mBalance.Int("AddOn", "UpgradesId") : 0;
   switch (category) {
@@ -36,10 +36,13 @@ void UIMain_GotoStatusPanelForObject(CObject* object) {
   }
 }
 
-int32_t UIMain_ObjectCategory(const CObject* object) {
-  const RideInfo* info = gRideDatabase.GetRideInfo(object->mId);
-  return info ? info->mBalance.Int("Research", "Category") : 0;
+int32_t UIMain_TypeCategory(const RideInfo* info) {
+  constexpr int32_t kFixedItems = 4;
+  if (!info) return 0;
+  return info->mUIType == kFixedItems ? kFixedItems : info->mBalance.Int("Research", "Category");
 }
+
+int32_t UIMain_ObjectCategory(const CObject* object) { return UIMain_TypeCategory(gRideDatabase.GetRideInfo(object->mId)); }
 
 int32_t UIMain_ObjectUpgradeKind(const CObject* object) {
   const RideInfo* info = gRideDatabase.GetRideInfo(object->mId);

@@ -1,0 +1,132 @@
+// The park's lists and panels read off the frames of the real program: kvl_launcher_kit under Xvfb
+// on the data folder kvl_kit_write makes, each panel opened by its key over the one before, as a
+// player goes from one to the next.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/game/first_hour_script.h"
+#include "tests/game/kit_frame_text.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kvl::test::first_hour;
+
+class ParkLists : public testing::Test {
+ protected:
+  void SetUp() override {
+    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    fs::create_directories(dir_ / "home");
+  }
+  fs::path Data() const { return dir_ / "data"; }
+  fs::path Frames() const { return dir_ / "frames"; }
+  // One run on the kit's park, its frames dumped every other pass; the log is kept in log_.
+  kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input,
+                              const std::string& resolution = "640x480") {
+    std::vector<std::string> args = {"--data",       Data().string(), "--play",        "eur",
+                                     "--frames",     std::to_string(passes), "--renderer", "opengl",
+                                     "--resolution", resolution,      "--windowed",    "--dump-frames",
+                                     Frames().string(), "--dump-every", "2"};
+    args.insert(args.end(), input.begin(), input.end());
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                         {{"KVL_FIXED_CLOCK", "100000"},
+                                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                                          {"HOME", (dir_ / "home").string()},
+                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                                          {"KVL_GAME_DIR", ""}},
+                                                         240);
+    log_ = kvl::test::ReadFile(Data() / "logs" / "launcher.log");
+    return r;
+  }
+  kvl::test::FrameShot FrameBefore(int pass) const {
+    return kvl::test::LoadFrameShot(kvl::test::FrameBefore(log_, Frames(), pass));
+  }
+  kvl::test::TempDir dir_;
+  std::string log_;
+};
+
+// The panels' titles are yellow.
+bool TitleYellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; }
+
+// Each panel opened while another is up shows its own title across the top. The panels share one
+// title object, and the panel going away lets it go after the next panel has taken it: the staff
+// list's, the visitors' list's and the park status panel's titles are set once their windows are
+// made, the others' while they are being built, and those came up without a title.
+TEST_F(ParkLists, APanelOpenedOverAnotherShowsItsTitle) {
+  struct Opened {
+    const char* key;
+    std::u16string title;
+  };
+  const std::vector<Opened> panels = {{"s", u"Staff"},         {"a", u"All rides"}, {"h", u"Hire handymen"},
+                                      {"t", u"Staff costs"},   {"v", u"Visitors"},  {"a", u"All rides"},
+                                      {"i", u"Park status"},   {"t", u"Staff costs"}};
+  std::vector<std::string> input = IntoThePark();
+  constexpr int kFirst = 100, kEach = 20;
+  for (size_t i = 0; i < panels.size(); ++i) {
+    const int pass = kFirst + kEach * static_cast<int>(i);
+    input.insert(input.end(), {"--key", At(panels[i].key, pass), "--move", At("600,420", pass + 2)});
+  }
+  const int passes = kFirst + kEach * static_cast<int>(panels.size()) + 4;
+  ASSERT_EQ(Play(passes, input).exitCode, 0) << log_;
+  for (size_t i = 0; i < panels.size(); ++i) {
+    const int shown = kFirst + kEach * static_cast<int>(i + 1);
+    const kvl::test::FrameShot f = FrameBefore(shown);
+    ASSERT_GT(f.w, 0) << "no frame before pass " << shown;
+    EXPECT_EQ(kvl::test::TextAt(f, panels[i].title, 200, 15, 440, 60, TitleYellow).size(), 1u)
+        << i << ": " << panels[i].key << " before pass " << shown;
+  }
+}
+
+// The park map opened with the pointer resting beside the interface on a wide screen, where no
+// window of the map's takes it, shows the park round the camera's point (the gates, from Home) and
+// stays there. The map remembered the pointer in the top left corner until a window told it
+// otherwise, and scrolled there by itself, to the corner of the park.
+TEST_F(ParkLists, TheMapOpenedWithThePointerBesideItStaysOnTheCamerasPoint) {
+  // The login panel's first row and the park's pointer on the 1280 x 720 game.
+  const std::vector<std::string> input = {"--click", "830,55@20", "--key", "return@30",  "--move",
+                                          "640,400@80", "--key",   "home@84",   "--move", "1200,360@90",
+                                          "--key",     "space@120"};
+  ASSERT_EQ(Play(170, input, "1280x720").exitCode, 0) << log_;
+  const kvl::test::FrameShot f = FrameBefore(170);
+  ASSERT_EQ(f.w, 1280) << log_;
+  const auto black = [&](int x, int y) {
+    const uint8_t* p = f.At(x, y);
+    return p[0] < 20 && p[1] < 20 && p[2] < 20;
+  };
+  // The gates' column of the picture stands at the middle of the screen, so the picture begins to
+  // the left of it, and its first row (the park's edge) lies a little below the middle.
+  EXPECT_FALSE(black(470, 200));
+  EXPECT_FALSE(black(640, 440));
+  EXPECT_TRUE(black(640, 480));
+  EXPECT_TRUE(black(700, 600));
+}
+
+// The list of all rides lists the park's rides alone: the park's fixed items (the gates, the
+// traffic lights, the bus), whose interface type is none of the four kinds, were taken for rides
+// there, listed above the flat ride and opened into a ride's panel.
+TEST_F(ParkLists, TheListOfAllRidesLeavesOutTheParksFixedItems) {
+  std::vector<std::string> input = IntoTheLaidOutPark();
+  input.insert(input.end(), {"--key", "a@150", "--move", "600,420@152"});
+  ASSERT_EQ(Play(170, input).exitCode, 0) << log_;
+  const kvl::test::FrameShot f = FrameBefore(170);
+  ASSERT_GT(f.w, 0) << log_;
+  // The rows take their state's colour: the flat ride's, its exit not yet joined, is orange.
+  const auto orange = [](const uint8_t* p) { return p[0] > 200 && p[1] > 90 && p[1] < 200 && p[2] < 80; };
+  // The table's rows on the 640 x 480 game, the first one's words at height 135 or so.
+  constexpr int kLeft = 80, kTop = 128, kRight = 260, kBottom = 290;
+  const auto ride = kvl::test::TextAt(f, u"The Twister", kLeft, kTop, kRight, kBottom, orange);
+  ASSERT_EQ(ride.size(), 1u);
+  EXPECT_LT(ride[0].second, 145);  // the first row
+  for (const char16_t* item : {u"Park Gates", u"Traffic Lights", u"Park Bus"})
+    EXPECT_TRUE(kvl::test::TextAt(f, item, kLeft, kTop, kRight, kBottom, orange).empty())
+        << std::string(item, item + std::char_traits<char16_t>::length(item));
+}
+
+}  // namespace
