@@ -194,11 +194,14 @@ const std::vector<KitWord>& KitWords() {
       {1006, 342, u"640 x 480"},
       {1006, 343, u"800 x 600"},
       {1006, 344, u"1024 x 768"},
-      {1006, 348, u"Video card: "},
-      {1006, 349, u"Main display"},
-      {1006, 350, u"Second display"},
+      // A row's box takes fifteen of the kit's letters at 640 x 480, label and value together (the
+      // kit draws every text size in one font, where a game's own fonts shrink with the screen): a
+      // longer row is cut off at the box's edge.
+      {1006, 348, u"Display: "},
+      {1006, 349, u"Main"},
+      {1006, 350, u"Second"},
       {1006, 351, u"View: "},
-      {1006, 352, u"Perspective"},
+      {1006, 352, u"Angled"},
       {1006, 353, u"Flat"},
       {1006, 354, u"Drag: "},
       {1006, 355, u"Turns"},
