@@ -180,6 +180,50 @@ TEST_F(ParkSaveLoad, ASaveThatCannotBeWrittenIsToldToThePlayer) {
   EXPECT_FALSE(fs::exists(Player() / "jungle" / "2468.KVLS.part")) << log;
 }
 
+// The menu's save under no name, and under one that begins with a full stop: the save folder's
+// listing would never show either again, so the panel says so and stays open, and the name typed
+// after that is saved. Nothing is written under the refused names.
+TEST_F(ParkSaveLoad, ANameTheLoadPanelCouldNotListIsRefusedWithAWord) {
+  std::vector<std::string> input(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 8);  // into the save panel
+  // The box's starting name rubbed out, OK; the box's exit; ".5" typed, OK; exit; rubbed out; "2468", OK.
+  for (int i = 0; i < 16; ++i) input.insert(input.end(), {"--key", "backspace@" + std::to_string(95 + 2 * i)});
+  input.insert(input.end(), {"--click", "531,241@128", "--click", "446,203@132", "--type", ".5@134", "--click",
+                             "531,241@140", "--click", "446,203@144", "--key", "backspace@146", "--key",
+                             "backspace@148", "--type", "2468@150", "--click", "531,241@160"});
+  const kvl::test::ChildResult r = Play(input, 170);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const std::string refused =
+      "interface: message box up: Type a name for the park that does not begin with a full stop.";
+  const size_t first = log.find(refused);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find(refused, first + 1), std::string::npos) << log;
+  std::vector<std::string> saves;
+  for (const fs::directory_entry& e : fs::directory_iterator(Player() / "jungle"))
+    if (e.path().extension() == ".KVLS" || e.path().filename().string().rfind(".", 0) == 0)
+      saves.push_back(e.path().filename().string());
+  std::sort(saves.begin(), saves.end());
+  EXPECT_EQ(saves, (std::vector<std::string>{"2468.KVLS", "autosave.KVLS"})) << log;
+}
+
+// The overwrite question's exit leaves the save panel open with its name, and the name box takes
+// the keys again (the name chosen whole, as when the panel opens): a new name typed is saved, the
+// old save kept.
+TEST_F(ParkSaveLoad, TheOverwriteQuestionsExitLeavesTheNameToChange) {
+  std::vector<std::string> input(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);  // "2468" saved
+  input.insert(input.end(), {"--key", "esc@106", "--click", "320,32@109", "--type", "2468@111", "--click",
+                             "531,241@121", "--click", "446,203@125", "--type", "2461@127", "--click", "531,241@137"});
+  const kvl::test::ChildResult r = Play(input, 144);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const std::string question = "interface: message box up: Do you want to save over this park?";
+  const size_t asked = log.find(question);
+  ASSERT_NE(asked, std::string::npos) << log;
+  EXPECT_EQ(log.find(question, asked + 1), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(Player() / "jungle" / "2468.KVLS"));
+  EXPECT_TRUE(fs::exists(Player() / "jungle" / "2461.KVLS")) << log;
+}
+
 // The system calls of a traced run that name files, in order: opening (the path and the descriptor
 // it gave), syncing (the path the descriptor was opened on) and renaming (from and to). Calls that
 // a thread's switch cut in two are joined again.
