@@ -529,4 +529,45 @@ TEST_F(ParkSaveLoadByName, TwoSavesWhoseNamesDifferOnlyInCaseBothListAndEachLoad
   EXPECT_GT(fs::file_size(folder / (lowerWritten ? "park.KVLS" : "Park.KVLS")), 1549u);
 }
 
+// Links put into the save folder by hand that open nothing the game may read (one to a save
+// outside the player's folder, one to nowhere): the load panel lists them, and a click on either
+// row tells the player the park's file could not be opened, rather than nothing at all.
+TEST_F(ParkSaveLoadByName, ASavedParkWhoseFileDoesNotOpenIsToldFromItsRow) {
+  const std::vector<std::string> enter = {"--click", "415,37@20", "--key", "return@30", "--key", "esc@90"};
+  std::vector<std::string> save = enter;
+  save.insert(save.end(), {"--click", "320,32@93", "--type", "Park@95", "--click", "531,241@104"});
+  ASSERT_EQ(Play(save, 108).exitCode, 0);
+  const fs::path folder = Player() / "jungle";
+  ASSERT_TRUE(fs::exists(folder / "Park.KVLS"));
+  fs::copy_file(folder / "Park.KVLS", dir_ / "outside.KVLS");
+  fs::create_symlink(dir_ / "outside.KVLS", folder / "Away.KVLS");
+  fs::create_symlink("nowhere.KVLS", folder / "Gone.KVLS");
+
+  constexpr int kLoadPass = 93, kLoadRowPass = 106;
+  std::vector<std::string> load = enter;
+  load.insert(load.end(), {"--click", "320,11@" + std::to_string(kLoadPass)});
+  fs::remove_all(dir_ / "frames");
+  fs::remove(dir_ / "data" / "logs" / "launcher.log");
+  ASSERT_EQ(Play(load, kLoadRowPass).exitCode, 0);
+  std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const fs::path shot = FrameBefore(log, kLoadRowPass);
+  ASSERT_NE(shot, FrameBefore(log, kLoadPass + 1)) << "no frame after the click\n" << log;
+  const kvl::test::FrameShot panel = kvl::test::LoadFrameShot(shot);
+  const int x0 = 371 * 640 / 2048, x1 = 1015 * 640 / 2048, y0 = 229 * 480 / 1536, y1 = 733 * 480 / 1536;
+  for (const char16_t* name : {u"Away", u"Gone"}) {
+    const auto row = kvl::test::TextAt(panel, name, x0, y0, x1, y1);
+    ASSERT_EQ(row.size(), 1u) << shot;
+    std::vector<std::string> pick = load;
+    pick.insert(pick.end(), {"--click", "200," + std::to_string(row[0].second + 3) + "@" + std::to_string(kLoadRowPass)});
+    fs::remove_all(dir_ / "frames");
+    fs::remove(dir_ / "data" / "logs" / "launcher.log");
+    ASSERT_EQ(Play(pick, kLoadRowPass + 8).exitCode, 0);
+    log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+    EXPECT_NE(log.find("interface: message box up: The saved park could not be loaded: its file could not be opened."),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(kvl::test::ReadFile(dir_ / "outside.KVLS"), kvl::test::ReadFile(folder / "Park.KVLS"));
+}
+
 }  // namespace

@@ -406,6 +406,39 @@ TEST_F(LoginSlots, SavesWhoseNamesDifferOnlyInCaseBothListAndEachLoadsItsOwnFile
   users->GameLogout();
 }
 
+// Links copied into the save folder that open nothing the game may read (one to nowhere, one to a
+// save outside the player's folder) are listed, and loading one is told; a slot with no file at all
+// still says nothing.
+TEST_F(LoginSlots, AListedSaveWhoseFileDoesNotOpenIsTold) {
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  const auto slot = static_cast<EFSUserInfoGameUser>(0);
+  users->CreateNewGameLoginUserInSlot(slot, u"Ann", false);
+  users->GameLogin(slot);
+  const std::filesystem::path jungle = Users() / "1Ann" / "jungle";
+  const std::filesystem::path outside = user().parent_path() / "outside.KVLS";
+  Put(user().parent_path(), "outside.KVLS", kit::SaveFile(Head(), ""));
+  Put(jungle, "here.KVLS", "x");
+  std::filesystem::create_symlink("nowhere.KVLS", jungle / "gone.KVLS");
+  std::filesystem::create_symlink(outside, jungle / "away.KVLS");
+
+  std::vector<std::u16string> names;
+  for (const TFSLoadSaveSaveFileDetails* d = gLoadSave.GetFirstSaveFileDetails(); d; d = gLoadSave.GetNextSaveFileDetails(d))
+    names.emplace_back(d->name.m_text, d->name.Length());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"away", u"gone", u"here"}));
+  for (const char16_t* link : {u"gone", u"away"}) {
+    UI_ClearErrors();
+    EXPECT_EQ(gLoadSave.Load(link), 0);
+    EXPECT_EQ(UI_ErrorsQueued(), 1u);
+  }
+  UI_ClearErrors();
+  EXPECT_EQ(gLoadSave.Load(u"none"), 0);
+  EXPECT_EQ(UI_ErrorsQueued(), 0u);
+  std::filesystem::remove(outside);
+  users->GameLogout();
+}
+
 TEST_F(LoginSlots, QuickloadIndexes) {
   EXPECT_EQ(FindQuickloadFilename("mesh.m3d", 0), -1);
   InitialiseQuickloading();
