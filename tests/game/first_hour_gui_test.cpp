@@ -2634,6 +2634,31 @@ TEST_F(FirstHour, ALoanIsRepaidMonthlyAndAParkLongInTheRedGoesBankrupt) {
 
 bool Red(const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
 
+// The loans panel's summary box at 640 x 480: its four labels, two of them red, stand whole inside
+// their boxes.
+TEST_F(FirstHour, TheLoansSummaryLabelsStandWholeInTheirBoxes) {
+  constexpr int kOpen = 90, kStill = 104;
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--key", "l@" + std::to_string(kOpen), "--move", "600,400@" + std::to_string(kOpen + 2)});
+  ASSERT_EQ(Play(kStill + 4, input, "loans").exitCode, 0) << log_;
+  const fs::path frame = FrameBefore(log_, dir_ / "loans", kStill + 1);
+  ASSERT_FALSE(frame.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+  struct Label {
+    int y1, y2;  // the label's box, in interface units, from x 816 to 1094
+    const char16_t* words;
+    bool red;
+  };
+  for (const Label& label : {Label{748, 793, u"Money in", false}, Label{799, 844, u"Loan payments", true},
+                             Label{850, 895, u"Other spending", true}, Label{902, 946, u"Balance", false}}) {
+    const int x0 = 816 * 640 / 2048 - 1, x1 = 1094 * 640 / 2048 + 2;
+    const int y0 = label.y1 * 480 / 1536 - 1, y1 = label.y2 * 480 / 1536 + 2;
+    EXPECT_EQ(TextAt(shot, label.words, x0, y0, x1, y1, label.red ? Red : Dark).size(), 1u)
+        << std::string(label.words, label.words + std::char_traits<char16_t>::length(label.words)) << "\n"
+        << frame;
+  }
+}
+
 // A level that starts with no money at all: the cash display's first balance, exactly 0, is shown,
 // and in the red of a balance of 0 or less, not in the white the display is dressed in.
 TEST_F(FirstHour, AParkStartingWithNoMoneyShowsItsZeroInRed) {

@@ -209,7 +209,7 @@ const std::vector<KitWord>& KitWords() {
       {1006, 357, u"Money in"},
       {1006, 358, u"Wages"},
       {1006, 359, u"Other spending"},
-      {1006, 360, u"Loan repayments"},
+      {1006, 360, u"Loan payments"},  // the loans summary's label box takes 14 letters
       {1006, 361, u"Balance"},
       {1006, 421, u"Empty slot"},
       {1006, 458, u"Balance $%{13}"},
