@@ -540,6 +540,8 @@ TEST_F(ParkSaveLoadByName, ASavedParkWhoseFileDoesNotOpenIsToldFromItsRow) {
   const fs::path folder = Player() / "jungle";
   ASSERT_TRUE(fs::exists(folder / "Park.KVLS"));
   fs::copy_file(folder / "Park.KVLS", dir_ / "outside.KVLS");
+  // Older than the menu's save, so entering the theme loads that one, not the link's.
+  fs::last_write_time(dir_ / "outside.KVLS", fs::last_write_time(folder / "Park.KVLS") - std::chrono::hours(1));
   fs::create_symlink(dir_ / "outside.KVLS", folder / "Away.KVLS");
   fs::create_symlink("nowhere.KVLS", folder / "Gone.KVLS");
 
