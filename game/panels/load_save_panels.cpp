@@ -61,6 +61,8 @@ const std::vector<int16_t>& LoadSaveScript() {
   return words;
 }
 
+constexpr char16_t kUnlistedName[] = u"Type a name for the park that does not begin with a full stop.";
+
 InterfaceWindow* Open(uint32_t word) { return word ? kvl::ArenaPtr<InterfaceWindow>::At(word) : nullptr; }
 
 std::u16string TableRow(int32_t row) {
@@ -168,6 +170,26 @@ void Resume() {
 void Going() {
   UIMain_DecideKbCapture();
   if (!gResumeAfterLoad) Resume();
+}
+
+// The message box asked over the save panel (its arena offset), and its exit: the box is closed
+// here, so that the keyboard, which goes to the park as the box goes, is then taken back by the name
+// box, and the name can be typed again at once.
+uint32_t gSavePanelBox = 0;
+
+int32_t BackToTheName(void*) {
+  if (InterfaceWindow* box = Open(gSavePanelBox)) UI_PostMessage(box, 4, 0, 0);
+  gSavePanelBox = 0;
+  if (InterfaceEditBox* name = NameBox(Open(gSavePanelOpen))) UI_PostMessage(name, 26, 0, 0);
+  return 0;
+}
+
+void AskOverThePanel(const char16_t* text, int32_t kind1, DialogButtonCallback callback1) {
+  dlgboxparams params;
+  params.text = text;
+  params.font = 4;
+  InterfaceWindow* box = UI_DialogBox(params, kDlgExit, BackToTheName, kind1, callback1, kDlgHidden, nullptr, true);
+  gSavePanelBox = box ? kvl::ArenaOffset(box) : 0;
 }
 
 void SaveUnder(InterfaceWindow* dialog, const char16_t* name) {
@@ -299,8 +321,15 @@ int32_t SavePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
       break;
     case 256:
       if (first == -1) {
-        // Saves live in case-blind game paths: "park" would replace "Park".
         const std::u16string name(gSavePanelName);
+        // The save folder's listing passes by names that begin with a full stop (and the empty
+        // name is ".KVLS"): such a save would never show in the load panel again. The panel stays
+        // open with the name as typed.
+        if (name.empty() || name[0] == u'.') {
+          AskOverThePanel(kUnlistedName, kDlgHidden, nullptr);
+          break;
+        }
+        // Saves live in case-blind game paths: "park" would replace "Park".
         bool exists = false;
         for (const TFSLoadSaveSaveFileDetails* d = gLoadSave.GetFirstSaveFileDetails(); d && !exists;
              d = gLoadSave.GetNextSaveFileDetails(d))
@@ -325,10 +354,7 @@ int32_t SavePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
         shown = shown.substr(0, 511);
         std::copy(shown.begin(), shown.end(), question);
         question[shown.size()] = 0;
-        dlgboxparams params;
-        params.text = question;
-        params.font = 4;
-        UI_DialogBox(params, kDlgExit, nullptr, kDlgOkay, SaveCallback_OK, kDlgHidden, nullptr, true);
+        AskOverThePanel(question, kDlgOkay, SaveCallback_OK);
         break;
       }
       if (first == -2) {

@@ -45,15 +45,33 @@ void TellSaveFailed(const std::string& path) {
   AddUIErrorText(text);
 }
 
+// Whether the folder of the path lists an entry of the path's name: a file, or a link that opens
+// nothing (one to nowhere, or to somewhere outside the player's folder).
+bool Listed(const std::string& path) {
+  const size_t colon = path.rfind(':');
+  if (colon == std::string::npos) return false;
+  wml::FileSystem::CDiscFileStorage storage;
+  if (storage.Open(path.substr(0, colon).c_str()) != 0) return false;
+  wml::FileSystem::CFileInfo info{};
+  const bool found = storage.FindFirst(path.substr(colon + 1).c_str(), info) == 0;
+  storage.Close();
+  return found;
+}
+
 // A refused park is told once: missing rides name the rides, any other refusal (a damaged file, one
 // from another program or a later build) says the park was not loaded. A slot with no file is no
-// damaged save, and is told nothing.
+// damaged save, and is told nothing; a listed save whose file does not open is told so.
 void TellLoadFailed(const std::string& path, int32_t from, bool held) {
   if (MissingRidesRecorded()) {
     PortTellMissingRides(from, held);
     return;
   }
-  if (!QdFile_Exists(path.c_str())) return;
+  if (!QdFile_Exists(path.c_str())) {
+    if (!Listed(path)) return;
+    kvl::Log("save: %s could not be opened", path.c_str());
+    AddUIErrorText("The saved park could not be loaded: its file could not be opened.");
+    return;
+  }
   const int error = gSaveLoad.GetLastError();
   kvl::Log("save: %s could not be loaded (error %d)", path.c_str(), error);
   char text[128];

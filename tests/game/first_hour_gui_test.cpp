@@ -381,7 +381,7 @@ class FirstHour : public testing::Test {
                               const std::string& renderer = "opengl", const std::string& clock = "100000",
                               int timeoutSeconds = 180) {
     std::vector<std::string> args = {"--data",     Data().string(), "--play",       "eur",     "--frames",
-                                     std::to_string(passes), "--renderer", renderer, "--resolution", "640x480",
+                                     std::to_string(passes), "--renderer", renderer, "--resolution", resolution_,
                                      "--windowed"};
     if (!frames.empty()) args.insert(args.end(), {"--dump-frames", (dir_ / frames).string()});
     args.insert(args.end(), input.begin(), input.end());
@@ -411,6 +411,7 @@ class FirstHour : public testing::Test {
     return Play(110, input, frames);
   }
 
+  std::string resolution_ = "640x480";  // the game's size for the runs that follow
   kvl::test::TempDir dir_;
   std::string log_;
   fs::path capture_;  // where the next run's sound device writes what it plays, when set
@@ -1457,6 +1458,51 @@ TEST_F(FirstHour, TheOptionsPanelsTitleAndShapeButtonsShowTheirWords) {
   EXPECT_EQ(TextAt(shot, u"4:3", 0, 90, 640, 160, down).size(), 1u) << frame;
   for (const char16_t* shape : {u"16:10", u"16:9"})
     EXPECT_EQ(TextAt(shot, shape, 0, 90, 640, 160, up).size(), 1u) << frame;
+}
+
+// The options panel's rows at 640 x 480 and at 1280 x 720 (a 4:3 panel in the middle of the wider
+// picture): each row's words, label and value, stand whole inside the row's text box, the view
+// row's after its button flipped it.
+TEST_F(FirstHour, TheOptionsRowsShowTheirWordsWholeInTheirBoxes) {
+  struct Row {
+    int x1, y1, x2, y2;  // the row's text box, in interface units
+    const char16_t* words;
+  };
+  const Row rows[] = {
+      {124, 218, 424, 263, u"3D card"},          {739, 218, 1039, 263, u"Display: Main"},
+      {1401, 215, 1701, 260, u"Advisor: On"},    {1401, 371, 1701, 416, u"Tutorial: On"},
+      {1401, 528, 1701, 573, u"Help: On"},       {1401, 732, 1701, 777, u"Confirm: On"},
+      {1401, 888, 1701, 932, u"Right undo: On"}, {1401, 1044, 1701, 1089, u"View: Angled"},
+      {1401, 1200, 1701, 1245, u"Drag: Turns"},
+  };
+  struct Size {
+    const char* resolution;
+    int left, wide, high;  // where the panel's picture lies
+    const char *player, *options, *view;
+  };
+  const Size sizes[] = {{"640x480", 0, 640, 480, "415,37", "320,28", "580,333"},
+                        {"1280x720", 160, 960, 720, "830,52", "640,30", "1031,500"}};
+  constexpr int kOpen = 50, kFlip = 56, kStill = 62;
+  for (const Size& size : sizes) {
+    resolution_ = size.resolution;
+    fs::remove_all(dir_ / "frames");
+    const std::vector<std::string> input = {"--click",  std::string(size.player) + "@20",
+                                            "--key",    "esc@40",
+                                            "--click",  std::string(size.options) + "@" + std::to_string(kOpen),
+                                            "--click",  std::string(size.view) + "@" + std::to_string(kFlip)};
+    ASSERT_EQ(Play(kStill + 4, input, "frames").exitCode, 0) << log_;
+    ASSERT_GT(PassOfLine(log_, "interface: options panel up"), 0) << log_;
+    const fs::path frame = kvl::test::FrameBefore(log_, dir_ / "frames", kStill + 1);
+    ASSERT_FALSE(frame.empty()) << log_;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    for (const Row& row : rows) {
+      const int x0 = size.left + row.x1 * size.wide / 2048 - 1, x1 = size.left + row.x2 * size.wide / 2048 + 2;
+      const int y0 = row.y1 * size.high / 1536 - 1, y1 = row.y2 * size.high / 1536 + 2;
+      EXPECT_EQ(TextAt(shot, row.words, x0, y0, x1, y1, Dark).size(), 1u)
+          << size.resolution << " " << std::string(row.words, row.words + std::char_traits<char16_t>::length(row.words))
+          << "\n" << frame;
+    }
+  }
 }
 
 // The park's menu in a window the game may not switch to full screen (drawn unfitted, as
@@ -2659,6 +2705,31 @@ TEST_F(FirstHour, ALoanIsRepaidMonthlyAndAParkLongInTheRedGoesBankrupt) {
 }
 
 bool Red(const uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+
+// The loans panel's summary box at 640 x 480: its four labels, two of them red, stand whole inside
+// their boxes.
+TEST_F(FirstHour, TheLoansSummaryLabelsStandWholeInTheirBoxes) {
+  constexpr int kOpen = 90, kStill = 104;
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--key", "l@" + std::to_string(kOpen), "--move", "600,400@" + std::to_string(kOpen + 2)});
+  ASSERT_EQ(Play(kStill + 4, input, "loans").exitCode, 0) << log_;
+  const fs::path frame = FrameBefore(log_, dir_ / "loans", kStill + 1);
+  ASSERT_FALSE(frame.empty()) << log_;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+  struct Label {
+    int y1, y2;  // the label's box, in interface units, from x 816 to 1094
+    const char16_t* words;
+    bool red;
+  };
+  for (const Label& label : {Label{748, 793, u"Money in", false}, Label{799, 844, u"Loan payments", true},
+                             Label{850, 895, u"Other spending", true}, Label{902, 946, u"Balance", false}}) {
+    const int x0 = 816 * 640 / 2048 - 1, x1 = 1094 * 640 / 2048 + 2;
+    const int y0 = label.y1 * 480 / 1536 - 1, y1 = label.y2 * 480 / 1536 + 2;
+    EXPECT_EQ(TextAt(shot, label.words, x0, y0, x1, y1, label.red ? Red : Dark).size(), 1u)
+        << std::string(label.words, label.words + std::char_traits<char16_t>::length(label.words)) << "\n"
+        << frame;
+  }
+}
 
 // A level that starts with no money at all: the cash display's first balance, exactly 0, is shown,
 // and in the red of a balance of 0 or less, not in the white the display is dressed in.

@@ -4,6 +4,7 @@
 // dumped frame, and once its row is loaded the menu's save item writes a second save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include <csignal>
+
+#include "tests/game/kit_frame_text.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/profiles.h"
@@ -55,8 +59,9 @@ class ParkSaveLoad : public testing::Test {
     kvl::kit::AddParkScreenCursors(kit);
     kvl::kit::AddParkScreenMeshes(kit);
     // The kit's fonts draw digits only: the menu's load and save items are written in digits, and
-    // so is the save's name.
-    kvl::kit::AddDigitFonts(kit);
+    // so is the save's name. A run that reads names told apart by their letters' case has letters.
+    if (Letters()) kvl::kit::AddTextFonts(kit);
+    else kvl::kit::AddDigitFonts(kit);
     kit.Text(1006, 3, u"1111");
     kit.Text(1006, 4, u"2222");
     kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
@@ -64,10 +69,13 @@ class ParkSaveLoad : public testing::Test {
     fs::create_directories(Player());
     fs::create_directories(dir_ / "home");
   }
+  virtual bool Letters() const { return false; }
   fs::path Player() const { return dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit"; }
   // `under` runs the program under another (its command line before the program's).
+  // `watch` is called about every 200 ms while the program runs.
   kvl::test::ChildResult Play(const std::vector<std::string>& input, int lastPass = kLastPass,
-                              const std::vector<std::string>& under = {}) {
+                              const std::vector<std::string>& under = {},
+                              const kvl::test::ChildWatch& watch = {}) {
     std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play",     "eur",
                                      "--frames",     std::to_string(lastPass),  "--renderer", "opengl",
                                      "--resolution", "640x480",                "--windowed", "--dump-frames",
@@ -85,7 +93,7 @@ class ParkSaveLoad : public testing::Test {
                                 {"HOME", (dir_ / "home").string()},
                                 {"XDG_DATA_HOME", (dir_ / "xdg").string()},
                                 {"KVL_GAME_DIR", ""}},
-                               180);
+                               180, watch);
   }
   // The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp at ... (pass P)"
   // lines tell; empty when there is none.
@@ -170,6 +178,50 @@ TEST_F(ParkSaveLoad, ASaveThatCannotBeWrittenIsToldToThePlayer) {
       << log;
   EXPECT_TRUE(fs::is_directory(Player() / "jungle" / "2468.KVLS"));
   EXPECT_FALSE(fs::exists(Player() / "jungle" / "2468.KVLS.part")) << log;
+}
+
+// The menu's save under no name, and under one that begins with a full stop: the save folder's
+// listing would never show either again, so the panel says so and stays open, and the name typed
+// after that is saved. Nothing is written under the refused names.
+TEST_F(ParkSaveLoad, ANameTheLoadPanelCouldNotListIsRefusedWithAWord) {
+  std::vector<std::string> input(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 8);  // into the save panel
+  // The box's starting name rubbed out, OK; the box's exit; ".5" typed, OK; exit; rubbed out; "2468", OK.
+  for (int i = 0; i < 16; ++i) input.insert(input.end(), {"--key", "backspace@" + std::to_string(95 + 2 * i)});
+  input.insert(input.end(), {"--click", "531,241@128", "--click", "446,203@132", "--type", ".5@134", "--click",
+                             "531,241@140", "--click", "446,203@144", "--key", "backspace@146", "--key",
+                             "backspace@148", "--type", "2468@150", "--click", "531,241@160"});
+  const kvl::test::ChildResult r = Play(input, 170);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const std::string refused =
+      "interface: message box up: Type a name for the park that does not begin with a full stop.";
+  const size_t first = log.find(refused);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find(refused, first + 1), std::string::npos) << log;
+  std::vector<std::string> saves;
+  for (const fs::directory_entry& e : fs::directory_iterator(Player() / "jungle"))
+    if (e.path().extension() == ".KVLS" || e.path().filename().string().rfind(".", 0) == 0)
+      saves.push_back(e.path().filename().string());
+  std::sort(saves.begin(), saves.end());
+  EXPECT_EQ(saves, (std::vector<std::string>{"2468.KVLS", "autosave.KVLS"})) << log;
+}
+
+// The overwrite question's exit leaves the save panel open with its name, and the name box takes
+// the keys again (the name chosen whole, as when the panel opens): a new name typed is saved, the
+// old save kept.
+TEST_F(ParkSaveLoad, TheOverwriteQuestionsExitLeavesTheNameToChange) {
+  std::vector<std::string> input(kSaveLoadSave.begin(), kSaveLoadSave.begin() + 12);  // "2468" saved
+  input.insert(input.end(), {"--key", "esc@106", "--click", "320,32@109", "--type", "2468@111", "--click",
+                             "531,241@121", "--click", "446,203@125", "--type", "2461@127", "--click", "531,241@137"});
+  const kvl::test::ChildResult r = Play(input, 144);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const std::string question = "interface: message box up: Do you want to save over this park?";
+  const size_t asked = log.find(question);
+  ASSERT_NE(asked, std::string::npos) << log;
+  EXPECT_EQ(log.find(question, asked + 1), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(Player() / "jungle" / "2468.KVLS"));
+  EXPECT_TRUE(fs::exists(Player() / "jungle" / "2461.KVLS")) << log;
 }
 
 // The system calls of a traced run that name files, in order: opening (the path and the descriptor
@@ -374,6 +426,150 @@ TEST_F(ParkSaveLoad, ADamagedProgressFileIsKeptAsideAndToldAtLogin) {
             std::string::npos)
       << log;
   EXPECT_EQ(kvl::test::ReadFile(Player() / "gms.dat.bad"), std::string("\x0c\0\0\0\1", 5));
+}
+
+// The same runs with the kit's letters, for saves told apart by their names' letter case.
+class ParkSaveLoadByName : public ParkSaveLoad {
+ protected:
+  bool Letters() const override { return true; }
+};
+
+// Ends a run whose game grows past 1 GB (a walk that never ends makes list rows for ever, and
+// such a game does not stop on SIGTERM), and says so.
+kvl::test::ChildWatch EndWhenItGrows(bool& grew) {
+  return [&grew](int pid, const std::string&, const std::string&) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0 && std::stol(line.substr(6)) > 1024L * 1024) {
+        grew = true;
+        kill(pid, SIGKILL);
+      }
+  };
+}
+
+// A park saved from the menu as "Park", and a copy named "park.KVLS" put beside it by hand (cut to
+// its head, so the log tells which of the two a load opened): the load panel opens, lists both,
+// each row loads its own file, and a save typed as "PARK" asks before it writes over one of them.
+TEST_F(ParkSaveLoadByName, TwoSavesWhoseNamesDifferOnlyInCaseBothListAndEachLoadsItsOwn) {
+  const std::vector<std::string> enter = {"--click", "415,37@20", "--key", "return@30", "--key", "esc@90"};
+  std::vector<std::string> save = enter;
+  save.insert(save.end(), {"--click", "320,32@93", "--type", "Park@95", "--click", "531,241@104"});
+  ASSERT_EQ(Play(save, 108).exitCode, 0);
+  const fs::path folder = Player() / "jungle";
+  const std::string whole = kvl::test::ReadFile(folder / "Park.KVLS");
+  ASSERT_GT(whole.size(), 1549u);
+  std::ofstream(folder / "park.KVLS", std::ios::binary) << whole.substr(0, 1549);
+  // Entering the theme loads the newest save: the whole one.
+  fs::last_write_time(folder / "park.KVLS", fs::last_write_time(folder / "Park.KVLS") - std::chrono::hours(1));
+
+  // Each run's frames and log on their own.
+  const auto fresh = [this] {
+    fs::remove_all(dir_ / "frames");
+    fs::remove(dir_ / "data" / "logs" / "launcher.log");
+  };
+  // The load panel opened on the two (and the game's own autosave): a row for each, in the name column.
+  constexpr int kLoadPass = 93, kLoadRowPass = 106;
+  std::vector<std::string> load = enter;
+  load.insert(load.end(), {"--click", "320,11@" + std::to_string(kLoadPass)});
+  bool grew = false;
+  fresh();
+  kvl::test::ChildResult r = Play(load, kLoadRowPass, {}, EndWhenItGrows(grew));
+  ASSERT_FALSE(grew) << "the game grew past 1 GB as the load panel opened";
+  ASSERT_EQ(r.exitCode, 0) << "largest size " << r.maxRssKiB << " KiB\n" << r.err;
+  std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const fs::path shot = FrameBefore(log, kLoadRowPass);
+  ASSERT_NE(shot, FrameBefore(log, kLoadPass + 1)) << "no frame after the click\n" << log;
+  const kvl::test::FrameShot panel = kvl::test::LoadFrameShot(shot);
+  const int x0 = 371 * 640 / 2048, x1 = 1015 * 640 / 2048, y0 = 229 * 480 / 1536, y1 = 733 * 480 / 1536;
+  const auto upper = kvl::test::TextAt(panel, u"Park", x0, y0, x1, y1);
+  const auto lower = kvl::test::TextAt(panel, u"park", x0, y0, x1, y1);
+  ASSERT_EQ(upper.size(), 1u) << shot;
+  ASSERT_EQ(lower.size(), 1u) << shot;
+  EXPECT_GT(std::abs(upper[0].second - lower[0].second), 8) << shot;
+
+  // The row showing "park" opens park.KVLS (refused, and told), the one showing "Park" its own whole file.
+  for (const auto& [y, lowerRow] : {std::pair{upper[0].second, false}, std::pair{lower[0].second, true}}) {
+    std::vector<std::string> pick = load;
+    pick.insert(pick.end(), {"--click", "200," + std::to_string(y + 3) + "@" + std::to_string(kLoadRowPass)});
+    fresh();
+    r = Play(pick, kLoadRowPass + 8);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+    EXPECT_EQ(log.find("park.KVLS could not be loaded") != std::string::npos, lowerRow) << log;
+    EXPECT_EQ(log.find("Park.KVLS could not be loaded"), std::string::npos) << log;
+    // A loaded park (the refused one leaves the park as it was) reads its fly zone after the click.
+    const size_t clicked = log.find("pointer to (200, " + std::to_string(y + 3) + ")");
+    ASSERT_NE(clicked, std::string::npos) << log;
+    EXPECT_EQ(log.find("flyzoneload", clicked) != std::string::npos, !lowerRow) << log;
+  }
+
+  // "PARK" is either save letter case aside: the panel asks first (and its OK writes over one of them).
+  const fs::file_time_type upperStamp = fs::last_write_time(folder / "Park.KVLS");
+  const fs::file_time_type lowerStamp = fs::last_write_time(folder / "park.KVLS");
+  std::vector<std::string> again = enter;
+  again.insert(again.end(),
+               {"--click", "320,32@93", "--type", "PARK@95", "--click", "531,241@104", "--click", "444,176@110"});
+  const auto savesNow = [&folder] {
+    std::vector<std::string> saves;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".KVLS") saves.push_back(e.path().filename().string());
+    std::sort(saves.begin(), saves.end());
+    return saves;
+  };
+  const std::vector<std::string> before = savesNow();
+  fresh();
+  ASSERT_EQ(Play(again, 116).exitCode, 0);
+  log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  EXPECT_NE(log.find("interface: message box up: Do you want to save over this park?"), std::string::npos) << log;
+  EXPECT_EQ(savesNow(), before);
+  // One of them was written again, whole.
+  const bool upperWritten = fs::last_write_time(folder / "Park.KVLS") > upperStamp;
+  const bool lowerWritten = fs::last_write_time(folder / "park.KVLS") > lowerStamp;
+  EXPECT_NE(upperWritten, lowerWritten) << log;
+  EXPECT_GT(fs::file_size(folder / (lowerWritten ? "park.KVLS" : "Park.KVLS")), 1549u);
+}
+
+// Links put into the save folder by hand that open nothing the game may read (one to a save
+// outside the player's folder, one to nowhere): the load panel lists them, and a click on either
+// row tells the player the park's file could not be opened, rather than nothing at all.
+TEST_F(ParkSaveLoadByName, ASavedParkWhoseFileDoesNotOpenIsToldFromItsRow) {
+  const std::vector<std::string> enter = {"--click", "415,37@20", "--key", "return@30", "--key", "esc@90"};
+  std::vector<std::string> save = enter;
+  save.insert(save.end(), {"--click", "320,32@93", "--type", "Park@95", "--click", "531,241@104"});
+  ASSERT_EQ(Play(save, 108).exitCode, 0);
+  const fs::path folder = Player() / "jungle";
+  ASSERT_TRUE(fs::exists(folder / "Park.KVLS"));
+  fs::copy_file(folder / "Park.KVLS", dir_ / "outside.KVLS");
+  // Older than the menu's save, so entering the theme loads that one, not the link's.
+  fs::last_write_time(dir_ / "outside.KVLS", fs::last_write_time(folder / "Park.KVLS") - std::chrono::hours(1));
+  fs::create_symlink(dir_ / "outside.KVLS", folder / "Away.KVLS");
+  fs::create_symlink("nowhere.KVLS", folder / "Gone.KVLS");
+
+  constexpr int kLoadPass = 93, kLoadRowPass = 106;
+  std::vector<std::string> load = enter;
+  load.insert(load.end(), {"--click", "320,11@" + std::to_string(kLoadPass)});
+  fs::remove_all(dir_ / "frames");
+  fs::remove(dir_ / "data" / "logs" / "launcher.log");
+  ASSERT_EQ(Play(load, kLoadRowPass).exitCode, 0);
+  std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const fs::path shot = FrameBefore(log, kLoadRowPass);
+  ASSERT_NE(shot, FrameBefore(log, kLoadPass + 1)) << "no frame after the click\n" << log;
+  const kvl::test::FrameShot panel = kvl::test::LoadFrameShot(shot);
+  const int x0 = 371 * 640 / 2048, x1 = 1015 * 640 / 2048, y0 = 229 * 480 / 1536, y1 = 733 * 480 / 1536;
+  for (const char16_t* name : {u"Away", u"Gone"}) {
+    const auto row = kvl::test::TextAt(panel, name, x0, y0, x1, y1);
+    ASSERT_EQ(row.size(), 1u) << shot;
+    std::vector<std::string> pick = load;
+    pick.insert(pick.end(), {"--click", "200," + std::to_string(row[0].second + 3) + "@" + std::to_string(kLoadRowPass)});
+    fs::remove_all(dir_ / "frames");
+    fs::remove(dir_ / "data" / "logs" / "launcher.log");
+    ASSERT_EQ(Play(pick, kLoadRowPass + 8).exitCode, 0);
+    log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+    EXPECT_NE(log.find("interface: message box up: The saved park could not be loaded: its file could not be opened."),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(kvl::test::ReadFile(dir_ / "outside.KVLS"), kvl::test::ReadFile(folder / "Park.KVLS"));
 }
 
 }  // namespace

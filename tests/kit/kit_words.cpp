@@ -194,11 +194,14 @@ const std::vector<KitWord>& KitWords() {
       {1006, 342, u"640 x 480"},
       {1006, 343, u"800 x 600"},
       {1006, 344, u"1024 x 768"},
-      {1006, 348, u"Video card: "},
-      {1006, 349, u"Main display"},
-      {1006, 350, u"Second display"},
+      // A row's box takes fifteen of the kit's letters at 640 x 480, label and value together (the
+      // kit draws every text size in one font, where a game's own fonts shrink with the screen): a
+      // longer row is cut off at the box's edge.
+      {1006, 348, u"Display: "},
+      {1006, 349, u"Main"},
+      {1006, 350, u"Second"},
       {1006, 351, u"View: "},
-      {1006, 352, u"Perspective"},
+      {1006, 352, u"Angled"},
       {1006, 353, u"Flat"},
       {1006, 354, u"Drag: "},
       {1006, 355, u"Turns"},
@@ -206,7 +209,7 @@ const std::vector<KitWord>& KitWords() {
       {1006, 357, u"Money in"},
       {1006, 358, u"Wages"},
       {1006, 359, u"Other spending"},
-      {1006, 360, u"Loan repayments"},
+      {1006, 360, u"Loan payments"},  // the loans summary's label box takes 14 letters
       {1006, 361, u"Balance"},
       {1006, 421, u"Empty slot"},
       {1006, 458, u"Balance $%{13}"},

@@ -355,6 +355,90 @@ TEST_F(LoginSlots, SaveSlotsOfTheThemeFolder) {
   users->GameLogout();
 }
 
+// Two saves whose names differ only in letter case (one copied in by hand beside the other): the
+// walk lists each once and ends, and each name loads its own file.
+TEST_F(LoginSlots, SavesWhoseNamesDifferOnlyInCaseBothListAndEachLoadsItsOwnFile) {
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  const auto slot = static_cast<EFSUserInfoGameUser>(0);
+  users->CreateNewGameLoginUserInSlot(slot, u"Ann", false);
+  users->GameLogin(slot);
+  const std::filesystem::path jungle = Users() / "1Ann" / "jungle";
+  kit::SaveHead needsRide = Head();
+  needsRide.requiredRides = std::string("\x01", 1);
+  Put(jungle, "Park.KVLS", kit::SaveFile(needsRide, ""));
+  Put(jungle, "park.KVLS", "not a park");
+  Put(jungle, "PARK.KVLS", "not a park either");
+  Put(jungle, "other.KVLS", "x");
+
+  std::vector<std::u16string> names;
+  for (const TFSLoadSaveSaveFileDetails* d = gLoadSave.GetFirstSaveFileDetails(); d && names.size() < 100;
+       d = gLoadSave.GetNextSaveFileDetails(d))
+    names.emplace_back(d->name.m_text, d->name.Length());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"PARK", u"Park", u"other", u"park"}));
+
+  // An entry kept from elsewhere is still found by its name, letter case aside: after the first of
+  // the three spellings in the list.
+  TFSLoadSaveSaveFileDetails kept;
+  kept.name = u"pArK";
+  const TFSLoadSaveSaveFileDetails* after = gLoadSave.GetNextSaveFileDetails(&kept);
+  auto firstPark = gLoadSave.mDetails.begin();
+  while (std::u16string(firstPark->name.m_text).size() != 4) ++firstPark;
+  const auto next = std::next(firstPark);
+  EXPECT_EQ(after, next == gLoadSave.mDetails.end() ? nullptr : &*next);
+
+  // Each spelling opens its own file: the one needing a ride names it, the others are refused.
+  testing::internal::CaptureStderr();
+  UI_ClearErrors();
+  EXPECT_EQ(gLoadSave.Load(u"Park"), 0);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("port: park not loaded: "), std::string::npos) << said;
+  for (const char16_t* other : {u"park", u"PARK"}) {
+    testing::internal::CaptureStderr();
+    UI_ClearErrors();
+    EXPECT_EQ(gLoadSave.Load(other), 0);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("port: park not loaded: "), std::string::npos) << said;
+    EXPECT_EQ(UI_ErrorsQueued(), 1u);
+  }
+  UI_ClearErrors();
+  users->GameLogout();
+}
+
+// Links copied into the save folder that open nothing the game may read (one to nowhere, one to a
+// save outside the player's folder) are listed, and loading one is told; a slot with no file at all
+// still says nothing.
+TEST_F(LoginSlots, AListedSaveWhoseFileDoesNotOpenIsTold) {
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  const auto slot = static_cast<EFSUserInfoGameUser>(0);
+  users->CreateNewGameLoginUserInSlot(slot, u"Ann", false);
+  users->GameLogin(slot);
+  const std::filesystem::path jungle = Users() / "1Ann" / "jungle";
+  const std::filesystem::path outside = user().parent_path() / "outside.KVLS";
+  Put(user().parent_path(), "outside.KVLS", kit::SaveFile(Head(), ""));
+  Put(jungle, "here.KVLS", "x");
+  std::filesystem::create_symlink("nowhere.KVLS", jungle / "gone.KVLS");
+  std::filesystem::create_symlink(outside, jungle / "away.KVLS");
+
+  std::vector<std::u16string> names;
+  for (const TFSLoadSaveSaveFileDetails* d = gLoadSave.GetFirstSaveFileDetails(); d; d = gLoadSave.GetNextSaveFileDetails(d))
+    names.emplace_back(d->name.m_text, d->name.Length());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"away", u"gone", u"here"}));
+  for (const char16_t* link : {u"gone", u"away"}) {
+    UI_ClearErrors();
+    EXPECT_EQ(gLoadSave.Load(link), 0);
+    EXPECT_EQ(UI_ErrorsQueued(), 1u);
+  }
+  UI_ClearErrors();
+  EXPECT_EQ(gLoadSave.Load(u"none"), 0);
+  EXPECT_EQ(UI_ErrorsQueued(), 0u);
+  std::filesystem::remove(outside);
+  users->GameLogout();
+}
+
 TEST_F(LoginSlots, QuickloadIndexes) {
   EXPECT_EQ(FindQuickloadFilename("mesh.m3d", 0), -1);
   InitialiseQuickloading();
