@@ -122,7 +122,7 @@ uint64_t BkwWadHeldBytes(const std::vector<uint8_t>& bytes) {
 bool ReadBkwWad(const std::vector<uint8_t>& bytes, std::vector<BkwWadMember>& out, std::string& error) {
   out.clear();
   if (!IsBkwWad(bytes)) {
-    error = "wad: not a DWMW wad";
+    error = "not a wad";
     return false;
   }
   const uint64_t size = bytes.size();

@@ -123,8 +123,8 @@ TEST(BkwWad, DamagedFiles) {
     size_t kept;
   };
   std::vector<Row> rows = {
-      {"short", std::vector<uint8_t>(good.begin(), good.begin() + 87), "wad: not a DWMW wad", 0},
-      {"magic", wrongMagic, "wad: not a DWMW wad", 0},
+      {"short", std::vector<uint8_t>(good.begin(), good.begin() + 87), "not a wad", 0},
+      {"magic", wrongMagic, "not a wad", 0},
       {"count", with(72, 2), "wad: the entry table runs past the end", 0},
       {"huge count", with(72, 0xFFFFFFFF), "wad: the entry table runs past the end", 0},
       {"name", with(88 + 8, 1000), "wad: an entry runs past the end", 0},

@@ -206,7 +206,7 @@ TEST_F(BkwConvertTest, TheReportSaysWhichNamesBankAndLobbyWereUsed) {
   const fs::path bad = root / "assets" / "eur" / "Korvo Data" / "DATA" / "Lobby.WAD";
   EXPECT_NE(ReadFile(bkw / "converted.txt")
                 .find("island screen: no Korvoland lobby.wad " + bad.string() +
-                      " (cannot be read: wad: not a DWMW wad), no waves and the original sea\n"),
+                      " (cannot be read: not a wad), no waves and the original sea\n"),
             std::string::npos)
       << ReadFile(bkw / "converted.txt");
 
@@ -572,7 +572,7 @@ TEST_F(BkwAddOnStoreTest, KeepsTheUsableFilesAndRefusesTheOthers) {
   EXPECT_EQ(refused, (std::set<std::string>{
                          "levels/arabian/rides/NoId.wad: no NoId.sam with an Info.Id",
                          "levels/arabian/rides/Inner.wad: no Inner.sam with an Info.Id",
-                         "levels/water/shops/Broken.wad: not a wad the converter reads: wad: not a DWMW wad",
+                         "levels/water/shops/Broken.wad: not a wad the converter reads: not a wad",
                          "levels/water/shops/Dot..wad: no Dot..sam with an Info.Id",
                          "levels/water/shops/Blank .wad: no Blank .sam with an Info.Id",
                          "My Coasters/" + std::string(125, 'b') + ".cos: a file name the launcher does not write",

@@ -159,6 +159,29 @@ TEST_F(BkwImportTest, ACancelWhileTheBonusDiskIsKeptStopsAtTheNextFile) {
   EXPECT_TRUE(report.addOnLines.empty()) << report.addOnLines.front();
 }
 
+// The real program given a bonus disk whose one item wad is no wad: nothing of it can be used, and the
+// import's summary, in the log, says why in the wad reader's own words.
+TEST_F(BkwImportTest, ABonusDiskWadThatIsNoWadIsLeftOutWithTheReadersReason) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data / "assets" / "bkw");
+  std::ofstream(data / "assets" / "bkw" / "converter.txt") << "34\n";
+  BkwCopy().File("Data/levels/arabian/rides/Broken.wad", "not a wad").WriteFolder(dir / "disk");
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  const test::ChildResult r =
+      test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "disk").string()},
+                     {{"HOME", (dir / "home").string()},
+                      {"XDG_DATA_HOME", (dir / "xdg").string()},
+                      {"TMPDIR", (dir / "tmp").string()},
+                      {"KVL_GAME_DIR", ""}});
+  const std::string unused =
+      "Rollmark Bonus Disk recognised; none of its files could be used (levels/arabian/rides/Broken.wad: not a wad "
+      "the converter reads: not a wad).";
+  const std::string log = test::ReadFile(data / "logs" / "launcher.log");
+  EXPECT_NE(log.find(unused), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(data / "assets" / "bkw" / "bonus" / "Data" / "levels" / "arabian" / "rides" / "Broken.wad"));
+}
+
 // The real program given the bonus disk while a pipe, or a link to an endless device, stands where the
 // converter's stamp goes: the stamp is not waited on or read without end, it counts as none, and the
 // import tells that the copy is needed first.

@@ -135,7 +135,7 @@ TEST(BkwItemCollection, CopyWadThatIsNoWadFails) {
     CollectItems(copy.levels, "science", items, folders, log);
     ADD_FAILURE() << "collected";
   } catch (const BkwConversionError& e) {
-    EXPECT_EQ(std::string(e.what()), "Data/Levels/science/rides/Broken.wad: wad: not a DWMW wad");
+    EXPECT_EQ(std::string(e.what()), "Data/Levels/science/rides/Broken.wad: not a wad");
   }
 }
 
@@ -166,10 +166,10 @@ TEST(BkwItemCollection, AddOnItems) {
   EXPECT_EQ(log.text.str(),
             "    left out: add-on rides/Bad? (not a name the converter writes)\n"
             "    left out: add-on rides/BOUNCY (already in the copy)\n"
-            "    left out: add-on rides/Broken (not a wad the converter reads: wad: not a DWMW wad)\n");
+            "    left out: add-on rides/Broken (not a wad the converter reads: not a wad)\n");
   EXPECT_EQ(log.addOnLeftOut,
             (std::vector<std::string>{"Bad?: not a name the converter writes", "BOUNCY: already in the copy",
-                                      "Broken: not a wad the converter reads: wad: not a DWMW wad"}));
+                                      "Broken: not a wad the converter reads: not a wad"}));
   EXPECT_EQ(log.itemsLeftOut, 2);
 }
 

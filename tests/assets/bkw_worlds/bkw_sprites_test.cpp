@@ -243,12 +243,12 @@ TEST_F(BkwSpritesRun, ANeededGroupNeitherArchiveHas) {
        "no Entertainers sprites for the arabian world: Brackwell's copy has no Data/esprites.wad, and no Korvoland "
        "esprites.wad to take the jungle world's from: import Korvoland first"},
       {"the copy's cannot be read", "junk", nullptr, "",
-       "no Entertainers sprites for the arabian world: Brackwell's esprites.wad cannot be read: wad: not a DWMW wad, "
+       "no Entertainers sprites for the arabian world: Brackwell's esprites.wad cannot be read: not a wad, "
        "and no Korvoland esprites.wad to take the jungle world's from: import Korvoland first"},
       {"the donor lacks a group", "", "us-pc", Wad(noCostumes),
        "no Costumes sprites for the arabian world: Brackwell's copy has no Data/esprites.wad, and the jungle world's "
        "in " + donor + ": no sprite"},
-      {"the donor cannot be read", "", "us-pc", "junk", "cannot read " + donor + ": wad: not a DWMW wad"},
+      {"the donor cannot be read", "", "us-pc", "junk", "cannot read " + donor + ": not a wad"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
