@@ -75,7 +75,7 @@ std::string ModelName(const InterfaceDrawObject* object) {
 TEST_F(InterfaceModels, TheGeneralSetUpLoadsThemAndThePanelTakesThem) {
   for (const auto* models :
        {&kit::MainPanelModels(), &kit::StatusPanelModels(), &kit::RideListModels(), &kit::CoasterPanelModels(),
-        &kit::OptionsPanelModels()})
+        &kit::OptionsPanelModels(), &kit::LoginPanelModels()})
     for (const kit::UiModel& m : *models) EXPECT_EQ(ModelName(Master(m.hash)), m.name);
   for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
     InterfaceDrawObject* master = Master(frame);
