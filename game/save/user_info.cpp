@@ -195,11 +195,22 @@ bool CFSUserInfo::CreateNewGameLoginUserInSlot(EFSUserInfoGameUser slot, const c
   mSlots[slot].name = name;
   mSlots[slot].easyMode = easyMode ? 1 : 0;
   const Path folder = ReturnGameLoginSlotUsersPath(slot);
+  const bool folderWasThere = FolderOpens(NarrowPath(folder));
   CreateUsersDirectories(folder, easyMode);
   DestroyMasterSave();
   MasterSave()->SetEasyModeUser(easyMode);
-  MasterSave()->Save(Text(NarrowPath(Join(folder, "gms.dat"))));
-  return true;
+  const XnDynamicStringTemplate<char> file = NarrowPath(Join(folder, "gms.dat"));
+  if (MasterSave()->Save(Text(file))) return true;
+  // Without its master save the player would be gone at the next start (a file in the way of the
+  // folder), or would play a normal game after choosing an easy one: the player is not made, and
+  // the one typing the name is told why.
+  kvl::Log("save: the new player's progress could not be written as %s; the player was not made", Text(file));
+  DestroyMasterSave();
+  if (!folderWasThere && FolderOpens(NarrowPath(folder))) FS_DelTree(Text(NarrowPath(folder)));
+  mSlots[slot].name = u"";
+  mSlots[slot].easyMode = 0;
+  AddUIErrorText("The new player could not be made: the save folder could not be written.");
+  return false;
 }
 
 void CFSUserInfo::DeleteGameLoginUserInSlot(EFSUserInfoGameUser slot) {

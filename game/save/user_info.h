@@ -37,7 +37,8 @@ class CFSUserInfo {
   void GameLogin(EFSUserInfoGameUser slot);
   void GameLogout();
   // False, with nothing deleted or made, for a name that cannot be a folder name (empty, or holding
-  // ":", "/", "\" or a control character) or a slot out of range.
+  // ":", "/", "\" or a control character) or a slot out of range; false, with the slot left free and
+  // the player told, when the new player's master save cannot be written.
   bool CreateNewGameLoginUserInSlot(EFSUserInfoGameUser slot, const char16_t* name, bool easyMode);
   void DeleteGameLoginUserInSlot(EFSUserInfoGameUser slot);
   void SaveGlobalMasterSave();
