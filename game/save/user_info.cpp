@@ -138,8 +138,12 @@ void CFSUserInfo::GameLoginInit() {
     for (int32_t status = storage.FindFirst("*", info); status == 0; status = storage.FindNext(info)) {
       const std::string name = info.name;
       if (name.size() <= 1 || !FS_IsSubDirectory(info) || name[0] < '1' || name[0] > '4') continue;
+      // A folder copied in by hand whose name holds a separator would lead the player's paths into
+      // folders of other names, made there at once: it is no player, as the panel never makes one.
+      const Path player = Wide(name.c_str() + 1);
+      if (!SafePlayerName(player.m_text)) continue;
       const auto slot = static_cast<EFSUserInfoGameUser>(name[0] - '1');
-      mSlots[slot].name = Wide(name.c_str() + 1);
+      mSlots[slot].name = player;
       DestroyMasterSave();
       const Path folder = ReturnGameLoginSlotUsersPath(slot);
       mSlots[slot].easyMode =

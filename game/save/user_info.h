@@ -32,7 +32,8 @@ class CFSUserInfo {
   EFSUserInfoGameUser CurrentSlot() const { return mCurrentSlot; }
   bool LoggedIn() const { return mCurrentSlot != kGameUserNone; }
 
-  // Reads the players from the users folder, making the folders on a first start.
+  // Reads the players from the users folder, making the folders on a first start; a folder whose
+  // name the panel could not have made (a separator or a control character in it) is no player.
   void GameLoginInit();
   void GameLogin(EFSUserInfoGameUser slot);
   void GameLogout();

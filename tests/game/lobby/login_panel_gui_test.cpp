@@ -156,4 +156,23 @@ TEST_F(LoginPanel, ANewPlayerWhoseFolderCannotBeMadeIsRefusedWithAWord) {
   }
 }
 
+// Folders copied into the users folder by hand: one whose name holds a separator (":" or "\\") is no
+// player, and nothing is made beside it; an empty folder is a player all the same.
+TEST_F(LoginPanel, AFolderNamedWithASeparatorIsNoPlayerAndNothingIsMadeBesideIt) {
+  fs::create_directories(Users() / "2An:na");
+  fs::create_directories(Users() / "3Bo\\b");
+  fs::create_directories(Users() / "4Eve");
+  const std::string log = Play("copied", "640x480", 30, {});
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Users())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"2An:na", "3Bo\\b", "4Eve"})) << log;
+  EXPECT_TRUE(fs::is_empty(Users() / "2An:na")) << log;
+  const kvl::test::FrameShot shot = LastFrame("copied");
+  ASSERT_GT(shot.w, 0) << log;
+  for (int slot = 0; slot < 4; ++slot)
+    EXPECT_EQ(Shows(At(shot, kDeleteX, kFirstRowY + kRowStep * slot), kvl::kit::kLoginDeleteHash), slot == 3)
+        << "slot " << slot;
+}
+
 }  // namespace
