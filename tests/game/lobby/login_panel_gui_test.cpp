@@ -30,8 +30,11 @@ constexpr int kNameX = 1328, kDeleteX = 1970, kMarkX = 1813, kFirstRowY = 119, k
 class LoginPanel : public testing::Test {
  protected:
   void SetUp() override {
-    // The kit's whole park, as kvl_kit_write lays it out, with players of the test's own.
-    kvl::kit::PlayablePark().WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    // The kit's whole park, as kvl_kit_write lays it out (the message boxes with their pictures), with
+    // players of the test's own.
+    kvl::kit::GameData kit = kvl::kit::PlayablePark();
+    kvl::kit::AddParkFrameMeshes(kit);
+    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
     fs::create_directories(Users());
     fs::create_directories(dir_ / "home");
   }
@@ -136,10 +139,12 @@ TEST_F(LoginPanel, ANewPlayerWhoseFolderCannotBeMadeIsRefusedWithAWord) {
   for (const bool inTheWay : {true, false}) {
     fs::remove_all(Users() / "2Anna");
     if (inTheWay) std::ofstream(Users() / "2Anna", std::ios::binary) << "mine";
-    // The name's start text is all chosen: Backspace clears it. The easy button centres at (985, 440).
+    // The name's start text is all chosen: Backspace clears it. The easy button centres at (985, 440);
+    // the word's box, over the dialog, closes with its exit button at (1428, 654).
     const std::string log = Play(inTheWay ? "refused" : "made", "640x480", 60,
                                  {"--click", Click(kNameX, kFirstRowY + kRowStep, 10), "--key", "backspace@16",
-                                  "--type", "Anna@18", "--click", Click(985, 440, 28), "--key", "return@34"});
+                                  "--type", "Anna@18", "--click", Click(985, 440, 28), "--key", "return@34",
+                                  "--click", Click(1428, 654, 44)});
     const size_t refused = log.find("interface: message box up: The new player could not be made");
     EXPECT_EQ(refused != std::string::npos, inTheWay) << log;
     EXPECT_EQ(log.find("could not be saved"), std::string::npos) << log;
@@ -148,7 +153,7 @@ TEST_F(LoginPanel, ANewPlayerWhoseFolderCannotBeMadeIsRefusedWithAWord) {
       EXPECT_EQ(kvl::test::ReadFile(Users() / "2Anna"), "mine");
       const kvl::test::FrameShot shot = LastFrame("refused");
       ASSERT_GT(shot.w, 0) << log;
-      // The dialog is still up: the easy button, chosen, shows down over the panel.
+      // The word's box gone, the dialog is still up: the easy button, chosen, shows down.
       EXPECT_TRUE(Shows(At(shot, 985, 420), kvl::kit::kLoginModeButtonHash, 5)) << log;
     } else {
       EXPECT_TRUE(fs::is_regular_file(Users() / "2Anna" / "gms.dat")) << log;
