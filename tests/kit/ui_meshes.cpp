@@ -274,7 +274,7 @@ void AddMessageTagModel(GameData& data) {
 void AddParkScreenMeshes(GameData& data) {
   data.Put("data:ui:here2000.txt", std::string("ui\r\n"));
   for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(),
-                             &OptionsPanelModels(), &LoginPanelModels()})
+                             &OptionsPanelModels()})
     for (const UiModel& m : *models) {
       data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
       for (size_t f = 0; f < m.frames.size(); ++f)
@@ -297,6 +297,14 @@ void AddParkFrameMeshes(GameData& data) {
   data.Put("data:ui:textures:" + TextureName("lolight", 0),
            Tga(16, 16, 32, false, std::vector<Rgba>(16 * 16, kLolightColour)));
   AddMessageTagModel(data);
+}
+
+void AddLoginPanelMeshes(GameData& data) {
+  for (const UiModel& m : LoginPanelModels()) {
+    data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
+    for (size_t f = 0; f < m.frames.size(); ++f)
+      data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
+  }
 }
 
 }  // namespace kvl::kit

@@ -101,5 +101,7 @@ void AddParkFrameMeshes(GameData& data);
 // Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain", "!cbut" and "!slider"
 // (grey), their textures and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);
+// The login panel's models (LoginPanelModels), beside the park screen's.
+void AddLoginPanelMeshes(GameData& data);
 
 }  // namespace kvl::kit

@@ -30,10 +30,11 @@ constexpr int kNameX = 1328, kDeleteX = 1970, kMarkX = 1813, kFirstRowY = 119, k
 class LoginPanel : public testing::Test {
  protected:
   void SetUp() override {
-    // The kit's whole park, as kvl_kit_write lays it out (the message boxes with their pictures), with
-    // players of the test's own.
+    // The kit's whole park, as kvl_kit_write lays it out (the message boxes and the login panel with
+    // their pictures), with players of the test's own.
     kvl::kit::GameData kit = kvl::kit::PlayablePark();
     kvl::kit::AddParkFrameMeshes(kit);
+    kvl::kit::AddLoginPanelMeshes(kit);
     kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
     fs::create_directories(Users());
     fs::create_directories(dir_ / "home");

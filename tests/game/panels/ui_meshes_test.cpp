@@ -32,6 +32,7 @@ class InterfaceModels : public ParkScreen {
  protected:
   void AddInterfaceData(kit::GameData& data) override {
     kit::AddParkScreenMeshes(data);
+    kit::AddLoginPanelMeshes(data);
     // The language's own models: a new one, and one holding a general model's name.
     data.Model("data:language:English:lflag.md2", kit::FlatUiModel("lflag", 1));
     data.Put("data:ui:textures:lflag_0.tga", kit::Tga(4, 4, 24, false, std::vector<kit::Rgba>(16, kit::Rgba{9, 9, 9, 255})));
