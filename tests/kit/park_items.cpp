@@ -1174,4 +1174,19 @@ void AddParkLitTwister(GameData& data, uint32_t red, uint32_t green, uint32_t bl
   data.Put("data:levels:jungle:Rides:Twister:Twister.rse", Script(script));
 }
 
+void AddParkWaitingTwister(GameData& data) {
+  Animation end;
+  end.lastFrame = 1;
+  end.shapes.push_back({{{kTwisterEndTopX, 3, 15}, {kTwisterEndTopX, 3, 15}}, {{0, 0}, {1, 1}}, 0x8});
+  NodeAnimation node;
+  node.target = 2;
+  node.shape = 0;
+  end.nodes.push_back(node);
+  data.Put("data:levels:jungle:Rides:Twister:TwisterE.md2", AnimationFile(RiddenTwisterModel(), end));
+  // The slide loops; queued behind it, the end animation starts when a slide is over, and the next
+  // slide starts once the script has seen it come.
+  data.Put("data:levels:jungle:Rides:Twister:Twister.rse",
+           Script(".vars 16\ntop:\n  LOOPANIM 5, 0\n  TRIGWAITANIM 6, 0, v11\n  BRANCH @top\n"));
+}
+
 }  // namespace kvl::kit
