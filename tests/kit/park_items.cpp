@@ -1056,7 +1056,7 @@ void AddParkBoats(GameData& data) {
   const std::string folder = "data:levels:jungle:rides:wateride:";
   for (const std::string name : {"wr_trckQ", "wr_trckS", "wr_trckB", "wr_trckX", "wr_trckH", "wr_trckH_U", "wr_trckH_D",
                                  "wr_trckH_A", "wr_trckB2", "wr_trckX2"})
-    data.Model(folder + name + ".md2", TrackPiece(name, "track.tga", name == "wr_trckX" || name == "wr_trckX2"));
+    data.Model(folder + name + ".md2", TrackPiece(name, "track.tga", TrackPieceSides(name)));
   data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, BoatTrackColour())));
   PutTrackSideTextures(data, folder);
 }
