@@ -9,6 +9,8 @@
 
 #include "tests/game/first_hour_script.h"
 #include "tests/game/kit_frame_text.h"
+#include "tests/kit/pictures.h"
+#include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
@@ -127,6 +129,98 @@ TEST_F(ParkLists, TheListOfAllRidesLeavesOutTheParksFixedItems) {
   for (const char16_t* item : {u"Park Gates", u"Traffic Lights", u"Park Bus"})
     EXPECT_TRUE(kvl::test::TextAt(f, item, kLeft, kTop, kRight, kBottom, orange).empty())
         << std::string(item, item + std::char_traits<char16_t>::length(item));
+}
+
+// Of a kit picture's colour (models are lit, so at any brightness of its hue).
+bool Of(const uint8_t* p, const kvl::kit::Rgba& c) { return kvl::test::OfHue(p, c.r, c.g, c.b); }
+
+// The pixels of a row of the frame from x0 to x1 (exclusive) that are of the colour.
+int CountOnRow(const kvl::test::FrameShot& f, int x0, int x1, int y, const kvl::kit::Rgba& c) {
+  int n = 0;
+  for (int x = x0; x < x1; ++x) n += Of(f.At(x, y), c);
+  return n;
+}
+
+// The ride list's pictures on the kit's laid-out park (640 x 480): each row's tick box shows
+// whether the park owns the ride, the current row carries the selection marker (the first row as
+// the list opens, then the row under the pointer), and the info box's bars are filled from the left
+// by the current ride's values: its excitement (the karts' 30, the coaster's 50, of 100) and the
+// third bar's 100 of 1024. The bars' filled part was never drawn: its quad was turned away from
+// the viewer.
+TEST_F(ParkLists, TheRideListShowsItsTickBoxesSelectionAndFilledBars) {
+  std::vector<std::string> input = IntoTheLaidOutPark();
+  input.insert(input.end(), {"--key", "b@150", "--move", "600,420@152", "--move", "400,153@172"});
+  ASSERT_EQ(Play(190, input).exitCode, 0) << log_;
+  const kvl::test::FrameShot karts = FrameBefore(170), looper = FrameBefore(190);
+  ASSERT_GT(karts.w, 0) << log_;
+  ASSERT_GT(looper.w, 0) << log_;
+  // The rows' middles (Karts, Looper, The Twister) and the "Own" column's tick boxes.
+  const int rows[3] = {140, 153, 167};
+  constexpr int kTickLeft = 523, kTickRight = 539;
+  const kvl::kit::Rgba none = kvl::kit::kBoxTickFrames[0], owned = kvl::kit::kBoxTickFrames[1];
+  for (int r = 0; r < 3; ++r) {
+    const bool built = r == 2;  // the flat ride the park was laid out with
+    EXPECT_GT(CountOnRow(karts, kTickLeft, kTickRight, rows[r], built ? owned : none), 10) << "row " << r;
+    EXPECT_EQ(CountOnRow(karts, kTickLeft, kTickRight, rows[r], built ? none : owned), 0) << "row " << r;
+  }
+  // The marker lies across the current row behind its words, on no other row.
+  constexpr int kListLeft = 316, kListRight = 520;
+  for (const auto& [shot, current] : {std::pair{&karts, 0}, std::pair{&looper, 1}}) {
+    for (int r = 0; r < 3; ++r) {
+      const int marked = CountOnRow(*shot, kListLeft, kListRight, rows[r], kvl::kit::kHilightColour);
+      if (r == current) {
+        EXPECT_GT(marked, 150) << "row " << r << " current " << current;
+      } else {
+        EXPECT_EQ(marked, 0) << "row " << r << " current " << current;
+      }
+    }
+  }
+  EXPECT_FALSE(kvl::test::TextAt(looper, u"Looper", kListLeft, 146, kListRight, 160,
+                                 [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; })
+                   .empty());
+  // The bars: x 722 to 957 of the interface's 2048, the excitement bar's middle at height 707 of
+  // 1536, the third bar's at 861.
+  const kvl::kit::Rgba filled = kvl::kit::BarTexel("ridestatbar.wct", true),
+                       empty = kvl::kit::BarTexel("ridestatbar.wct", false);
+  const int left = 722 * 640 / 2048, right = 957 * 640 / 2048;
+  const struct {
+    const kvl::test::FrameShot* shot;
+    int y, value;
+  } bars[] = {{&karts, 707 * 480 / 1536, 30 * 1024 / 100},
+              {&looper, 707 * 480 / 1536, 50 * 1024 / 100},
+              {&karts, 861 * 480 / 1536, 100},
+              {&looper, 861 * 480 / 1536, 100}};
+  for (const auto& bar : bars) {
+    const kvl::test::FrameShot& f = *bar.shot;
+    const int full = CountOnRow(f, left, right, bar.y, filled), rest = CountOnRow(f, left, right, bar.y, empty);
+    EXPECT_GT(full + rest, (right - left) - 4) << "bar at " << bar.y << " of " << bar.value;
+    EXPECT_NEAR(full, (right - left) * bar.value / 1024, 2) << "bar at " << bar.y << " of " << bar.value;
+    // The filled part is the left one.
+    EXPECT_TRUE(Of(f.At(left + 1, bar.y), filled)) << "bar at " << bar.y << " of " << bar.value;
+    EXPECT_TRUE(Of(f.At(right - 2, bar.y), empty)) << "bar at " << bar.y << " of " << bar.value;
+  }
+}
+
+// A message box dims the whole screen behind it: the quit box over the park halves what lies
+// outside it (by about half; the compressed picture's alpha is near half). The kit's dimming picture, black and half through, asks to be blended.
+TEST_F(ParkLists, AMessageBoxDimsTheScreenBehindIt) {
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "600,420@60", "--close", "100"});
+  ASSERT_EQ(Play(104, input).exitCode, 0) << log_;
+  ASSERT_NE(log_.find("interface: message box up"), std::string::npos) << log_;
+  const kvl::test::FrameShot open = FrameBefore(98), dimmed = FrameBefore(104);
+  ASSERT_GT(open.w, 0) << log_;
+  ASSERT_GT(dimmed.w, 0) << log_;
+  // Spots outside the box: the park's grass and sky, the main panel, the help strip.
+  const int spots[][2] = {{600, 300}, {620, 460}, {40, 40}, {60, 400}, {320, 470}, {560, 40}};
+  for (const auto& s : spots) {
+    const uint8_t *a = open.At(s[0], s[1]), *b = dimmed.At(s[0], s[1]);
+    for (int k = 0; k < 3; ++k)
+      if (a[k] > 60) {
+        EXPECT_LT(b[k], a[k] * 3 / 4) << s[0] << "," << s[1] << " channel " << k;
+        EXPECT_GT(b[k], a[k] / 4) << s[0] << "," << s[1] << " channel " << k;
+      }
+  }
 }
 
 }  // namespace

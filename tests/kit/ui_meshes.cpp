@@ -1,5 +1,7 @@
 #include "tests/kit/ui_meshes.h"
 
+#include <string>
+
 #include "tests/kit/font.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/text_fonts.h"
@@ -187,7 +189,7 @@ uint32_t UiNameHash(const char* name) {
 
 Rgba UiModelColour(uint32_t hash, int frame) {
   for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(),
-                             &OptionsPanelModels(), &ParkFrameModels()})
+                             &OptionsPanelModels(), &ParkFrameModels(), &ListAndBarModels()})
     for (const UiModel& m : *models)
       if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
   return Rgba{0, 0, 0, 0};
@@ -278,6 +280,61 @@ void AddParkFrameMeshes(GameData& data) {
   data.Put("data:ui:textures:" + TextureName("lolight", 0),
            Tga(16, 16, 32, false, std::vector<Rgba>(16 * 16, kLolightColour)));
   AddMessageTagModel(data);
+  AddListAndBarPictures(data);
+}
+
+const std::vector<UiModel>& ListAndBarModels() {
+  // The names were searched for their hashes, as the main panel's were. Buttons have the open
+  // button's six frames.
+  static const std::vector<UiModel> models = [] {
+    const auto button = [](const char* name, uint32_t hash, Rgba up, Rgba down) {
+      const Rgba hover{static_cast<uint8_t>((up.r + down.r) / 2), static_cast<uint8_t>((up.g + down.g) / 2),
+                       static_cast<uint8_t>((up.b + down.b) / 2), 255};
+      return UiModel{name, hash, {up, {60, 60, 60, 255}, hover, hover, down, down}};
+    };
+    return std::vector<UiModel>{
+        {"hilight", UiNameHash("hilight"), {kHilightColour}},
+        {"i_boxtick", UiNameHash("i_boxtick"), {kBoxTickFrames[0], kBoxTickFrames[1], kBoxTickFrames[2]}},
+        {"ti_hungry", UiNameHash("ti_hungry"), {kThoughtIconColour}},
+        // The lists' scroll bars: the thumb, the increase and decrease arrows, the ride list's track
+        // and the ride status panel's thumb.
+        button("w5dygoca", kScrollThumbHash, kScrollThumbColour, {250, 250, 120, 255}),
+        button("0ckvpyba", 0x1bf11a8au, kScrollArrowColour, {120, 250, 250, 255}),
+        button("i0maewca", 0x17d4fb0fu, kScrollArrowColour, {120, 250, 250, 255}),
+        {"qkp9ocda", 0x9cd2985eu, {kScrollTrackColour}},
+        button("stvwupba", 0xbf5070b0u, kScrollThumbColour, {250, 250, 120, 255}),
+    };
+  }();
+  return models;
+}
+
+Rgba BarTexel(const char* texture, bool filled) {
+  const bool happy = std::string(texture) == "happygrad.wct";
+  if (filled) return happy ? kHappyBarFilled : kStatBarFilled;
+  return happy ? kHappyBarEmpty : kStatBarEmpty;
+}
+
+void AddListAndBarPictures(GameData& data) {
+  for (const UiModel& m : ListAndBarModels()) {
+    data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
+    for (size_t f = 0; f < m.frames.size(); ++f)
+      data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
+  }
+  // The bars' gradients are asked for by their compressed names: one half of the picture the
+  // filled look (the first half of the rows, top first), the other the empty one.
+  constexpr int kSide = 16;
+  for (const char* bar : {"happygrad.wct", "ridestatbar.wct"}) {
+    std::vector<Rgba> pixels;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) pixels.push_back(BarTexel(bar, y < kSide / 2));
+    data.Put(std::string("data:ui:textures:") + bar, Wct(kSide, kSide, pixels, WctOptions{}));
+  }
+  // The dimming: black, half through, in a compressed picture whose blend byte asks for blending
+  // (a TGA picture with few opaque pixels is only cut out, so a half-through one shows nothing).
+  WctOptions dim;
+  dim.alpha = true;
+  dim.blend = 1;
+  data.Put("data:ui:textures:lolight_0.WCT", Wct(kSide, kSide, std::vector<Rgba>(kSide * kSide, kLolightColour), dim));
 }
 
 }  // namespace kvl::kit

@@ -92,6 +92,25 @@ const std::vector<UiModel>& ParkFrameModels();
 inline constexpr Rgba kLolightColour{0, 0, 0, 128};
 void AddParkFrameMeshes(GameData& data);
 
+// The lists' and bars' pictures, for the runs that read lists, tick boxes, scroll bars and status
+// bars (AddParkFrameMeshes writes them): the selection marker and edit cursor "hilight", the tick box
+// "i_boxtick" (frames: none, owned, newly researched), the thought icon "ti_hungry", the lists'
+// scroll thumb and arrows, the ride list's track and the ride status panel's thumb; the bars'
+// gradients "happygrad.wct" and "ridestatbar.wct" (compressed pictures, one half filled, the other
+// empty); and the "lolight" dimming as a compressed picture that asks to be blended.
+const std::vector<UiModel>& ListAndBarModels();
+inline constexpr Rgba kHilightColour{0, 90, 255, 255};
+inline constexpr Rgba kBoxTickFrames[3] = {{235, 235, 235, 255}, {0, 200, 0, 255}, {255, 140, 0, 255}};
+inline constexpr Rgba kThoughtIconColour{255, 60, 160, 255};
+inline constexpr uint32_t kScrollThumbHash = 0x86cb3e31u;
+inline constexpr Rgba kScrollThumbColour{230, 230, 0, 255}, kScrollArrowColour{0, 170, 170, 255},
+    kScrollTrackColour{50, 50, 80, 255};
+inline constexpr Rgba kHappyBarFilled{60, 220, 60, 255}, kHappyBarEmpty{30, 70, 30, 255};
+inline constexpr Rgba kStatBarFilled{250, 150, 0, 255}, kStatBarEmpty{80, 40, 20, 255};
+// The colour a bar's texture ("happygrad.wct" or "ridestatbar.wct") shows where filled or empty.
+Rgba BarTexel(const char* texture, bool filled);
+void AddListAndBarPictures(GameData& data);
+
 // Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain", "!cbut" and "!slider"
 // (grey), their textures and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);
