@@ -223,4 +223,40 @@ TEST_F(ParkLists, AMessageBoxDimsTheScreenBehindIt) {
   }
 }
 
+// The options panel's sliders and switches (opened from the lobby's menu, 640 x 480): each
+// slider's thumb stands where its value (0 to 100) puts it along the track, x 990 to 1248 of the
+// interface's 2048 less the thumb's 67; the sound toggles stand up (on), and the effects toggle,
+// clicked, stays down (off) once the pointer has gone on to the music's.
+TEST_F(ParkLists, TheOptionsSlidersThumbsStandByTheirValuesAndASwitchStaysDown) {
+  const std::vector<std::string> input = {"--click", "415,37@20", "--key",   "esc@40",    "--click",
+                                          "320,28@50", "--move", "600,470@54", "--click", "272,285@64",
+                                          "--move",    "600,470@70", "--move", "272,334@80"};
+  ASSERT_EQ(Play(96, input).exitCode, 0) << log_;
+  ASSERT_NE(log_.find("interface: options panel up"), std::string::npos) << log_;
+  const kvl::test::FrameShot open = FrameBefore(64), clicked = FrameBefore(96);
+  ASSERT_GT(open.w, 0) << log_;
+  ASSERT_GT(clicked.w, 0) << log_;
+  const auto thumbLeft = [](const kvl::test::FrameShot& f, int y) {
+    for (int x = 300; x < 400; ++x)
+      if (Of(f.At(x, y), kvl::kit::kScrollThumbColour)) return x;
+    return -1;
+  };
+  // Detail (high), sound quality and the four volumes, at the middles of their tracks' heights.
+  const struct {
+    int top, bottom, value;
+  } sliders[] = {{518, 589, 100}, {677, 748, 80}, {877, 948, 80},
+                 {1033, 1104, 60}, {1190, 1261, 80}, {1346, 1417, 80}};
+  for (const auto& s : sliders) {
+    const int y = (s.top + s.bottom) / 2 * 480 / 1536;
+    const double left = (990 + (1248 - 990 - 67) * s.value / 100.0) * 640 / 2048;
+    EXPECT_NEAR(thumbLeft(open, y), left, 1.5) << "slider at " << y << " of " << s.value;
+  }
+  // The toggles, x 801 to 945: effects, music, speech, films.
+  const int toggles[4] = {(862 + 964) / 2, (1018 + 1120) / 2, (1175 + 1277) / 2, (1331 + 1433) / 2};
+  const int x = (801 + 945) / 2 * 640 / 2048;
+  for (int t = 0; t < 4; ++t) EXPECT_TRUE(Of(open.At(x, toggles[t] * 480 / 1536), kvl::kit::kSwitchOnColour)) << t;
+  EXPECT_TRUE(Of(clicked.At(x, toggles[0] * 480 / 1536), kvl::kit::kSwitchOffColour));
+  for (int t = 2; t < 4; ++t) EXPECT_TRUE(Of(clicked.At(x, toggles[t] * 480 / 1536), kvl::kit::kSwitchOnColour)) << t;
+}
+
 }  // namespace

@@ -303,6 +303,8 @@ const std::vector<UiModel>& ListAndBarModels() {
         button("i0maewca", 0x17d4fb0fu, kScrollArrowColour, {120, 250, 250, 255}),
         {"qkp9ocda", 0x9cd2985eu, {kScrollTrackColour}},
         button("stvwupba", 0xbf5070b0u, kScrollThumbColour, {250, 250, 120, 255}),
+        // The options panel's switches and sound on/off toggles: up on, down off.
+        button("7slo5dda", kSwitchButtonHash, kSwitchOnColour, kSwitchOffColour),
     };
   }();
   return models;

@@ -95,9 +95,9 @@ void AddParkFrameMeshes(GameData& data);
 // The lists' and bars' pictures, for the runs that read lists, tick boxes, scroll bars and status
 // bars (AddParkFrameMeshes writes them): the selection marker and edit cursor "hilight", the tick box
 // "i_boxtick" (frames: none, owned, newly researched), the thought icon "ti_hungry", the lists'
-// scroll thumb and arrows, the ride list's track and the ride status panel's thumb; the bars'
-// gradients "happygrad.wct" and "ridestatbar.wct" (compressed pictures, one half filled, the other
-// empty); and the "lolight" dimming as a compressed picture that asks to be blended.
+// scroll thumb and arrows, the ride list's track and the ride status panel's thumb, the options
+// panel's switches (up on, down off); the bars' gradients "happygrad.wct" and "ridestatbar.wct"
+// (compressed pictures, one half filled, the other empty); and the "lolight" dimming as a compressed picture that asks to be blended.
 const std::vector<UiModel>& ListAndBarModels();
 inline constexpr Rgba kHilightColour{0, 90, 255, 255};
 inline constexpr Rgba kBoxTickFrames[3] = {{235, 235, 235, 255}, {0, 200, 0, 255}, {255, 140, 0, 255}};
@@ -105,6 +105,8 @@ inline constexpr Rgba kThoughtIconColour{255, 60, 160, 255};
 inline constexpr uint32_t kScrollThumbHash = 0x86cb3e31u;
 inline constexpr Rgba kScrollThumbColour{230, 230, 0, 255}, kScrollArrowColour{0, 170, 170, 255},
     kScrollTrackColour{50, 50, 80, 255};
+inline constexpr uint32_t kSwitchButtonHash = 0x0003aec1u;
+inline constexpr Rgba kSwitchOnColour{0, 150, 220, 255}, kSwitchOffColour{220, 60, 0, 255};
 inline constexpr Rgba kHappyBarFilled{60, 220, 60, 255}, kHappyBarEmpty{30, 70, 30, 255};
 inline constexpr Rgba kStatBarFilled{250, 150, 0, 255}, kStatBarEmpty{80, 40, 20, 255};
 // The colour a bar's texture ("happygrad.wct" or "ridestatbar.wct") shows where filled or empty.
