@@ -259,4 +259,58 @@ TEST_F(ParkLists, TheOptionsSlidersThumbsStandByTheirValuesAndASwitchStaysDown) 
   for (int t = 2; t < 4; ++t) EXPECT_TRUE(Of(clicked.At(x, toggles[t] * 480 / 1536), kvl::kit::kSwitchOnColour)) << t;
 }
 
+// The visitors' list of the opened park, the first bus's visitors in it (more than its ten rows
+// show): the scroll bar's thumb stands at the top of its track, the first row being the top one,
+// and at its bottom once the wheel has scrolled the list to its end; the track runs whole between
+// the arrows; each row's happiness bar is filled from the left.
+TEST_F(ParkLists, TheVisitorsListsThumbFollowsItsScrollAndItsBarsFillFromTheLeft) {
+  std::vector<std::string> input = IntoTheLaidOutPark();
+  input.insert(input.end(), {"--move", "320,300@146", "--hold", "ctrl@148-154", "--key", "o@151"});
+  for (int pass : {160, 162, 164, 166}) input.insert(input.end(), {"--key", At("Keypad +", pass)});
+  input.insert(input.end(), {"--key", "v@400", "--move", "600,400@402", "--move", "300,200@412", "--wheel",
+                             "0,-30@414", "--move", "600,400@416", "--dump-every", "8"});
+  ASSERT_EQ(Play(432, input).exitCode, 0) << log_;
+  const kvl::test::FrameShot top = FrameBefore(412), end = FrameBefore(432);
+  ASSERT_GT(top.w, 0) << log_;
+  ASSERT_GT(end.w, 0) << log_;
+  // The bar's column, x 1748 to 1807 of 2048; its track from 263 to 835 of 1536; the thumb 67 high.
+  constexpr int kX = (1748 + 1807) / 2 * 640 / 2048, kTrackTop = 263 * 480 / 1536, kTrackBottom = 835 * 480 / 1536;
+  const auto thumb = [&](const kvl::test::FrameShot& f) {
+    std::pair<int, int> span{-1, -1};
+    for (int y = 60; y < 300; ++y)
+      if (Of(f.At(kX, y), kvl::kit::kScrollThumbColour)) {
+        if (span.first < 0) span.first = y;
+        span.second = y;
+      }
+    return span;
+  };
+  const auto [topFirst, topLast] = thumb(top);
+  EXPECT_NEAR(topFirst, kTrackTop, 2);
+  EXPECT_NEAR(topLast - topFirst + 1, 67 * 480 / 1536, 2);
+  const auto [endFirst, endLast] = thumb(end);
+  EXPECT_NEAR(endLast, kTrackBottom, 2);
+  EXPECT_NEAR(endLast - endFirst + 1, 67 * 480 / 1536, 2);
+  // The track shows below the thumb down to the bottom arrow.
+  for (int y = topLast + 2; y < kTrackBottom - 1; ++y) EXPECT_TRUE(Of(top.At(kX, y), kvl::kit::kScrollTrackColour)) << y;
+  // The happiness bars, x 1390 to 1609 or so, read along each bar's middle: filled from its left
+  // end, the rest empty.
+  const kvl::kit::Rgba filled = kvl::kit::BarTexel("happygrad.wct", true), empty = kvl::kit::BarTexel("happygrad.wct", false);
+  constexpr int kLeft = 464, kRight = 534;
+  int bars = 0;
+  for (int y = 100; y < 272; ++y) {
+    if (!Of(top.At(kLeft, y), filled)) continue;
+    int last = y;
+    while (last + 1 < 272 && Of(top.At(kLeft, last + 1), filled)) ++last;
+    const int middle = (y + last) / 2;
+    ++bars;
+    int x = kLeft;
+    while (x < kRight && Of(top.At(x, middle), filled)) ++x;
+    EXPECT_GT(x, kLeft + 5) << "bar at " << middle;
+    while (x < kRight && Of(top.At(x, middle), empty)) ++x;
+    EXPECT_EQ(x, kRight) << "bar at " << middle;
+    y = last;
+  }
+  EXPECT_EQ(bars, 10);  // one a row
+}
+
 }  // namespace

@@ -221,6 +221,21 @@ Mesh FrameUiModel(const std::string& name, float width, float height, float bord
   return mesh;
 }
 
+Mesh SliderUiModel(const std::string& name, float width, float height, float border) {
+  Mesh mesh(name);
+  const uint16_t texture = mesh.Texture({TextureName(name, 0)});
+  mesh.Node("frame");
+  const float xs[4] = {0, border, width - border, width};
+  const float ys[4] = {0, -border, -(height - border), -height};
+  // The bottom row first: its eight positions are the first ones, the ones a slider moves down as
+  // it stretches to its window's height. Each quad turns as the flat models' do.
+  for (int row = 2; row >= 0; --row)
+    for (int column = 0; column < 3; ++column)
+      mesh.Quad("frame", {xs[column], ys[row + 1], 0}, {xs[column], ys[row], 0}, {xs[column + 1], ys[row], 0},
+                {xs[column + 1], ys[row + 1], 0}, texture);
+  return mesh;
+}
+
 void AddDigitFonts(GameData& data) {
   std::vector<Glyph> glyphs(255);
   for (uint16_t i = 0; i < glyphs.size(); ++i) {
@@ -263,10 +278,12 @@ void AddParkScreenMeshes(GameData& data) {
       for (size_t f = 0; f < m.frames.size(); ++f)
         data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
     }
-  for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
+  for (const char* frame : {"!frame", "!f_plain", "!cbut"}) {
     data.Model(std::string("data:ui:") + frame + ".md2", FrameUiModel(frame, 100, 100, 10));
     data.Put("data:ui:textures:" + TextureName(frame, 0), SolidTexture(kFrameGrey));
   }
+  data.Model("data:ui:!slider.md2", SliderUiModel("!slider", 100, 100, 10));
+  data.Put("data:ui:textures:" + TextureName("!slider", 0), SolidTexture(kScrollTrackColour));
 }
 
 void AddParkFrameMeshes(GameData& data) {
@@ -295,7 +312,7 @@ const std::vector<UiModel>& ListAndBarModels() {
     return std::vector<UiModel>{
         {"hilight", UiNameHash("hilight"), {kHilightColour}},
         {"i_boxtick", UiNameHash("i_boxtick"), {kBoxTickFrames[0], kBoxTickFrames[1], kBoxTickFrames[2]}},
-        {"ti_hungry", UiNameHash("ti_hungry"), {kThoughtIconColour}},
+        {"ti_hungry", UiNameHash("ti_hungry"), std::vector<Rgba>(kThoughtIconFrames, kThoughtIconColour)},
         // The lists' scroll bars: the thumb, the increase and decrease arrows, the ride list's track
         // and the ride status panel's thumb.
         button("w5dygoca", kScrollThumbHash, kScrollThumbColour, {250, 250, 120, 255}),

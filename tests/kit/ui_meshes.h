@@ -66,6 +66,9 @@ Rgba UiModelColour(uint32_t hash, int frame = 0);
 // A flat model of `width` x `height` model units lying in z = 0 from (0, 0) up and right, one node a
 // frame, each frame in its own single-colour texture "<name>_<frame>.tga".
 Mesh FlatUiModel(const std::string& name, int frames);
+// A slider model as FrameUiModel's, its bottom row's eight positions first: a slider stretches to
+// its window's height by moving those down.
+Mesh SliderUiModel(const std::string& name, float width, float height, float border);
 // A frame model laid out from its top-left corner, y pointing up: a 3 x 3 grid of quads over 16
 // positions, `border` wide at the edges, for the stretching frames and sliders.
 Mesh FrameUiModel(const std::string& name, float width, float height, float border);
@@ -101,7 +104,9 @@ void AddParkFrameMeshes(GameData& data);
 const std::vector<UiModel>& ListAndBarModels();
 inline constexpr Rgba kHilightColour{0, 90, 255, 255};
 inline constexpr Rgba kBoxTickFrames[3] = {{235, 235, 235, 255}, {0, 200, 0, 255}, {255, 140, 0, 255}};
+// The thought icon has a frame for each thought (a visitor's thought t shows frame t - 1).
 inline constexpr Rgba kThoughtIconColour{255, 60, 160, 255};
+inline constexpr int kThoughtIconFrames = 32;
 inline constexpr uint32_t kScrollThumbHash = 0x86cb3e31u;
 inline constexpr Rgba kScrollThumbColour{230, 230, 0, 255}, kScrollArrowColour{0, 170, 170, 255},
     kScrollTrackColour{50, 50, 80, 255};
@@ -113,8 +118,8 @@ inline constexpr Rgba kStatBarFilled{250, 150, 0, 255}, kStatBarEmpty{80, 40, 20
 Rgba BarTexel(const char* texture, bool filled);
 void AddListAndBarPictures(GameData& data);
 
-// Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain", "!cbut" and "!slider"
-// (grey), their textures and "data:ui:here2000.txt".
+// Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain" and "!cbut"
+// (grey), the slider "!slider" (in the scroll track's colour), their textures and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);
 
 }  // namespace kvl::kit
