@@ -262,8 +262,9 @@ TEST_F(ParkLists, TheOptionsSlidersThumbsStandByTheirValuesAndASwitchStaysDown) 
 // The visitors' list of the opened park, the first bus's visitors in it (more than its ten rows
 // show): the scroll bar's thumb stands at the top of its track, the first row being the top one,
 // and at its bottom once the wheel has scrolled the list to its end; the track runs whole between
-// the arrows; each row's happiness bar is filled from the left.
-TEST_F(ParkLists, TheVisitorsListsThumbFollowsItsScrollAndItsBarsFillFromTheLeft) {
+// the arrows; each row's happiness bar is filled from the left, and so is the main panel's meter,
+// from the bottom.
+TEST_F(ParkLists, TheVisitorsListsThumbFollowsItsScrollAndItsBarsFill) {
   std::vector<std::string> input = IntoTheLaidOutPark();
   input.insert(input.end(), {"--move", "320,300@146", "--hold", "ctrl@148-154", "--key", "o@151"});
   for (int pass : {160, 162, 164, 166}) input.insert(input.end(), {"--key", At("Keypad +", pass)});
@@ -311,6 +312,22 @@ TEST_F(ParkLists, TheVisitorsListsThumbFollowsItsScrollAndItsBarsFillFromTheLeft
     y = last;
   }
   EXPECT_EQ(bars, 10);  // one a row
+  // The main panel's happiness meter (x 85 to 144, y 1100 to 1324 of the interface): empty while
+  // the park has no visitors; with them, filled from the bottom by their mean happiness (some two
+  // thirds), the rest empty. The meter was never drawn: both its quads were turned away.
+  const kvl::test::FrameShot closed = FrameBefore(146);
+  ASSERT_GT(closed.w, 0) << log_;
+  constexpr int kMeterX = (85 + 144) / 2 * 640 / 2048, kMeterTop = 1100 * 480 / 1536 + 2,
+                kMeterBottom = 1324 * 480 / 1536 - 1;
+  for (int y = kMeterTop; y <= kMeterBottom; ++y) EXPECT_TRUE(Of(closed.At(kMeterX, y), kvl::kit::kMeterEmpty)) << y;
+  int y = kMeterTop;
+  while (y <= kMeterBottom && Of(top.At(kMeterX, y), kvl::kit::kMeterEmpty)) ++y;
+  const int firstFilled = y;
+  while (y <= kMeterBottom && Of(top.At(kMeterX, y), kvl::kit::kMeterFilled)) ++y;
+  EXPECT_GT(y, kMeterBottom) << "the filled part reaches the bottom";
+  const double filledShare = double(kMeterBottom + 1 - firstFilled) / (kMeterBottom + 1 - kMeterTop);
+  EXPECT_GT(filledShare, 0.4);
+  EXPECT_LT(filledShare, 0.9);
 }
 
 }  // namespace

@@ -348,6 +348,12 @@ void AddListAndBarPictures(GameData& data) {
       for (int x = 0; x < kSide; ++x) pixels.push_back(BarTexel(bar, y < kSide / 2));
     data.Put(std::string("data:ui:textures:") + bar, Wct(kSide, kSide, pixels, WctOptions{}));
   }
+  // The main panel's happiness meter, a vertical bar: its filled look in the left half of the
+  // columns, the empty one in the right.
+  std::vector<Rgba> meter;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) meter.push_back(x < kSide / 2 ? kMeterFilled : kMeterEmpty);
+  data.Put("data:ui:textures:meter.wct", Wct(kSide, kSide, meter, WctOptions{}));
   // The dimming: black, half through, in a compressed picture whose blend byte asks for blending
   // (a TGA picture with few opaque pixels is only cut out, so a half-through one shows nothing).
   WctOptions dim;

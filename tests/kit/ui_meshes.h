@@ -100,7 +100,8 @@ void AddParkFrameMeshes(GameData& data);
 // "i_boxtick" (frames: none, owned, newly researched), the thought icon "ti_hungry", the lists'
 // scroll thumb and arrows, the ride list's track and the ride status panel's thumb, the options
 // panel's switches (up on, down off); the bars' gradients "happygrad.wct" and "ridestatbar.wct"
-// (compressed pictures, one half filled, the other empty); and the "lolight" dimming as a compressed picture that asks to be blended.
+// and the main panel's happiness meter "meter.wct" (compressed pictures, one half filled, the
+// other empty); and the "lolight" dimming as a compressed picture that asks to be blended.
 const std::vector<UiModel>& ListAndBarModels();
 inline constexpr Rgba kHilightColour{0, 90, 255, 255};
 inline constexpr Rgba kBoxTickFrames[3] = {{235, 235, 235, 255}, {0, 200, 0, 255}, {255, 140, 0, 255}};
@@ -114,6 +115,7 @@ inline constexpr uint32_t kSwitchButtonHash = 0x0003aec1u;
 inline constexpr Rgba kSwitchOnColour{0, 150, 220, 255}, kSwitchOffColour{220, 60, 0, 255};
 inline constexpr Rgba kHappyBarFilled{60, 220, 60, 255}, kHappyBarEmpty{30, 70, 30, 255};
 inline constexpr Rgba kStatBarFilled{250, 150, 0, 255}, kStatBarEmpty{80, 40, 20, 255};
+inline constexpr Rgba kMeterFilled{250, 220, 40, 255}, kMeterEmpty{40, 40, 120, 255};
 // The colour a bar's texture ("happygrad.wct" or "ridestatbar.wct") shows where filled or empty.
 Rgba BarTexel(const char* texture, bool filled);
 void AddListAndBarPictures(GameData& data);
