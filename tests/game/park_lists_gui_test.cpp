@@ -201,6 +201,42 @@ TEST_F(ParkLists, TheRideListShowsItsTickBoxesSelectionAndFilledBars) {
   }
 }
 
+// The same list on a wide game (1280 x 720, the interface 2730 units across): the marker on the
+// current row, and the bars filled by the current ride's values, stand where the wider units put
+// them.
+TEST_F(ParkLists, TheRideListsMarkerAndBarsStandInPlaceOnAWideGame) {
+  const std::vector<std::string> input = {"--click", "830,55@20", "--key",  "return@30",  "--move", "640,400@40",
+                                          "--key",   "b@60",      "--move", "1200,700@62", "--move", "760,221@80"};
+  ASSERT_EQ(Play(90, input, "1280x720").exitCode, 0) << log_;
+  const kvl::test::FrameShot karts = FrameBefore(76), looper = FrameBefore(90);
+  ASSERT_EQ(karts.w, 1280) << log_;
+  ASSERT_EQ(looper.w, 1280) << log_;
+  const int rows[3] = {206, 221, 236};
+  for (const auto& [shot, current] : {std::pair{&karts, 0}, std::pair{&looper, 1}})
+    for (int r = 0; r < 3; ++r) {
+      const int marked = CountOnRow(*shot, 650, 800, rows[r], kvl::kit::kHilightColour);
+      if (r == current) {
+        EXPECT_GT(marked, 100) << "row " << r << " current " << current;
+      } else {
+        EXPECT_EQ(marked, 0) << "row " << r << " current " << current;
+      }
+    }
+  const kvl::kit::Rgba filled = kvl::kit::BarTexel("ridestatbar.wct", true);
+  // The 2048 units of the narrow game stand in the middle of the wide one's 2730.
+  const int left = (722 + 341) * 1280 / 2730, right = (957 + 341) * 1280 / 2730;
+  const struct {
+    const kvl::test::FrameShot* shot;
+    int y, value;
+  } bars[] = {{&karts, 707 * 720 / 1536, 30 * 1024 / 100},
+              {&looper, 707 * 720 / 1536, 50 * 1024 / 100},
+              {&looper, 861 * 720 / 1536, 100}};
+  for (const auto& bar : bars) {
+    EXPECT_NEAR(CountOnRow(*bar.shot, left - 2, right + 2, bar.y, filled), (right - left) * bar.value / 1024, 2)
+        << "bar at " << bar.y << " of " << bar.value;
+    EXPECT_TRUE(Of(bar.shot->At(left + 1, bar.y), filled)) << "bar at " << bar.y << " of " << bar.value;
+  }
+}
+
 // A message box dims the whole screen behind it: the quit box over the park halves what lies
 // outside it (by about half; the compressed picture's alpha is near half). The kit's dimming picture, black and half through, asks to be blended.
 TEST_F(ParkLists, AMessageBoxDimsTheScreenBehindIt) {
