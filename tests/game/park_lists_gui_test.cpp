@@ -327,8 +327,10 @@ TEST_F(ParkLists, TheVisitorsListsThumbFollowsItsScrollAndItsBarsFill) {
   const auto [endFirst, endLast] = thumb(end);
   EXPECT_NEAR(endLast, kTrackBottom, 2);
   EXPECT_NEAR(endLast - endFirst + 1, 67 * 480 / 1536, 2);
-  // The track shows below the thumb down to the bottom arrow.
+  // The track shows below the thumb down to the bottom arrow; the arrows stand above and below it.
   for (int y = topLast + 2; y < kTrackBottom - 1; ++y) EXPECT_TRUE(Of(top.At(kX, y), kvl::kit::kScrollTrackColour)) << y;
+  EXPECT_TRUE(Of(top.At(kX, kTrackTop - 8), kvl::kit::kScrollArrowColour));
+  EXPECT_TRUE(Of(top.At(kX, kTrackBottom + 8), kvl::kit::kScrollArrowColour));
   // The happiness bars, x 1390 to 1609 or so, read along each bar's middle: filled from its left
   // end, the rest empty.
   const kvl::kit::Rgba filled = kvl::kit::BarTexel("happygrad.wct", true), empty = kvl::kit::BarTexel("happygrad.wct", false);
