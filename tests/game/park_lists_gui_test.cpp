@@ -175,9 +175,9 @@ TEST_F(ParkLists, TheRideListShowsItsTickBoxesSelectionAndFilledBars) {
       }
     }
   }
-  EXPECT_FALSE(kvl::test::TextAt(looper, u"Looper", kListLeft, 146, kListRight, 160,
-                                 [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; })
-                   .empty());
+  EXPECT_FALSE(kvl::test::TextAt(looper, u"Looper", kListLeft, 146, kListRight, 160, [](const uint8_t* p) {
+                 return p[0] > 200 && p[1] > 200 && p[2] > 200;
+               }).empty());
   // The bars: x 722 to 957 of the interface's 2048, the excitement bar's middle at height 707 of
   // 1536, the third bar's at 861.
   const kvl::kit::Rgba filled = kvl::kit::BarTexel("ridestatbar.wct", true),
@@ -205,7 +205,7 @@ TEST_F(ParkLists, TheRideListShowsItsTickBoxesSelectionAndFilledBars) {
 // current row, and the bars filled by the current ride's values, stand where the wider units put
 // them.
 TEST_F(ParkLists, TheRideListsMarkerAndBarsStandInPlaceOnAWideGame) {
-  const std::vector<std::string> input = {"--click", "830,55@20", "--key",  "return@30",  "--move", "640,400@40",
+  const std::vector<std::string> input = {"--click", "830,55@20", "--key",  "return@30",   "--move", "640,400@40",
                                           "--key",   "b@60",      "--move", "1200,700@62", "--move", "760,221@80"};
   ASSERT_EQ(Play(90, input, "1280x720").exitCode, 0) << log_;
   const kvl::test::FrameShot karts = FrameBefore(76), looper = FrameBefore(90);
@@ -237,8 +237,9 @@ TEST_F(ParkLists, TheRideListsMarkerAndBarsStandInPlaceOnAWideGame) {
   }
 }
 
-// A message box dims the whole screen behind it: the quit box over the park halves what lies
-// outside it (by about half; the compressed picture's alpha is near half). The kit's dimming picture, black and half through, asks to be blended.
+// A message box dims the whole screen behind it: the quit box over the park darkens what lies
+// outside it by about half (the compressed picture's alpha comes out near half). The kit's dimming
+// picture, black and half through, asks to be blended.
 TEST_F(ParkLists, AMessageBoxDimsTheScreenBehindIt) {
   std::vector<std::string> input = IntoThePark();
   input.insert(input.end(), {"--move", "600,420@60", "--close", "100"});
@@ -264,9 +265,9 @@ TEST_F(ParkLists, AMessageBoxDimsTheScreenBehindIt) {
 // interface's 2048 less the thumb's 67; the sound toggles stand up (on), and the effects toggle,
 // clicked, stays down (off) once the pointer has gone on to the music's.
 TEST_F(ParkLists, TheOptionsSlidersThumbsStandByTheirValuesAndASwitchStaysDown) {
-  const std::vector<std::string> input = {"--click", "415,37@20", "--key",   "esc@40",    "--click",
-                                          "320,28@50", "--move", "600,470@54", "--click", "272,285@64",
-                                          "--move",    "600,470@70", "--move", "272,334@80"};
+  const std::vector<std::string> input = {"--click",   "415,37@20",  "--key",      "esc@40",    "--click",
+                                          "320,28@50", "--move",     "600,470@54", "--click",   "272,285@64",
+                                          "--move",    "600,470@70", "--move",     "272,334@80"};
   ASSERT_EQ(Play(96, input).exitCode, 0) << log_;
   ASSERT_NE(log_.find("interface: options panel up"), std::string::npos) << log_;
   const kvl::test::FrameShot open = FrameBefore(64), clicked = FrameBefore(96);
@@ -280,8 +281,7 @@ TEST_F(ParkLists, TheOptionsSlidersThumbsStandByTheirValuesAndASwitchStaysDown) 
   // Detail (high), sound quality and the four volumes, at the middles of their tracks' heights.
   const struct {
     int top, bottom, value;
-  } sliders[] = {{518, 589, 100}, {677, 748, 80}, {877, 948, 80},
-                 {1033, 1104, 60}, {1190, 1261, 80}, {1346, 1417, 80}};
+  } sliders[] = {{518, 589, 100}, {677, 748, 80}, {877, 948, 80}, {1033, 1104, 60}, {1190, 1261, 80}, {1346, 1417, 80}};
   for (const auto& s : sliders) {
     const int y = (s.top + s.bottom) / 2 * 480 / 1536;
     const double left = (990 + (1248 - 990 - 67) * s.value / 100.0) * 640 / 2048;
@@ -304,8 +304,8 @@ TEST_F(ParkLists, TheVisitorsListsThumbFollowsItsScrollAndItsBarsFill) {
   std::vector<std::string> input = IntoTheLaidOutPark();
   input.insert(input.end(), {"--move", "320,300@146", "--hold", "ctrl@148-154", "--key", "o@151"});
   for (int pass : {160, 162, 164, 166}) input.insert(input.end(), {"--key", At("Keypad +", pass)});
-  input.insert(input.end(), {"--key", "v@400", "--move", "600,400@402", "--move", "300,200@412", "--wheel",
-                             "0,-30@414", "--move", "600,400@416", "--dump-every", "8"});
+  input.insert(input.end(), {"--key", "v@400", "--move", "600,400@402", "--move", "300,200@412", "--wheel", "0,-30@414",
+                             "--move", "600,400@416", "--dump-every", "8"});
   ASSERT_EQ(Play(432, input).exitCode, 0) << log_;
   const kvl::test::FrameShot top = FrameBefore(412), end = FrameBefore(432);
   ASSERT_GT(top.w, 0) << log_;
@@ -328,12 +328,14 @@ TEST_F(ParkLists, TheVisitorsListsThumbFollowsItsScrollAndItsBarsFill) {
   EXPECT_NEAR(endLast, kTrackBottom, 2);
   EXPECT_NEAR(endLast - endFirst + 1, 67 * 480 / 1536, 2);
   // The track shows below the thumb down to the bottom arrow; the arrows stand above and below it.
-  for (int y = topLast + 2; y < kTrackBottom - 1; ++y) EXPECT_TRUE(Of(top.At(kX, y), kvl::kit::kScrollTrackColour)) << y;
+  for (int y = topLast + 2; y < kTrackBottom - 1; ++y)
+    EXPECT_TRUE(Of(top.At(kX, y), kvl::kit::kScrollTrackColour)) << y;
   EXPECT_TRUE(Of(top.At(kX, kTrackTop - 8), kvl::kit::kScrollArrowColour));
   EXPECT_TRUE(Of(top.At(kX, kTrackBottom + 8), kvl::kit::kScrollArrowColour));
   // The happiness bars, x 1390 to 1609 or so, read along each bar's middle: filled from its left
   // end, the rest empty.
-  const kvl::kit::Rgba filled = kvl::kit::BarTexel("happygrad.wct", true), empty = kvl::kit::BarTexel("happygrad.wct", false);
+  const kvl::kit::Rgba filled = kvl::kit::BarTexel("happygrad.wct", true),
+                       empty = kvl::kit::BarTexel("happygrad.wct", false);
   constexpr int kLeft = 464, kRight = 534;
   int bars = 0;
   for (int y = 100; y < 272; ++y) {
