@@ -284,6 +284,7 @@ void AddParkScreenMeshes(GameData& data) {
   }
   data.Model("data:ui:!slider.md2", SliderUiModel("!slider", 100, 100, 10));
   data.Put("data:ui:textures:" + TextureName("!slider", 0), SolidTexture(kScrollTrackColour));
+  AddBarGradients(data);
 }
 
 void AddParkFrameMeshes(GameData& data) {
@@ -333,12 +334,7 @@ Rgba BarTexel(const char* texture, bool filled) {
   return happy ? kHappyBarEmpty : kStatBarEmpty;
 }
 
-void AddListAndBarPictures(GameData& data) {
-  for (const UiModel& m : ListAndBarModels()) {
-    data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
-    for (size_t f = 0; f < m.frames.size(); ++f)
-      data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
-  }
+void AddBarGradients(GameData& data) {
   // The bars' gradients are asked for by their compressed names: one half of the picture the
   // filled look (the first half of the rows, top first), the other the empty one.
   constexpr int kSide = 16;
@@ -354,6 +350,15 @@ void AddListAndBarPictures(GameData& data) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) meter.push_back(x < kSide / 2 ? kMeterFilled : kMeterEmpty);
   data.Put("data:ui:textures:meter.wct", Wct(kSide, kSide, meter, WctOptions{}));
+}
+
+void AddListAndBarPictures(GameData& data) {
+  for (const UiModel& m : ListAndBarModels()) {
+    data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
+    for (size_t f = 0; f < m.frames.size(); ++f)
+      data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
+  }
+  constexpr int kSide = 16;
   // The dimming: black, half through, in a compressed picture whose blend byte asks for blending
   // (a TGA picture with few opaque pixels is only cut out, so a half-through one shows nothing).
   WctOptions dim;

@@ -99,9 +99,9 @@ void AddParkFrameMeshes(GameData& data);
 // bars (AddParkFrameMeshes writes them): the selection marker and edit cursor "hilight", the tick box
 // "i_boxtick" (frames: none, owned, newly researched), the thought icon "ti_hungry", the lists'
 // scroll thumb and arrows, the ride list's track and the ride status panel's thumb, the options
-// panel's switches (up on, down off); the bars' gradients "happygrad.wct" and "ridestatbar.wct"
-// and the main panel's happiness meter "meter.wct" (compressed pictures, one half filled, the
-// other empty); and the "lolight" dimming as a compressed picture that asks to be blended.
+// panel's switches (up on, down off); and the "lolight" dimming as a compressed picture that asks
+// to be blended. The bars' pictures (AddBarGradients) are compressed pictures, one half filled,
+// the other empty.
 const std::vector<UiModel>& ListAndBarModels();
 inline constexpr Rgba kHilightColour{0, 90, 255, 255};
 inline constexpr Rgba kBoxTickFrames[3] = {{235, 235, 235, 255}, {0, 200, 0, 255}, {255, 140, 0, 255}};
@@ -119,9 +119,13 @@ inline constexpr Rgba kMeterFilled{250, 220, 40, 255}, kMeterEmpty{40, 40, 120, 
 // The colour a bar's texture ("happygrad.wct" or "ridestatbar.wct") shows where filled or empty.
 Rgba BarTexel(const char* texture, bool filled);
 void AddListAndBarPictures(GameData& data);
+// The bars' gradients "happygrad.wct" and "ridestatbar.wct" and the happiness meter "meter.wct"
+// (AddParkScreenMeshes writes them, with the panels that show them).
+void AddBarGradients(GameData& data);
 
 // Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain" and "!cbut"
-// (grey), the slider "!slider" (in the scroll track's colour), their textures and "data:ui:here2000.txt".
+// (grey), the slider "!slider" (in the scroll track's colour), their textures, the bars' gradients
+// (AddBarGradients) and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);
 
 }  // namespace kvl::kit
