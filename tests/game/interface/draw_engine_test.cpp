@@ -203,11 +203,11 @@ TEST_F(DrawEngine, GradientLevelsAndRewrites) {
     bar.Change(0x8, &change);
     EXPECT_FLOAT_EQ(bar.mLevel, c.level);
   }
-  EXPECT_FLOAT_EQ(bar.mDescription.vertices[1].x, 0.0f);
+  EXPECT_FLOAT_EQ(bar.mDescription.vertices[2].x, 0.0f);
   DOChange change{};
   change.value = 512;
   bar.Change(0x8, &change);
-  EXPECT_FLOAT_EQ(bar.mDescription.vertices[1].x, 50.0f);
+  EXPECT_FLOAT_EQ(bar.mDescription.vertices[2].x, 50.0f);
   EXPECT_FLOAT_EQ(bar.mDescription.uvs[4][0], 0.5f);
   InterfaceDrawEngineVGradient column("col.tga");
   EXPECT_FLOAT_EQ(column.mDescription.vertices[0].y, 0.0f);
