@@ -4177,7 +4177,10 @@ TEST_F(FirstHour, ARidesLampLightsItsTop) {
   std::vector<std::string> input = IntoTheLaidOutPark();
   ASSERT_EQ(Play(kEnd, input, "plain").exitCode, 0) << log_;
   const std::vector<fs::path> plain = FramesBetween(log_, dir_ / "plain", kFrom, kEnd);
+  // The folder kvl_kit_write makes (the frame's pictures in it) with the lamp added, so that the two
+  // runs differ by the lamp alone.
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkFrameMeshes(kit);
   kvl::kit::AddParkLitTwister(kit, 100, 0, 100);
   WriteThePark(kit);
   ASSERT_EQ(Play(kEnd, input, "lit").exitCode, 0) << log_;
