@@ -135,7 +135,7 @@ const std::vector<UiModel>& ParkFrameModels() {
         button("3qpgo0ga", 0xee3a66feu, {60, 110, 90, 255}, {150, 220, 190, 255}),
         button("0gdvgiba", 0xec5faf42u, {120, 120, 30, 255}, {230, 230, 100, 255}),
         button("cc0mznaa", 0x9fad5ed7u, {30, 60, 150, 255}, {100, 140, 250, 255}),
-        button("d3go2wda", 0x5336ee23u, {150, 60, 30, 255}, {250, 150, 100, 255}),
+        button("d3go2wda", 0x5336ee23u, {90, 120, 150, 255}, {170, 200, 230, 255}),
         // The bankrupt and congratulations messages.
         {"z1zhn7ga", 0xf3a7aff4u, {{200, 40, 40, 255}}},
         {"kxkz19da", 0x706de86bu, {{40, 200, 120, 255}}},
