@@ -32,6 +32,7 @@ class InterfaceModels : public ParkScreen {
  protected:
   void AddInterfaceData(kit::GameData& data) override {
     kit::AddParkScreenMeshes(data);
+    kit::AddLoginPanelMeshes(data);
     // The language's own models: a new one, and one holding a general model's name.
     data.Model("data:language:English:lflag.md2", kit::FlatUiModel("lflag", 1));
     data.Put("data:ui:textures:lflag_0.tga", kit::Tga(4, 4, 24, false, std::vector<kit::Rgba>(16, kit::Rgba{9, 9, 9, 255})));
@@ -75,7 +76,7 @@ std::string ModelName(const InterfaceDrawObject* object) {
 TEST_F(InterfaceModels, TheGeneralSetUpLoadsThemAndThePanelTakesThem) {
   for (const auto* models :
        {&kit::MainPanelModels(), &kit::StatusPanelModels(), &kit::RideListModels(), &kit::CoasterPanelModels(),
-        &kit::OptionsPanelModels()})
+        &kit::OptionsPanelModels(), &kit::LoginPanelModels()})
     for (const kit::UiModel& m : *models) EXPECT_EQ(ModelName(Master(m.hash)), m.name);
   for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
     InterfaceDrawObject* master = Master(frame);
