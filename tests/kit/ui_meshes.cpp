@@ -109,6 +109,8 @@ const std::vector<UiModel>& ParkFrameModels() {
                        static_cast<uint8_t>((up.b + down.b) / 2), 255};
       return UiModel{name, hash, {up, {60, 60, 60, 255}, hover, hover, down, down}};
     };
+    // None wears a hue the park's runs count: the visitors' and the handyman's, a closed ride's
+    // magenta fence, the pylon marks or the build specks.
     std::vector<UiModel> list = {
         // The main panel's gauge, date, rails, rails end, tab and the aerial's bobble (the aerial
         // itself has none: its tags hang behind it, where a pole would hide them); the trend picture (frame 1 a
@@ -118,24 +120,24 @@ const std::vector<UiModel>& ParkFrameModels() {
         {"yh53ioba", 0xbc2f370cu, {{90, 90, 110, 255}}},
         {"4htdujaa", 0x3a48d2c9u, {{110, 110, 140, 255}}},
         {"fxtpwpha", 0x3abf8046u, {{150, 90, 170, 255}}},
-        {"rslhg4na", 0x84c0ca61u, {{240, 100, 30, 255}}},
+        {"rslhg4na", 0x84c0ca61u, {{120, 220, 250, 255}}},
         {"j5utkufa", 0xa6a779d9u, {{60, 220, 60, 255}, {220, 60, 60, 255}}},
         {"6yfelaha", 0x1d50cb14u, {{200, 160, 60, 255}, {200, 160, 60, 255}, {200, 160, 60, 255}, {200, 160, 60, 255}}},
         {"2bqknqba", 0x69c1ef40u, {{250, 210, 0, 255}, {250, 210, 0, 255}, {250, 210, 0, 255}, {250, 210, 0, 255}}},
         // The main buttons the main panel's own models leave out: control, map, finance, research;
         // the slid-out panel's close button.
-        button("ojesykja", 0x77e21d64u, {160, 40, 40, 255}, {250, 110, 110, 255}),
+        button("ojesykja", 0x77e21d64u, {170, 170, 200, 255}, {230, 230, 250, 255}),
         button("qdgd35ba", 0x211d5b6fu, {40, 140, 40, 255}, {120, 250, 120, 255}),
         button("l74gdcca", 0xbaa91d51u, {150, 120, 20, 255}, {250, 220, 90, 255}),
-        button("fnx1dlda", 0xeb604a30u, {140, 40, 140, 255}, {250, 120, 250, 255}),
+        button("fnx1dlda", 0xeb604a30u, {70, 90, 110, 255}, {160, 180, 200, 255}),
         button("guvafaga", 0x845a5690u, {170, 20, 20, 255}, {255, 80, 80, 255}),
         // The cash panel's year-end, loans and staff costs buttons; the control panel's camcorder
         // and postcard buttons.
         button("7y1svwca", 0x3ac6e793u, {30, 120, 120, 255}, {100, 230, 230, 255}),
-        button("3qpgo0ga", 0xee3a66feu, {120, 30, 120, 255}, {230, 100, 230, 255}),
+        button("3qpgo0ga", 0xee3a66feu, {60, 110, 90, 255}, {150, 220, 190, 255}),
         button("0gdvgiba", 0xec5faf42u, {120, 120, 30, 255}, {230, 230, 100, 255}),
         button("cc0mznaa", 0x9fad5ed7u, {30, 60, 150, 255}, {100, 140, 250, 255}),
-        button("d3go2wda", 0x5336ee23u, {150, 60, 30, 255}, {250, 150, 100, 255}),
+        button("d3go2wda", 0x5336ee23u, {90, 120, 150, 255}, {170, 200, 230, 255}),
         // The bankrupt and congratulations messages.
         {"z1zhn7ga", 0xf3a7aff4u, {{200, 40, 40, 255}}},
         {"kxkz19da", 0x706de86bu, {{40, 200, 120, 255}}},

@@ -87,8 +87,9 @@ void AddDigitFonts(GameData& data);
 void AddTextFonts(GameData& data);
 
 // The message tag's model ("msgtag", eight frames, one a tag kind), every frame in one colour:
-// for the runs that watch a pinned tag.
-inline constexpr Rgba kMessageTagColour{250, 0, 250, 255};
+// for the runs that watch a pinned tag. Its pink is of no hue the park's other runs count (the
+// build specks' and the pylon marks' magenta among them): kvl_kit_write's folder has the tag.
+inline constexpr Rgba kMessageTagColour{255, 150, 200, 255};
 void AddMessageTagModel(GameData& data);
 
 // The rest of the park screen's frame, for the runs that read it: the main panel's gauge, date,
