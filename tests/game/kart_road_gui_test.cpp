@@ -24,6 +24,7 @@
 #include "tests/kit/playable_park.h"
 #include "tests/kit/sound_banks.h"
 #include "tests/kit/sound_maps.h"
+#include "tests/kit/track_bridges.h"
 #include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -1019,6 +1020,69 @@ TEST_F(KartRoad, AnUpgradeIsPutOntoTheKartsStationAndTheyStillRace) {
   ASSERT_TRUE(KartsLine(log_, &customers, &takings)) << log_;
   std::printf("the karts under the pit stop: %u customers\n", customers);
   EXPECT_GT(customers, 0u) << log_;
+}
+
+// A path laid under a kart or water track raises the piece over it as a bridge: the kit's bridge
+// piece stands its deck over the path with a lamp that its running animation lifts and lets down
+// again. The karts are built as above and their track laid closed, or (a second click on its second
+// corner) left open, and the boats' track is laid closed along the same lines; the path tool, still
+// taken up, then lays a path from the avenue's west end west and north across the track's first
+// line (its block at (38,28)), and Escape lets go of the line's end. Before the path no lamp shows;
+// after it the lamp stands over the path, and on a closed circuit it rises and falls over one turn
+// of its animation (ten passes).
+TEST_F(KartRoad, APathLaidUnderTheTrackRaisesABridgeThatRuns) {
+  constexpr int kLaid = 198, kSettled = kLaid + 10, kEnd = kSettled + 12;
+  constexpr int kX0 = 230, kY0 = 60, kX1 = 300, kY1 = 220;
+  const auto at = [](const char* what, int pass) { return std::string(what) + "@" + std::to_string(pass); };
+  const std::vector<std::string> closed = {
+      "--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click", "160,190@170", "--move",
+      "180,70@173", "--click", "180,70@175", "--move", "520,70@178", "--click", "520,70@180", "--move", "560,190@183",
+      "--click", "560,190@185"};
+  const std::vector<std::string> open = {"--move",  "560,190@162", "--click", "560,190@164", "--move",
+                                         "160,190@168", "--click", "160,190@170", "--move",  "180,70@173",
+                                         "--click", "180,70@175", "--click", "180,70@180"};
+  const struct {
+    const char* track;
+    bool boats;
+    const std::vector<std::string>& laid;
+  } cases[] = {{"karts closed", false, closed}, {"karts open", false, open}, {"boats closed", true, closed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.track);
+    std::vector<std::string> input = FreshRideBeforeItsTrack(c.boats);
+    input.insert(input.end(), c.laid.begin(), c.laid.end());
+    input.insert(input.end(), {"--move", "320,300@186", "--move", at("365,342", 188), "--click", at("365,342", 190),
+                               "--move", at("290,342", 192), "--click", at("290,342", 194), "--move",
+                               at("290,110", 196), "--click", at("290,110", kLaid), "--move", at("320,420", 200),
+                               "--key", at("esc", 202), "--dump-every", "1", "--dump-limit", "300"});
+    ASSERT_EQ(Play(kEnd, input).exitCode, 0) << log_;
+    const bool complete = &c.laid == &closed;
+    EXPECT_NE(log_.find(std::string("'s track ride: ") + (complete ? "complete" : "open")), std::string::npos) << log_;
+    // The lamp's pixels over the path's crossing, and the top row they reach, by pass.
+    int before = 0, fewest = (kX1 - kX0) * (kY1 - kY0), highest = kY1, lowest = kY0;
+    std::string tops;
+    for (const auto& [pass, frame] : Dumps(log_, dir_ / "frames")) {
+      const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+      const kvl::kit::Rgba lamp = kvl::kit::BridgeLampColour();
+      int n = 0, top = kY1;
+      for (int y = kY0; y < kY1; ++y)
+        for (int x = kX0; x < kX1; ++x)
+          if (kvl::test::OfHue(shot.At(x, y), lamp.r, lamp.g, lamp.b)) ++n, top = std::min(top, y);
+      if (pass < kLaid) before = std::max(before, n);
+      if (pass >= kSettled) {
+        fewest = std::min(fewest, n);
+        highest = std::min(highest, top);
+        lowest = std::max(lowest, top);
+        tops += " " + std::to_string(pass) + ":" + std::to_string(top);
+      }
+    }
+    std::printf("%s: the lamp's pixels before the path at most %d, after it at least %d; its top by pass:%s\n", c.track,
+                before, fewest, tops.c_str());
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(fewest, 50);
+    if (complete) {
+      EXPECT_GE(lowest - highest, 12);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/kit/game_data.h"
 #include "tests/kit/models.h"
+#include "tests/kit/track_bridges.h"
 #include "tests/kit/track_ride_items.h"
 
 namespace kvl::kit {
@@ -95,6 +96,7 @@ void AddKartLooks(GameData& data) {
   }
   data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, KartTrackColour())));
   PutTrackSideTextures(data, folder);
+  AddTrackBridges(data, folder, "gk", "track.tga");
   // A car of one seat some 4 units long, half a block's width.
   const std::string karts = "data:levels:jungle:Rides:Karts:";
   data.Model(karts + "KartsCar.md2", TrackCarMesh("KartsCar", 1, 2.5f, "kart.tga"));

@@ -12,6 +12,7 @@
 #include "tests/kit/coaster_sam.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/kart_looks.h"
+#include "tests/kit/track_bridges.h"
 #include "tests/kit/models.h"
 #include "tests/kit/particle_files.h"
 #include "tests/kit/ride_items.h"
@@ -1061,6 +1062,7 @@ void AddParkBoats(GameData& data) {
     data.Model(folder + name + ".md2", TrackPiece(name, "track.tga", TrackPieceSides(name)));
   data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, BoatTrackColour())));
   PutTrackSideTextures(data, folder);
+  AddTrackBridges(data, folder, "wr", "track.tga");
 }
 
 // The lake's boats: they open, launch one boat with nobody aboard, power it, and start the ride
