@@ -274,15 +274,18 @@ InterfaceDrawEngineHGradient::~InterfaceDrawEngineHGradient() {
   mMesh.Free();
 }
 
+// Every triangle turns as the flat interface models' quads do (up the left edge, then across):
+// the engine leaves out faces turned the other way, and a bar whose filled part turned away showed
+// only its empty part, so a full bar showed nothing.
 void InterfaceDrawEngineHGradient::CalcVerts() {
   const float l = mLevel;
   s3DPoint* v = mDescription.vertices;
   if (!mVertical) {
-    v[0] = {0, 0, 0}, v[1] = {l, 0, 0}, v[2] = {l, 100, 0}, v[3] = {0, 100, 0};
+    v[0] = {0, 0, 0}, v[1] = {0, 100, 0}, v[2] = {l, 100, 0}, v[3] = {l, 0, 0};
     v[4] = {l, 0, 0}, v[5] = {100, 0, 0}, v[6] = {l, 100, 0}, v[7] = {100, 100, 0};
   } else {
-    v[0] = {0, l, 0}, v[1] = {100, l, 0}, v[2] = {100, 100, 0}, v[3] = {0, 100, 0};
-    v[4] = {0, 0, 0}, v[5] = {100, 0, 0}, v[6] = {100, l, 0}, v[7] = {0, l, 0};
+    v[0] = {0, l, 0}, v[1] = {0, 100, 0}, v[2] = {100, 100, 0}, v[3] = {100, l, 0};
+    v[4] = {0, 0, 0}, v[5] = {0, l, 0}, v[6] = {100, l, 0}, v[7] = {100, 0, 0};
   }
 }
 
@@ -294,11 +297,11 @@ void InterfaceDrawEngineHGradient::CalcUVs() {
     uv[i][1] = v;
   };
   if (!mVertical) {
-    set(0, 0, 0.5f), set(1, l, 0.5f), set(2, l, 1), set(3, 0, 1);
+    set(0, 0, 0.5f), set(1, 0, 1), set(2, l, 1), set(3, l, 0.5f);
     set(4, l, 0), set(5, 1, 0), set(6, l, 0.5f), set(7, 1, 0.5f);
   } else {
-    set(0, 0.5f, l), set(1, 1, l), set(2, 1, 1), set(3, 0.5f, 1);
-    set(4, 0, 0), set(5, 0.5f, 0), set(6, 0.5f, l), set(7, 0, l);
+    set(0, 0.5f, l), set(1, 0.5f, 1), set(2, 1, 1), set(3, 1, l);
+    set(4, 0, 0), set(5, 0, l), set(6, 0.5f, l), set(7, 0.5f, 0);
   }
 }
 
