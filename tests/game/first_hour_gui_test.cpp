@@ -3214,6 +3214,12 @@ TEST_F(FirstHour, TheResearchPanelsBarsShowWhatIsDone) {
     const auto gaugeEmpty = [](const uint8_t* p) { return p[0] > 40 && p[0] < 110 && p[1] < 70 && p[2] < 40; };
     EXPECT_TRUE(gaugeFilled(shot.At(px(388), py(683) - 2))) << frame;
     EXPECT_TRUE(gaugeEmpty(shot.At(px(388), py(238) + 2))) << frame;
+    // The work-load picture below it shows the park's starting work load (85: frame 2 of 0 to 4,
+    // one for every seven points above 70) from the panel's opening.
+    const kvl::kit::Rgba load = kvl::kit::ResearchPanelColour(kvl::kit::kResearchWorkLoadPictureHash, 2);
+    const uint8_t* picture = shot.At(px(350), py(848));
+    EXPECT_LT(std::abs(picture[0] - load.r) + std::abs(picture[1] - load.g) + std::abs(picture[2] - load.b), 40)
+        << int(picture[0]) << "," << int(picture[1]) << "," << int(picture[2]) << " in " << frame;
   }
 }
 
