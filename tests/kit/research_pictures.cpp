@@ -17,6 +17,13 @@ const std::vector<UiModel>& ResearchPanelModels() {
                           : Rgba{20, static_cast<uint8_t>(100 + 8 * (f - 48)), 200, 255};
     std::vector<Rgba> load(5);
     for (int f = 0; f < 5; ++f) load[f] = Rgba{static_cast<uint8_t>(60 + 45 * f), 30, 90, 255};
+    // A button in the six frames a button picks: up, disabled, under the pointer (up, down), held
+    // down, and down.
+    const auto button = [](const char* name, uint32_t hash, Rgba up, Rgba down) {
+      const Rgba hover{static_cast<uint8_t>((up.r + down.r) / 2), static_cast<uint8_t>((up.g + down.g) / 2),
+                       static_cast<uint8_t>((up.b + down.b) / 2), 255};
+      return UiModel{name, hash, {up, {60, 60, 60, 255}, hover, hover, down, down}};
+    };
     return std::vector<UiModel>{
         {"xxrjwnba", 0x6c9ffd68u, {{70, 60, 110, 255}}},   // the panel
         {"rrkkxpha", 0x9583cba5u, {{110, 100, 150, 255}}},  // a tank
@@ -26,14 +33,15 @@ const std::vector<UiModel>& ResearchPanelModels() {
         {"x8pcwsea", kResearchCategoryHash[2], {{60, 60, 200, 255}}},
         {"5l3cwwfa", kResearchCategoryHash[3], {{200, 200, 60, 255}}},
         {"hsmixefa", kResearchCategoryHash[4], {{200, 60, 200, 255}}},
-        {"eyawcjqa", kResearchPreviousHash, {{230, 120, 40, 255}}},
-        {"fcy9uvca", kResearchNextHash, {{40, 200, 230, 255}}},
+        button("eyawcjqa", kResearchPreviousHash, {230, 120, 40, 255}, {250, 200, 150, 255}),
+        button("fcy9uvca", kResearchNextHash, {40, 200, 230, 255}, {150, 240, 250, 255}),
         {"a03pfgfa", kResearchPumpHash, pump},
         {"4o1wwoba", 0x023009e6u, {{30, 30, 70, 255}}},    // an effort slider's track
-        {"w5dygoca", 0x86cb3e31u, {{240, 240, 240, 255}}},  // a slider's thumb
+        // A slider's thumb, a button held down while it is dragged.
+        button("w5dygoca", 0x86cb3e31u, {240, 240, 240, 255}, {250, 200, 60, 255}),
         {"xegel0ba", 0xd454fa1au, {{30, 70, 30, 255}}},    // the work-load slider's track
         {"p7hghjfa", kResearchWorkLoadPictureHash, load},
-        {"2orysmfa", 0x14a7e48bu, {{220, 30, 30, 255}}},   // the close button
+        button("2orysmfa", 0x14a7e48bu, {220, 30, 30, 255}, {250, 130, 130, 255}),  // the close button
     };
   }();
   return models;
