@@ -41,7 +41,6 @@ const std::vector<UiModel>& ResearchPanelModels() {
         button("w5dygoca", 0x86cb3e31u, {240, 240, 240, 255}, {250, 200, 60, 255}),
         {"xegel0ba", 0xd454fa1au, {{30, 70, 30, 255}}},    // the work-load slider's track
         {"p7hghjfa", kResearchWorkLoadPictureHash, load},
-        button("2orysmfa", 0x14a7e48bu, {220, 30, 30, 255}, {250, 130, 130, 255}),  // the close button
     };
   }();
   return models;
