@@ -1,6 +1,7 @@
 // The interface models of "data:ui" loaded into the draw-object library by the general set-up and
 // taken by the main panel's windows, over the kit's models; the panel text helpers beside them.
 #include "tests/kit/ui_meshes.h"
+#include "tests/kit/research_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ class InterfaceModels : public ParkScreen {
  protected:
   void AddInterfaceData(kit::GameData& data) override {
     kit::AddParkScreenMeshes(data);
+    kit::AddResearchPanelPictures(data);
     // The language's own models: a new one, and one holding a general model's name.
     data.Model("data:language:English:lflag.md2", kit::FlatUiModel("lflag", 1));
     data.Put("data:ui:textures:lflag_0.tga", kit::Tga(4, 4, 24, false, std::vector<kit::Rgba>(16, kit::Rgba{9, 9, 9, 255})));
@@ -75,7 +77,7 @@ std::string ModelName(const InterfaceDrawObject* object) {
 TEST_F(InterfaceModels, TheGeneralSetUpLoadsThemAndThePanelTakesThem) {
   for (const auto* models :
        {&kit::MainPanelModels(), &kit::StatusPanelModels(), &kit::RideListModels(), &kit::CoasterPanelModels(),
-        &kit::OptionsPanelModels()})
+        &kit::OptionsPanelModels(), &kit::ResearchPanelModels()})
     for (const kit::UiModel& m : *models) EXPECT_EQ(ModelName(Master(m.hash)), m.name);
   for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
     InterfaceDrawObject* master = Master(frame);
