@@ -130,6 +130,13 @@ bool FrontFacing(const SFVF_TLCTEX* a, const SFVF_TLCTEX* b, const SFVF_TLCTEX* 
   return x1 * (w0 * y2 - y0 * w2) - x0 * y2 * w1 > x2 * (w0 * y1 - y0 * w1) - x0 * y1 * w2;
 }
 
+// The colour a face takes while its texture is not in a page: a compressed picture's average colour,
+// so the face keeps roughly the hue of its picture; white for the others.
+uint32_t PlaceholderColour(CTextureEntry* e) {
+  if ((e->md_Flags & TEFLAG_COMPRESSED) && e->mData) return static_cast<CCompBase*>(e->mData)->AverageColor();
+  return 0xFFFFFFFF;
+}
+
 // The pictures a texture object holds: a made or adopted one (a ride sign, a ride base) keeps its
 // single picture as frame 0 under the frame count -32768.
 int32_t FramesHeld(const CsTexture* frames) { return frames->mFrameCount == -32768 ? 1 : frames->mFrameCount; }
@@ -361,7 +368,8 @@ int SRenderListEntry::CalcRenderEntry(SPrimitive* p, int faceSet, int stride) {
     out->diffuse = unlit ? mask : mask & mps_Colours[v];
     out->fog = 0;
   }
-  if (entry && !DeviceTexture(entry)) ColorVertices(reinterpret_cast<SFVF_TLCTEX*>(first), 0xFFFFFFFF, n, stride);
+  if (entry && !DeviceTexture(entry))
+    ColorVertices(reinterpret_cast<SFVF_TLCTEX*>(first), PlaceholderColour(entry), n, stride);
 
   const auto* faces = V3E2At<sFace>(node->p_Faces) + set.us_FirstFace;
   uint16_t* indices = p->mps_Indices + p->md_NumIndices;

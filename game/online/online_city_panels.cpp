@@ -103,10 +103,17 @@ InterfaceEditBox* PublishBox(int32_t id) {
   return box && box->WhatAmI() == 5 ? static_cast<InterfaceEditBox*>(box) : nullptr;
 }
 
-void EditBox(InterfaceEditBox* box, char16_t* buffer, int32_t capacity, const char16_t* text) {
+// A box that wraps its text from the top left (the description) is told so before its text is set:
+// the text is laid out when it is set, so a later change of layout would show only once the player
+// types.
+void EditBox(InterfaceEditBox* box, char16_t* buffer, int32_t capacity, const char16_t* text, bool wrapFromTopLeft) {
   if (!box) return;
   box->SetClientDrawObject(new InterfaceCursorPosTextObjectSprite);
   box->SetFont(GetFontTableEntry(7));
+  if (wrapFromTopLeft) {
+    box->SetFontWrap(1, 0);
+    box->SetFontJust(0, 0);
+  }
   box->SetStaticTextArea(buffer, capacity);
   box->SetCursorDrawObject(DrawObjectLibrary::FindDrawObject("hilight"));
   const std::u16string start = std::u16string(text ? text : u"").substr(0, static_cast<size_t>(capacity));
@@ -179,13 +186,9 @@ void CreatePublishParkPanel() {
   panel->setZ(static_cast<int16_t>(panel->mDepth + 4));
   std::u16string theme;
   gGame.GetLocalisedThemeName(gGame.GetCurrentThemeName().c_str(), theme);
-  EditBox(PublishBox(kPublishNameId), gPublishParkName, 15, theme.c_str());
-  if (InterfaceEditBox* description = PublishBox(kPublishDescriptionId)) {
-    const char16_t* text = UIMain_GetString(kRowPublishDescription);
-    EditBox(description, gPublishParkDescription, 126, text);
-    description->SetFontWrap(1, 0);
-    description->SetFontJust(0, 0);
-  }
+  EditBox(PublishBox(kPublishNameId), gPublishParkName, 15, theme.c_str(), false);
+  EditBox(PublishBox(kPublishDescriptionId), gPublishParkDescription, 126, UIMain_GetString(kRowPublishDescription),
+          true);
   const char16_t* title = UIMain_GetString(kRowPublishTitle);
   UIMain_SetTitleText(panel, kPublishTitleId, title ? title : u"");
   if (InterfaceEditBox* name = PublishBox(kPublishNameId)) name->CaptureKb(0);

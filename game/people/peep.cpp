@@ -10,6 +10,7 @@
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/walker_registry.h"
+#include "game/save/save_load.h"
 #include "game/save/save_vars.h"
 #include "game/shell/exit_error.h"
 #include "game/sprites/particles.h"
@@ -175,6 +176,8 @@ int CPeep::Serialise(void* s, int saving, int kind, int version) {
         MOVEVAR(s, mSpriteAngle, "mSpriteAngle", saving) || MOVEVAR(s, mSpriteID, "mSpriteID", saving))
       return 1;
     if (!saving) {
+      // The early builds wrote the sprite set big-endian; their other walker values are as now.
+      if (gPortEarlySave) mESPSprite = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(mESPSprite)));
       // A set without sprites keeps sprite 0.
       const int32_t sprites = ESP_GetNumberOfSprites(mESPSprite);
       mSpriteID = sprites > 0 ? mSpriteID % static_cast<uint32_t>(sprites) : 0;

@@ -5,6 +5,7 @@
 
 #include "engine/core/clipping.h"
 #include "game/rides/ride_anim.h"
+#include "game/rides/ride_instances.h"
 #include "game/shell/balance.h"
 #include "game/shell/exit_error.h"
 #include "game/world/height_field.h"
@@ -168,7 +169,8 @@ void MoveRide(tag_sRideAnimSet* set, int32_t pivotX, int32_t pivotZ, const RideS
   Link(set, true);
 }
 
-int GetRideSetBoundArea(const tag_sRideAnimSet* set, sAlignedBox* box) {
+int GetRideMasterBoundArea(uint32_t instance, sAlignedBox* box) {
+  const tag_sRideAnimSet* set = instance < static_cast<uint32_t>(kRideSetSlots) ? gRideAnimSets[instance] : nullptr;
   const tag_sNode* root = Root(set);
   if (!root || !set->heightMap) return 0;
   const float y = root->s_Matrix.m[13];

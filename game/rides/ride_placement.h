@@ -19,8 +19,8 @@ float SetRidePositionAndRotation(tag_sRideAnimSet* set, int32_t cornerX, int32_t
                                  int32_t width, int32_t height2);
 void MoveRide(tag_sRideAnimSet* set, int32_t pivotX, int32_t pivotZ, const RideShape* footprint, int32_t width,
               int32_t height, uint32_t instanceFlags);
-// The world box of a placed set with a height map: 1, or 0 without one.
-int GetRideSetBoundArea(const tag_sRideAnimSet* set, sAlignedBox* box);
+// The world box of a placed ride instance with a height map: 1, or 0 without the instance or its map.
+int GetRideMasterBoundArea(uint32_t instance, sAlignedBox* box);
 
 // 1 when the footprint cell is a ride cell (its mode has any of the bits 0xF).
 int CellIsRide(const RideShape* footprint, int32_t column, int32_t row);

@@ -78,9 +78,8 @@ constexpr int kCategoryOfType[11] = {-1, -1, -1, 7, 6, 2, 1, 4, 0, 3, -1};
 // ---- Positions ----
 
 int RsseBoundBox(const RSSE_SCRIPT* s, float mn[3], float mx[3]) {
-  tag_sRideAnimSet* set = RsseAnimSet(s);
   sAlignedBox box{};
-  if (!set || !GetRideSetBoundArea(set, &box)) return 0;
+  if (!s || !GetRideMasterBoundArea(s->animSetIndex, &box)) return 0;
   mn[0] = box.minimum.x, mn[1] = box.minimum.y, mn[2] = box.minimum.z;
   mx[0] = box.maximum.x, mx[1] = box.maximum.y, mx[2] = box.maximum.z;
   return 1;

@@ -123,6 +123,7 @@ void Trig(Op& o, uint32_t channel, float speedScale) {
   s->animEndTime = Saturate(static_cast<double>(RsseNow()) + answer / static_cast<double>(sf));
 }
 
+// GETANIM's answer: the channel's animation, -1 once it holds at the end of one.
 int32_t CurrentAnim(RSSE_SCRIPT* s, uint32_t channel) {
   tag_sRideAnimSet* set = RsseAnimSet(s);
   if (!set) return -1;
@@ -131,7 +132,18 @@ int32_t CurrentAnim(RSSE_SCRIPT* s, uint32_t channel) {
   return (status & 4) ? -1 : static_cast<int32_t>(slot);
 }
 
-// TRIGWAITANIM: trigger on the first run, then wait until the channel plays the animation.
+// The animation a channel has, also one that has played out and holds its last frame.
+int32_t ChannelSlot(RSSE_SCRIPT* s, uint32_t channel) {
+  tag_sRideAnimSet* set = RsseAnimSet(s);
+  if (!set) return -1;
+  uint32_t slot = ANIM_NONE, index = 0;
+  GetCurrentAnim(set, &slot, &index, channel);
+  return static_cast<int32_t>(slot);
+}
+
+// TRIGWAITANIM: trigger on the first run, then wait until the channel has the animation. A short
+// one queued behind another may have played out and be holding its end by the script's next slice:
+// the wait is over then too, or the script would wait for it for ever.
 void TrigWait(Op& o, uint32_t channel, int32_t at, bool keepKey) {
   RSSE_SCRIPT* s = o.s;
   const int32_t anim = o.Value(0);
@@ -141,7 +153,7 @@ void TrigWait(Op& o, uint32_t channel, int32_t at, bool keepKey) {
     if (!keepKey) s->loopingAnimKey = 0xFFFF;
     s->awaitedAnim = static_cast<uint32_t>(anim) + 1;
   }
-  if (!RsseAnimSet(s) || CurrentAnim(s, channel) == anim) {
+  if (!RsseAnimSet(s) || ChannelSlot(s, channel) == anim) {
     s->awaitedAnim = 0;
     return;
   }

@@ -138,8 +138,12 @@ void CFSUserInfo::GameLoginInit() {
     for (int32_t status = storage.FindFirst("*", info); status == 0; status = storage.FindNext(info)) {
       const std::string name = info.name;
       if (name.size() <= 1 || !FS_IsSubDirectory(info) || name[0] < '1' || name[0] > '4') continue;
+      // A folder copied in by hand whose name holds a separator would lead the player's paths into
+      // folders of other names, made there at once: it is no player, as the panel never makes one.
+      const Path player = Wide(name.c_str() + 1);
+      if (!SafePlayerName(player.m_text)) continue;
       const auto slot = static_cast<EFSUserInfoGameUser>(name[0] - '1');
-      mSlots[slot].name = Wide(name.c_str() + 1);
+      mSlots[slot].name = player;
       DestroyMasterSave();
       const Path folder = ReturnGameLoginSlotUsersPath(slot);
       mSlots[slot].easyMode =
@@ -195,11 +199,22 @@ bool CFSUserInfo::CreateNewGameLoginUserInSlot(EFSUserInfoGameUser slot, const c
   mSlots[slot].name = name;
   mSlots[slot].easyMode = easyMode ? 1 : 0;
   const Path folder = ReturnGameLoginSlotUsersPath(slot);
+  const bool folderWasThere = FolderOpens(NarrowPath(folder));
   CreateUsersDirectories(folder, easyMode);
   DestroyMasterSave();
   MasterSave()->SetEasyModeUser(easyMode);
-  MasterSave()->Save(Text(NarrowPath(Join(folder, "gms.dat"))));
-  return true;
+  const XnDynamicStringTemplate<char> file = NarrowPath(Join(folder, "gms.dat"));
+  if (MasterSave()->Save(Text(file))) return true;
+  // Without its master save the player would be gone at the next start (a file in the way of the
+  // folder), or would play a normal game after choosing an easy one: the player is not made, and
+  // the one typing the name is told why.
+  kvl::Log("save: the new player's progress could not be written as %s; the player was not made", Text(file));
+  DestroyMasterSave();
+  if (!folderWasThere && FolderOpens(NarrowPath(folder))) FS_DelTree(Text(NarrowPath(folder)));
+  mSlots[slot].name = u"";
+  mSlots[slot].easyMode = 0;
+  AddUIErrorText("The new player could not be made: the save folder could not be written.");
+  return false;
 }
 
 void CFSUserInfo::DeleteGameLoginUserInSlot(EFSUserInfoGameUser slot) {

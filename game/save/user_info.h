@@ -32,12 +32,14 @@ class CFSUserInfo {
   EFSUserInfoGameUser CurrentSlot() const { return mCurrentSlot; }
   bool LoggedIn() const { return mCurrentSlot != kGameUserNone; }
 
-  // Reads the players from the users folder, making the folders on a first start.
+  // Reads the players from the users folder, making the folders on a first start; a folder whose
+  // name the panel could not have made (a separator or a control character in it) is no player.
   void GameLoginInit();
   void GameLogin(EFSUserInfoGameUser slot);
   void GameLogout();
   // False, with nothing deleted or made, for a name that cannot be a folder name (empty, or holding
-  // ":", "/", "\" or a control character) or a slot out of range.
+  // ":", "/", "\" or a control character) or a slot out of range; false, with the slot left free and
+  // the player told, when the new player's master save cannot be written.
   bool CreateNewGameLoginUserInSlot(EFSUserInfoGameUser slot, const char16_t* name, bool easyMode);
   void DeleteGameLoginUserInSlot(EFSUserInfoGameUser slot);
   void SaveGlobalMasterSave();

@@ -1740,6 +1740,38 @@ TEST_F(FirstHour, ABuiltRidesModelMovesWhileTheParkRuns) {
   EXPECT_GE(rightmost - leftmost, 20) << leftmost << " " << rightmost;
 }
 
+// A ride script waiting for an animation goes on once the animation has come, also when it has
+// played out before the script looked again. The Twister whose script waits for its one-frame end
+// animation (queued behind each slide of its top, and seen by the script, which looks one step in
+// eight, mostly only once it is over) slides its top run after run, long after it was built, rather
+// than leaving it set down in the middle of the roof at the first end the script did not see play.
+TEST_F(FirstHour, ARideScriptGoesOnAfterTheAnimationItWaitedForHasPlayed) {
+  constexpr int kFrom = kParkBuilt + 160, kEnd = kFrom + 40;
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkWaitingTwister(kit);
+  WriteThePark(kit);
+  std::vector<std::string> input = IntoTheLaidOutPark();
+  input.insert(input.end(), {"--dump-limit", "400"});  // frames up to the last pass
+  const kvl::test::ChildResult r = Play(kEnd, input, "waiting");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "waiting", kFrom, kEnd);
+  ASSERT_GE(frames.size(), 30u) << log_;
+  std::set<int> places;
+  for (const fs::path& frame : frames) {
+    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+    ASSERT_EQ(f.w, 640) << frame;
+    int count = 0;
+    long long sumX = 0;
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x)
+        if (Near(f.At(x, y), kvl::kit::kTwisterTopColour)) ++count, sumX += x;
+    ASSERT_GT(count, 50) << frame;  // the top is in the picture
+    places.insert(static_cast<int>(sumX / count));
+  }
+  std::printf("the Twister's top stood in %zu places over %zu frames\n", places.size(), frames.size());
+  EXPECT_GE(places.size(), 8u) << log_;
+}
+
 // A ride sold within days of being built, before anyone rode it, pays back its whole price: the
 // Twister's panel (a click on it) erases it, and the cash rises by its 2,000 (less its queue's
 // taking up).

@@ -518,6 +518,74 @@ TEST_F(KartRoad, ATrackLaidAcrossItselfShowsNoWallAtTheCrossing) {
   }
 }
 
+// A track's end and straight pieces have walls across their way (each a part of the piece, in a
+// colour of its own) that they do not show where their track goes on: an end hides the one toward
+// the track it ends, a straight both. The ride is built as above and its track laid from the end
+// block to the corner (36,28) and on to (36,32), where a second click finishes it unclosed. In the
+// frame after the finish where the open end at (36,32) is at the whitest of its pulse (its
+// texture's own colours), no wall shows over the straights of row 28 or of column 36, nor over the
+// end, which shows its slab in the track's colour; nor when the park, saved as the level is left,
+// comes up again in the next run (by pass 59, in the same view). Karts and boats alike.
+TEST_F(KartRoad, AnUnfinishedTrackShowsNoWallAcrossItsWayOverItsStraightsOrItsEnd) {
+  constexpr int kFinished = 180, kEnd = kFinished + 14, kUp = 60;
+  // The straights of row 28 between the corner and the end block, of column 36 between the corner
+  // and the end, and the end piece.
+  const struct {
+    const char* name;
+    int x0, y0, x1, y1;
+  } areas[] = {{"row 28", 235, 145, 385, 200}, {"column 36", 165, 87, 225, 140}, {"end", 175, 45, 235, 87}};
+  const struct {
+    const char* ride;
+    bool boats;
+  } rides[] = {{"karts", false}, {"boats", true}};
+  for (const auto& ride : rides) {
+    SCOPED_TRACE(ride.ride);
+    std::vector<std::string> input = FreshRideBeforeItsTrack(ride.boats);  // its track laid below
+    input.insert(input.end(), {"--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click",
+                               "160,190@170", "--move", "180,70@173", "--click", "180,70@175", "--click",
+                               "180,70@" + std::to_string(kFinished), "--move", "320,300@184", "--dump-every", "1",
+                               "--dump-limit", "300"});
+    const kvl::kit::Rgba track = ride.boats ? kvl::kit::BoatTrackColour() : kvl::kit::KartTrackColour();
+    // Over the frames the latest run (its part of the log) dumped after the pass, the walls of each
+    // side over each area, in the frame where the end shows most of the track's colour.
+    auto walls = [&](const char* when, int after) {
+      fs::path whitest;
+      int most = -1;
+      for (const auto& [pass, frame] : Dumps(log_.substr(log_.rfind("==== run ")), dir_ / "frames")) {
+        if (pass <= after) continue;
+        const int n = OfColour(kvl::test::LoadFrameShot(frame), 175, 50, 235, 80, track);
+        if (n > most) most = n, whitest = frame;
+      }
+      ASSERT_FALSE(whitest.empty()) << log_;
+      const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(whitest);
+      for (const auto& a : areas) {
+        int all = 0;
+        std::string bySide;
+        for (uint32_t side : {1u, 4u, 16u, 64u}) {
+          const int n = OfColour(shot, a.x0, a.y0, a.x1, a.y1, kvl::kit::TrackSideColour(side));
+          bySide += " " + std::to_string(side) + ":" + std::to_string(n);
+          all += n;
+        }
+        const int area = (a.x1 - a.x0) * (a.y1 - a.y0);
+        const int slab = OfColour(shot, a.x0, a.y0, a.x1, a.y1, track);
+        std::printf("%s %s: over the %s, walls by side%s; the track's colour %d of %d\n", ride.ride, when, a.name,
+                    bySide.c_str(), slab, area);
+        EXPECT_EQ(all, 0) << when << " " << a.name << " " << whitest;
+      }
+      EXPECT_GT(most, 60 * 30 * 6 / 10) << when << " " << whitest;
+    };
+    ASSERT_EQ(Play(kEnd, input).exitCode, 0) << log_;
+    EXPECT_NE(log_.find("'s track ride: open"), std::string::npos) << log_;
+    walls("laid", kFinished + 2);
+    fs::remove_all(dir_ / "frames");
+    ASSERT_EQ(Play(kUp + 12, {"--click", "415,37@20", "--key", "return@30", "--dump-every", "1", "--dump-limit", "300"})
+                  .exitCode,
+              0)
+        << log_;
+    walls("loaded", kUp);
+  }
+}
+
 // The karts sold from their panel take their track with them, and the park is paid for both. The
 // karts are built as above and the park left shut; a click on their model, on a corner of their
 // footprint away from the cell that holds the ride, brings up their panel; its erase button asks

@@ -32,33 +32,46 @@ Rgba TrackSideColour(uint32_t side) {
 
 namespace {
 
-// The walls along the junction piece's sides, by side: 2 units thick, standing 2.2 units over the
-// slab, short of the corners.
+// The walls along a piece's sides, by side: 2 units thick, short of the corners, standing 0.6 units
+// over the slab. The ride's height map counts a wall whether the piece shows it or not: kept under
+// a unit, the square still rounds to the ground's height, where the tools draw their marks.
 struct SideWall {
   uint32_t side;
   Vec3 lo, hi;
 };
-const SideWall kSideWalls[] = {{1, {2, 0.3f, 18}, {18, 2.5f, 20}},
-                               {4, {18, 0.3f, 2}, {20, 2.5f, 18}},
-                               {16, {2, 0.3f, 0}, {18, 2.5f, 2}},
-                               {64, {0, 0.3f, 2}, {2, 2.5f, 18}}};
+const SideWall kSideWalls[] = {{1, {2, 0.3f, 18}, {18, 0.9f, 20}},
+                               {4, {18, 0.3f, 2}, {20, 0.9f, 18}},
+                               {16, {2, 0.3f, 0}, {18, 0.9f, 2}},
+                               {64, {0, 0.3f, 2}, {2, 0.9f, 18}}};
 
 }  // namespace
 
-Mesh TrackPiece(const std::string& name, const std::string& texture, bool junction) {
+uint32_t TrackPieceSides(const std::string& name) {
+  const size_t at = name.find("_trck");
+  if (at == std::string::npos) return 0;
+  const std::string shape = name.substr(at + 5);
+  if (shape == "X" || shape == "X2") return 1 | 4 | 16 | 64;
+  if (shape == "S") return 1 | 16;
+  if (shape == "Q") return 1;
+  return 0;
+}
+
+Mesh TrackPiece(const std::string& name, const std::string& texture, uint32_t sides) {
   Mesh piece(name);
   const uint16_t slab = piece.Texture({texture});
   // Low enough that a kart on it stands above it. The texture spans the slab's top once (UVs 0 to
   // 1): its record asks for no wrapping, so coordinates past 1 would read whatever lies beside it
   // on the texture page.
   piece.Node(name).Box(name, {0, 0, 0}, {20, 0.3f, 20}, 20, slab);
-  if (!junction) return piece;
+  if (!sides) return piece;
   for (const SideWall& w : kSideWalls) {
+    if (!(sides & w.side)) continue;
     const std::string wall = "side" + std::to_string(w.side);
     piece.Node(wall, name).Box(wall, w.lo, w.hi, 20, piece.Texture({wall + ".tga"}));
   }
   piece.FirstDataNode(1);  // the walls follow the slab
   for (const SideWall& w : kSideWalls) {
+    if (!(sides & w.side)) continue;
     Embedded part;
     part.flags = 0x1;
     part.identifier = w.side;
@@ -78,7 +91,7 @@ void AddKartLooks(GameData& data) {
   const std::string folder = "data:levels:jungle:rides:gokarts:";
   for (const std::string& file : KartTrackPieceFiles()) {
     const std::string name = file.substr(0, file.size() - 4);
-    data.Model(folder + file, TrackPiece(name, "track.tga", name == "gk_trckX"));
+    data.Model(folder + file, TrackPiece(name, "track.tga", TrackPieceSides(name)));
   }
   data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, KartTrackColour())));
   PutTrackSideTextures(data, folder);

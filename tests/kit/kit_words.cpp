@@ -212,6 +212,8 @@ const std::vector<KitWord>& KitWords() {
       {1006, 360, u"Loan payments"},  // the loans summary's label box takes 14 letters
       {1006, 361, u"Balance"},
       {1006, 421, u"Empty slot"},
+      // The login panel's question before a player goes (tag 1 the player's name).
+      {1006, 399, u"Do you want to delete the player %{1}?"},
       {1006, 458, u"Balance $%{13}"},
       {1006, 459, u"Balance -$%{13}"},
       // The hire panel: its title by the kind of staff, its headings and the pay label.

@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     kvl::kit::GameData park = kvl::kit::PlayablePark();
     // A player reads the whole park screen: the frame's every button, box and card has its picture.
     kvl::kit::AddParkFrameMeshes(park);
+    // The lobby's login panel: its rows, delete buttons, easy-mode marks and mode buttons.
+    kvl::kit::AddLoginPanelMeshes(park);
     // Everything the kit writes as a folder is looked at first: a file standing where one goes is named,
     // and nothing is written, rather than a kit half written or a player that the game cannot list.
     if (const std::string inTheWay = park.InTheWayOfDataFolder(dir, edition, {player}); !inTheWay.empty()) {

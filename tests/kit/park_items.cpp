@@ -1056,7 +1056,7 @@ void AddParkBoats(GameData& data) {
   const std::string folder = "data:levels:jungle:rides:wateride:";
   for (const std::string name : {"wr_trckQ", "wr_trckS", "wr_trckB", "wr_trckX", "wr_trckH", "wr_trckH_U", "wr_trckH_D",
                                  "wr_trckH_A", "wr_trckB2", "wr_trckX2"})
-    data.Model(folder + name + ".md2", TrackPiece(name, "track.tga", name == "wr_trckX" || name == "wr_trckX2"));
+    data.Model(folder + name + ".md2", TrackPiece(name, "track.tga", TrackPieceSides(name)));
   data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, BoatTrackColour())));
   PutTrackSideTextures(data, folder);
 }
@@ -1172,6 +1172,21 @@ void AddParkLitTwister(GameData& data, uint32_t red, uint32_t green, uint32_t bl
   script.insert(script.find("top:\n"), "  COLOURLIGHT 1, " + std::to_string(red) + ", " + std::to_string(green) + ", " +
                                           std::to_string(blue) + "\n");
   data.Put("data:levels:jungle:Rides:Twister:Twister.rse", Script(script));
+}
+
+void AddParkWaitingTwister(GameData& data) {
+  Animation end;
+  end.lastFrame = 1;
+  end.shapes.push_back({{{kTwisterEndTopX, 3, 15}, {kTwisterEndTopX, 3, 15}}, {{0, 0}, {1, 1}}, 0x8});
+  NodeAnimation node;
+  node.target = 2;
+  node.shape = 0;
+  end.nodes.push_back(node);
+  data.Put("data:levels:jungle:Rides:Twister:TwisterE.md2", AnimationFile(RiddenTwisterModel(), end));
+  // The slide loops; queued behind it, the end animation starts when a slide is over, and the next
+  // slide starts once the script has seen it come.
+  data.Put("data:levels:jungle:Rides:Twister:Twister.rse",
+           Script(".vars 16\ntop:\n  LOOPANIM 5, 0\n  TRIGWAITANIM 6, 0, v11\n  BRANCH @top\n"));
 }
 
 }  // namespace kvl::kit

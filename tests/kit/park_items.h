@@ -225,4 +225,11 @@ void AddParkWalkingTwister(GameData& data, bool ramp = false);
 // as the ride comes up. Only the runs that look at ride lights have it.
 void AddParkLitTwister(GameData& data, uint32_t red, uint32_t green, uint32_t blue);
 
+// The Twister whose script, between two slides of its top, waits for its end animation (slot 6,
+// "TwisterE.md2"): one that sets the top down in the middle of the roof and lasts a frame, so it
+// has mostly played out before the script looks again. The top stands still only while the script
+// waits. Only the runs that look at a ride script's waits have it.
+inline constexpr float kTwisterEndTopX = 15;
+void AddParkWaitingTwister(GameData& data);
+
 }  // namespace kvl::kit

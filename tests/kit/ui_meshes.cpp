@@ -185,9 +185,28 @@ uint32_t UiNameHash(const char* name) {
   return h;
 }
 
+const std::vector<UiModel>& LoginPanelModels() {
+  // The names were searched for their hashes, as the main panel's were. The row's backdrop is dark,
+  // so the names' orange and yellow read on it.
+  static const std::vector<UiModel> models = {
+      {"5pdaaenv", kLoginRowHash, {{30, 40, 90, 255}}},
+      {"4p1rak3z",
+       kLoginDeleteHash,
+       {{200, 30, 30, 255}, {100, 100, 100, 255}, {240, 90, 90, 255}, {240, 90, 90, 255}, {255, 150, 150, 255},
+        {255, 150, 150, 255}}},
+      {"5k4qabdb", kLoginEasyMarkHash, {{60, 220, 90, 255}}},
+      {"thovaaxs", kLoginDecorationHash, {{150, 60, 170, 255}}},
+      {"lvn1acdz",
+       kLoginModeButtonHash,
+       {{170, 150, 110, 255}, {100, 100, 100, 255}, {200, 180, 140, 255}, {200, 180, 140, 255}, {240, 220, 120, 255},
+        {240, 220, 120, 255}}},
+  };
+  return models;
+}
+
 Rgba UiModelColour(uint32_t hash, int frame) {
   for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(),
-                             &OptionsPanelModels(), &ParkFrameModels()})
+                             &OptionsPanelModels(), &ParkFrameModels(), &LoginPanelModels()})
     for (const UiModel& m : *models)
       if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
   return Rgba{0, 0, 0, 0};
@@ -254,8 +273,8 @@ void AddMessageTagModel(GameData& data) {
 
 void AddParkScreenMeshes(GameData& data) {
   data.Put("data:ui:here2000.txt", std::string("ui\r\n"));
-  for (const auto* models :
-       {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(), &OptionsPanelModels()})
+  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(),
+                             &OptionsPanelModels()})
     for (const UiModel& m : *models) {
       data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
       for (size_t f = 0; f < m.frames.size(); ++f)
@@ -278,6 +297,14 @@ void AddParkFrameMeshes(GameData& data) {
   data.Put("data:ui:textures:" + TextureName("lolight", 0),
            Tga(16, 16, 32, false, std::vector<Rgba>(16 * 16, kLolightColour)));
   AddMessageTagModel(data);
+}
+
+void AddLoginPanelMeshes(GameData& data) {
+  for (const UiModel& m : LoginPanelModels()) {
+    data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
+    for (size_t f = 0; f < m.frames.size(); ++f)
+      data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
+  }
 }
 
 }  // namespace kvl::kit

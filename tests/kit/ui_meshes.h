@@ -60,6 +60,12 @@ inline constexpr uint32_t kOptionsBackdropHash = 0xc8a6dfafu;
 // The interface library's hash of a name (each byte folded in, then times 47): the pictures that
 // panels ask for by name are found under it.
 uint32_t UiNameHash(const char* name);
+// The lobby's player login panel: each slot row's backdrop, its delete button (in the open button's
+// frames), the easy-mode mark, the corner decoration, and the new-player box's two mode buttons (in
+// the open button's frames: the chosen mode shows down).
+const std::vector<UiModel>& LoginPanelModels();
+inline constexpr uint32_t kLoginRowHash = 0xee32be94u, kLoginDeleteHash = 0x01600292u, kLoginEasyMarkHash = 0x79490fdeu,
+                          kLoginDecorationHash = 0xec9ffd8au, kLoginModeButtonHash = 0x872bd4c1u;
 // The colour of a model's frame (0 when it has no such frame, or no such model).
 Rgba UiModelColour(uint32_t hash, int frame = 0);
 
@@ -95,5 +101,7 @@ void AddParkFrameMeshes(GameData& data);
 // Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain", "!cbut" and "!slider"
 // (grey), their textures and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);
+// The login panel's models (LoginPanelModels), beside the park screen's.
+void AddLoginPanelMeshes(GameData& data);
 
 }  // namespace kvl::kit

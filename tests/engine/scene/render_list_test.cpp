@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -193,6 +194,35 @@ TEST_F(RenderListTest, FaceSetsAreBatchedByPageAndBlendMode) {
   EXPECT_EQ(back.mDrawn[1].primitive.md_BlendMode, 0x801256u);
   EXPECT_EQ(back.mDrawn[1].vertices.size(), 3u);
   EXPECT_EQ(back.mDrawn[2].primitive.md_BlendMode, 0x556u);  // its own, drawn after the sort
+}
+
+// A face whose picture is not in a page this frame is drawn untextured, tinted with the picture's
+// placeholder colour: a compressed picture's average colour, else white.
+TEST_F(RenderListTest, AFaceWithoutItsPageTakesThePicturesAverageColour) {
+  struct Average : CCompBase {
+    int Blit(SUnpackDestination*, int) override { return 1; }
+    int Decompress(SUnpackDestination*) override { return 1; }
+    uint32_t AverageColor() override { return 0x80FF40FFu; }
+  } picture;
+  CTextureEntry& compressed = entries[0];
+  CTextureEntry& plain = entries[1];
+  compressed.md_Flags = TEFLAG_COMPRESSED;  // not held: no page this frame
+  compressed.mData = &picture;
+  plain.md_Flags = 0;
+  std::vector<Vertex> v = Triangle(0.5f);
+  const std::vector<Vertex> second = Triangle(0.25f);
+  v.insert(v.end(), second.begin(), second.end());
+  TestNode node(v, {{{{0, 1, 2}}, 0, 2, &compressed, 0, 0x800}, {{{3, 4, 5}}, 3, 5, &plain, 0, 0x800}});
+  ASSERT_EQ(gei_RenderList->AddEntry(view, view, nullptr, node.node, 0), 1);
+  ASSERT_EQ(gei_RenderList->Render(), 1);
+  compressed.mData = nullptr;
+  std::vector<uint32_t> colours;
+  for (const auto& d : back.mDrawn)
+    for (const auto& x : d.vertices) colours.push_back(x.diffuse);
+  ASSERT_EQ(colours.size(), 6u);
+  // The lit colour 0x808080FF, each channel times the tint's >> 8.
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), 0x407F20FEu), 3) << std::hex << colours[0];
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), 0x7F7F7FFEu), 3) << std::hex << colours[3];
 }
 
 TEST_F(RenderListTest, InterfaceModelsAreNeverBatched) {

@@ -130,12 +130,14 @@ class OnlineWorldRoad : public testing::Test {
     parkFile_ = kit::LayoutFile(head, kit::Recording().Placeholder().bytes());
     std::ofstream(dir_ / "served" / "parks" / "harbour" / key_, std::ios::binary | std::ios::trunc) << parkFile_;
   }
-  kvl::test::ChildResult Play(int frames, const std::vector<std::string>& extra, uint16_t ftpPort) {
+  // Every Nth frame that differs from the one before is dumped.
+  kvl::test::ChildResult Play(int frames, const std::vector<std::string>& extra, uint16_t ftpPort,
+                              const char* every = "10") {
     std::vector<std::string> args = {"--data",      (dir_ / "data").string(), "--play",     "eur",
                                      "--frames",    std::to_string(frames),   "--renderer", "opengl",
                                      "--resolution", "640x480",               "--windowed", "--online-server",
                                      "127.0.0.1",   "--dump-frames",          (dir_ / "frames").string(),
-                                     "--dump-every", "10"};
+                                     "--dump-every", every};
     args.insert(args.end(), extra.begin(), extra.end());
     return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                {{"KVL_FIXED_CLOCK", "100000"},
@@ -385,6 +387,40 @@ TEST_F(OnlineWorldRoadInWords, TheParkDetailsShowEveryFactOfThePark) {
   // of its line (units 233 to 626 down, 49 or 50 a line).
   const int bands[8][2] = {{73, 87}, {89, 103}, {104, 118}, {120, 134}, {135, 149}, {151, 165}, {166, 180}, {182, 196}};
   for (const auto& band : bands) EXPECT_GT(white(band[0], band[1]), 20) << "line at y " << band[0];
+}
+
+// The publish road in words: the publish panel that opens on the city offers the theme's name in
+// the name box and the default description from the top left of its box, where the player's own
+// words go (pixels of the 640 x 480 picture: the name's line y 95..109, the description's first
+// line y 145..160 of its box's 145..272, x 214..426). The description used to be laid out before
+// the box was told to wrap from the top, so it stood in the middle of the box until the player
+// typed. The game menu's publish row is the fourth line of words, (320, 58).
+TEST_F(OnlineWorldRoadInWords, ThePublishPanelOffersTheThemeAndTheDescriptionFromTheTop) {
+  std::vector<std::string> script = {
+      "--click", "415,37@20", "--key",   "esc@30",     "--click", "320,12@34",   "--type",  "ann@38",
+      "--key",   "tab@42",    "--type",  "secret-pw\\r@44", "--click", "603,269@80", "--click", "45,372@90",
+      "--key",   "esc@170",   "--click", "320,58@173", "--click", "443,176@176", "--move",  "320,240@200",
+      "--click", "320,240@230", "--dump-limit", "400"};
+  for (int pass = 178; pass <= 185; ++pass) script.insert(script.end(), {"--move", "320,240@" + std::to_string(pass)});
+  const kvl::test::ChildResult r = Play(236, script, 1, "1");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("interface: publish panel up"), std::string::npos) << log;
+  const kvl::test::FrameShot shot = FrameFrom(230);
+  ASSERT_EQ(shot.w, 640) << log;
+  auto white = [&shot](int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 214; x < 427; ++x) {
+        const uint8_t* p = shot.At(x, y);
+        n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+      }
+    return n;
+  };
+  EXPECT_GT(white(95, 110), 20) << "the theme's name in the name box";
+  EXPECT_GT(white(145, 161), 20) << "the description's first line at the top of its box";
+  EXPECT_EQ(white(161, 273), 0) << "nothing of the description further down its box";
+  EXPECT_EQ(log.find("online: publishing a park"), std::string::npos) << "nothing is sent before OK";
 }
 
 // A city whose best park comes with a name longer than a list row may hold (600 bytes of text

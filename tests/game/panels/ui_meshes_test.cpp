@@ -33,6 +33,7 @@ class InterfaceModels : public ParkScreen {
  protected:
   void AddInterfaceData(kit::GameData& data) override {
     kit::AddParkScreenMeshes(data);
+    kit::AddLoginPanelMeshes(data);
     kit::AddResearchPanelPictures(data);
     // The language's own models: a new one, and one holding a general model's name.
     data.Model("data:language:English:lflag.md2", kit::FlatUiModel("lflag", 1));
@@ -77,7 +78,7 @@ std::string ModelName(const InterfaceDrawObject* object) {
 TEST_F(InterfaceModels, TheGeneralSetUpLoadsThemAndThePanelTakesThem) {
   for (const auto* models :
        {&kit::MainPanelModels(), &kit::StatusPanelModels(), &kit::RideListModels(), &kit::CoasterPanelModels(),
-        &kit::OptionsPanelModels(), &kit::ResearchPanelModels()})
+        &kit::OptionsPanelModels(), &kit::LoginPanelModels(), &kit::ResearchPanelModels()})
     for (const kit::UiModel& m : *models) EXPECT_EQ(ModelName(Master(m.hash)), m.name);
   for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
     InterfaceDrawObject* master = Master(frame);

@@ -10,6 +10,8 @@
 
 #include "game/economy/clock.h"
 #include "game/save/file_paths.h"
+#include "game/save/save_load.h"
+#include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "studio/FileSystem.h"
@@ -392,6 +394,36 @@ TEST_F(PeepTest, AWalkingWalkerSavesInFieldOrderAndKeepsItsPathOnLoad) {
   EXPECT_EQ(loaded->pilot.path_finished, 0);
   EXPECT_EQ(Walk(loaded.get(), 3000), 0);
   EXPECT_EQ(loaded->CellX(), 24);
+}
+
+// Parks saved by the early builds hold the walker's sprite set byte-reversed: read as it stands a
+// handyman's set 5 is set 0x05000000, which has no sprites, and the walker loses its look.
+TEST_F(PeepTest, AnEarlyParkSpriteSetIsReadByteReversed) {
+  constexpr size_t kSpriteSetAt = 8 + 12 + 9;
+  CTestWalker* w = Walker(10, 10);
+  w->mESPSprite = ESP_HANDYMEN;
+  w->mSpriteID = 3;
+  const std::vector<uint8_t> current = Save(*w);
+  ASSERT_EQ(Peek<int32_t>(current, kSpriteSetAt), ESP_HANDYMEN);
+  std::vector<uint8_t> early = current;
+  Poke<uint32_t>(early, kSpriteSetAt, __builtin_bswap32(static_cast<uint32_t>(ESP_HANDYMEN)));
+  const int32_t kept = gESPGroups[ESP_HANDYMEN].count;
+  gESPGroups[ESP_HANDYMEN].count = 4;
+  const CSerialise* none = nullptr;
+  struct Case {
+    const std::vector<uint8_t>* bytes;
+    bool earlySave;
+  } cases[] = {{&current, false}, {&early, true}};
+  for (const Case& c : cases) {
+    auto loaded = std::make_unique<CPeep>(none);
+    gPortEarlySave = c.earlySave;
+    const int result = Load(*loaded, *c.bytes);
+    gPortEarlySave = false;
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(loaded->mESPSprite, ESP_HANDYMEN) << "early " << c.earlySave;
+    EXPECT_EQ(loaded->mSpriteID, 3u) << "early " << c.earlySave;
+  }
+  gESPGroups[ESP_HANDYMEN].count = kept;
 }
 
 TEST_F(PeepTest, DamagedWalkerRecordsAreRejectedOrMended) {

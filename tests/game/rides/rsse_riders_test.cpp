@@ -10,6 +10,7 @@
 #include "host/tessel_system.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/rides/ride_db_support.h"
+#include "tests/game/rides/ride_support.h"
 #include "tests/game/rides/rsse_support.h"
 #include "tests/kit/models.h"
 
@@ -279,6 +280,64 @@ TEST_F(Riders, ScreamsPickTheirEventByCrowdAndLoudness) {
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(stopped, started);
   EXPECT_EQ(S(twice)->screamHandle, 0u);
+}
+
+// The animation instructions on a ride of its own animations: slot 5 a loop of a second, slot 6 one
+// frame long, and no slot 5 of its own when the channel has nothing to play, as a built ride.
+class AnimatedRide : public RsseTest {
+ protected:
+  void SetUp() override {
+    RsseTest::SetUp();
+    BuildGeometryTables(4096);
+    SetAnimationDetail(0);
+    SetRideAnimTime(0);
+    const kit::Mesh mesh = RideMesh();
+    models_.Add("ride.md2", mesh.Bytes());
+    models_.Add("rideM1.md2", kit::AnimationFile(mesh, Move(kArm, 30, {0, 0, 0}, {0, 0, 30})));
+    models_.Add("rideE1.md2", kit::AnimationFile(mesh, Move(kArm, 1, {0, 0, 0}, {0, 0, 3})));
+    ASSERT_EQ(LoadRideAnimSet("ride.md2", 0x202, &set_, nullptr, 1), 1);
+    set_->flags |= RSET_NO_AUTOSTART;
+    gRideAnimSets[kInstance] = set_;
+  }
+  void TearDown() override {
+    RSSE_Close();
+    gRideAnimSets[kInstance] = nullptr;
+    if (set_) DestroyRideAnimSet(set_, 0);
+    SetRideAnimTime(0);
+    RsseTest::TearDown();
+  }
+  // The ride's clock moved on and its model animated, as a drawn frame does.
+  void Frame(uint32_t ms) {
+    SetRideAnimTime(ms);
+    AnimateRideSet(set_, 1, 0);
+  }
+
+  MemoryModels models_;
+  tag_sRideAnimSet* set_ = nullptr;
+};
+
+// TRIGWAITANIM queued behind a loop goes on once its animation has come: also when that one played
+// out between two slices of the script and holds its last frame (GETANIM then answers -1).
+TEST_F(AnimatedRide, TrigWaitAnimGoesOnOnceItsAnimationHasComeAlsoWhenItHasPlayedOut) {
+  const uint32_t id =
+      Start(".budget 20\nLOOPANIM 5, 0\nTRIGWAITANIM 6, 0, v1\nADD v0, 1\nGETANIM v2\ntop:\nENDSLICE\nBRANCH @top");
+  S(id)->animSetIndex = kInstance;
+  S(id)->turbo = 1;
+  RSSE_Tick();
+  EXPECT_EQ(set_->channels[0].slot, 5u);
+  EXPECT_EQ(set_->channels[0].deferredSlot, 6u) << "queued behind the loop";
+  EXPECT_EQ(Var(id, 0), 0);
+  Frame(500);
+  RSSE_Tick();
+  EXPECT_EQ(Var(id, 0), 0) << "still the loop";
+  Frame(1100);  // the loop has ended: slot 6 begins, carried by the overrun
+  Frame(1200);  // and has played out
+  EXPECT_EQ(set_->channels[0].slot, 6u);
+  EXPECT_EQ(set_->channels[0].flags & CHAN_HOLD_END, CHAN_HOLD_END);
+  RSSE_Tick();
+  EXPECT_EQ(Var(id, 0), 1) << "the awaited animation came and went";
+  EXPECT_EQ(S(id)->awaitedAnim, 0u);
+  EXPECT_EQ(Var(id, 2), -1) << "GETANIM: no animation";
 }
 
 }  // namespace

@@ -559,6 +559,26 @@ TEST(OnlineVisit, ARefusedRoomEndsTheVisitWithOneErrorBox) {
   EXPECT_EQ(texts.find("1008\t163\t"), std::string::npos) << texts;
 }
 
+// A visit whose room refuses the player (the park is full) never had the lists read: the buddy and
+// ignore files of earlier visits stay as they were, rather than being written again from the
+// empty lists of a visit that never joined.
+TEST(OnlineVisit, ARefusedVisitLeavesTheBuddyAndIgnoreFilesAlone) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  VisitRun run("", 1);
+  run.PutOnlineFile("ann.bud", "Bo\nCy\n");
+  run.PutOnlineFile("ann.ign", "Dee\n");
+  std::vector<std::string> script(kScript.begin(), kScript.begin() + 20);
+  ASSERT_EQ(script.back(), "487,274@130");
+  script.insert(script.end(), {"--click", "446,203@190"});
+  ASSERT_TRUE(run.Play(200, script, false));
+  const std::string& log = run.Log();
+  ASSERT_NE(log.find("ONLINE CHAT: Denied because the park is full"), std::string::npos) << log;
+  EXPECT_NE(log.find("debug: level left after "), std::string::npos) << log;
+  EXPECT_EQ(run.OnlineFile("ann.bud"), "Bo\nCy\n");
+  EXPECT_EQ(run.OnlineFile("ann.ign"), "Dee\n");
+}
+
 // A room that answers the making of the player with 500 refusals at once: the visit ends and the
 // player is told once, in one message box that its exit button closes (its white words gone from
 // the lobby's picture), not in a box to click through hundreds of times.
