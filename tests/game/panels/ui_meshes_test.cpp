@@ -1,7 +1,6 @@
 // The interface models of "data:ui" loaded into the draw-object library by the general set-up and
 // taken by the main panel's windows, over the kit's models; the panel text helpers beside them.
 #include "tests/kit/ui_meshes.h"
-#include "tests/kit/research_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +24,7 @@
 #include "game/view/mesh_instancing.h"
 #include "studio/XnITable.h"
 #include "tests/game/panels/park_screen_fixture.h"
+#include "tests/kit/research_pictures.h"
 
 namespace kvl::test {
 namespace {
