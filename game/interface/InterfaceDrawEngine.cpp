@@ -274,13 +274,13 @@ InterfaceDrawEngineHGradient::~InterfaceDrawEngineHGradient() {
   mMesh.Free();
 }
 
-// Every triangle turns as the flat interface models' quads do (up the left edge, then across):
-// the engine leaves out faces turned the other way, and a bar whose filled part turned away showed
-// only its empty part, so a full bar showed nothing.
 void InterfaceDrawEngineHGradient::CalcVerts() {
   const float l = mLevel;
   s3DPoint* v = mDescription.vertices;
   if (!mVertical) {
+    // Both quads of either bar turn the same way as the interface's models (bottom left, top
+    // left, top right, bottom right): the engine leaves out a face turned away, and the bars'
+    // filled parts (and the whole of a vertical bar) went unseen.
     v[0] = {0, 0, 0}, v[1] = {0, 100, 0}, v[2] = {l, 100, 0}, v[3] = {l, 0, 0};
     v[4] = {l, 0, 0}, v[5] = {100, 0, 0}, v[6] = {l, 100, 0}, v[7] = {100, 100, 0};
   } else {

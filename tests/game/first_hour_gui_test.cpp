@@ -610,7 +610,10 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_EQ(CountNear(before, 0, 0, 640, 300, path), 0) << unbuilt;
   EXPECT_GT(CountNear(after, 0, 0, 640, 300, path), 3000) << built;
   EXPECT_GT(CountNear(after, 0, 0, 640, 300, handyman), 50) << built;
-  EXPECT_EQ(CountNear(after, 0, 0, 640, 480, visitor), 0) << built;
+  // The path tool may still be up where the ride's exit joins the avenue (the frame is the last of
+  // every 25 before the pass): its preview square there, in the kit's picture for a legal placement
+  // ("blue.tga", of the first visitor's red hue), is left out.
+  EXPECT_EQ(CountNear(after, 0, 0, 640, 480, visitor) - CountNear(after, 120, 25, 176, 80, visitor), 0) << built;
   // The cash the building left, the coaster paid for, as the main panel shows it before the park
   // opens.
   const fs::path opening = FrameBefore(log_, dir_ / "month", kOpen);
@@ -4275,7 +4278,10 @@ TEST_F(FirstHour, ARidesLampLightsItsTop) {
   std::vector<std::string> input = IntoTheLaidOutPark();
   ASSERT_EQ(Play(kEnd, input, "plain").exitCode, 0) << log_;
   const std::vector<fs::path> plain = FramesBetween(log_, dir_ / "plain", kFrom, kEnd);
+  // The folder kvl_kit_write makes (the frame's pictures in it) with the lamp added, so that the two
+  // runs differ by the lamp alone.
   kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkFrameMeshes(kit);
   kvl::kit::AddParkLitTwister(kit, 100, 0, 100);
   WriteThePark(kit);
   ASSERT_EQ(Play(kEnd, input, "lit").exitCode, 0) << log_;

@@ -410,12 +410,17 @@ TEST_P(ParkFrames, TheLandOutsideTheParkIsDimmed) {
   ASSERT_FALSE(dumped.empty());
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(dumped.back());
   ASSERT_EQ(shot.h, 480) << dumped.back();
-  // Mean brightness (red + green + blue) of the left half's rows y0..y1: the kit's water lies right,
-  // and the main panel's happiness meter stands at the far left, over the land.
+  // Mean brightness (red + green + blue) of the left half's rows y0..y1: the kit's water lies right.
+  // The main panel's corner (x 37 to 439, y 984 to 1507 of the interface) is left out: its
+  // happiness meter stands there, drawn whether or not the kit has the panel's other pictures.
   const auto mean = [&shot](int y0, int y1) {
     long sum = 0, n = 0;
     for (int y = y0; y < y1; y += 4)
-      for (int x = 150; x < 320; x += 4, ++n) sum += shot.At(x, y)[0] + shot.At(x, y)[1] + shot.At(x, y)[2];
+      for (int x = 8; x < 320; x += 4) {
+        if (x < 439 * 640 / 2048 && y >= 984 * 480 / 1536) continue;
+        sum += shot.At(x, y)[0] + shot.At(x, y)[1] + shot.At(x, y)[2];
+        ++n;
+      }
     return static_cast<double>(sum) / static_cast<double>(n);
   };
   const double inside = mean(60, 220), outside = mean(300, 480);

@@ -404,10 +404,11 @@ std::vector<uint8_t> PylonLoftAnimation(const Mesh& pylon) {
 // middle of its west side.
 Mesh TwisterModel() {
   Mesh mesh("Twister");
-  const uint16_t paint = mesh.Texture({"paint.tga"}), top = mesh.Texture({"top.tga"});
+  // The top's box stands round its node, so its texture coordinates run from -0.5 to 0.5: its
+  // picture wraps (flags 0x30), or half of each side would read whatever lies beside it on a
+  // shared texture page.
+  const uint16_t paint = mesh.Texture({"paint.tga"}), top = mesh.Texture(TextureRecord{{"top.tga"}, 0x30});
   mesh.Node("Twister").Node("body", "Twister").Box("body", {0, 0, 0}, {30, 3, 30}, 1, paint);
-  // Its texture spans each side once (coordinates past 1 would read what lies beside it on the
-  // texture page).
   mesh.Node("top", "Twister", {6, 3, 15}).Box("top", {-4, 0, -4}, {4, 2, 4}, 8, top);
   return mesh;
 }
@@ -433,7 +434,7 @@ Mesh RiddenTwisterModel() {
 // "paint.tga". The top stays node 2, so its main animation moves it as it moves the plain one.
 Mesh SignedTwisterModel() {
   Mesh mesh("Twister");
-  const uint16_t paint = mesh.Texture({"paint.tga"}), top = mesh.Texture({"top.tga"});
+  const uint16_t paint = mesh.Texture({"paint.tga"}), top = mesh.Texture(TextureRecord{{"top.tga"}, 0x30});
   const uint16_t front = mesh.Texture({"sign1.tga"}), back = mesh.Texture({"sign2.tga"});
   // Each picture spans its box's widest side once: the made pictures do not wrap.
   mesh.Node("Twister").Node("body", "Twister").Box("body", {0, 0, 0}, {30, 3, 30}, 30, front);
@@ -676,7 +677,8 @@ void AddParkItems(GameData& data) {
   // The coaster's type and its car of four seats.
   CoasterSam(data.Sam("data:levels:jungle:Rides:Looper:coaster.sam"));
   data.Model("data:levels:jungle:Rides:Looper:car.md2", TrackCarMesh("car", 4));
-  data.Put("data:levels:jungle:Rides:Twister:textures:top.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, kTwisterTopColour)));
+  // Eight a side: a wrapping picture has a texture page of its own, the smallest of them eight a side.
+  data.Put("data:levels:jungle:Rides:Twister:textures:top.tga", Tga(8, 8, 24, true, std::vector<Rgba>(64, kTwisterTopColour)));
   // Its pylon, which the editor's loft tool raises; the loop pylon has no model.
   const Mesh pylon = PylonModel("pylon");
   data.Model("data:levels:jungle:Rides:Looper:pylon.md2", pylon);

@@ -37,8 +37,6 @@ const std::vector<UiModel>& ResearchPanelModels() {
         button("fcy9uvca", kResearchNextHash, {40, 200, 230, 255}, {150, 240, 250, 255}),
         {"a03pfgfa", kResearchPumpHash, pump},
         {"4o1wwoba", 0x023009e6u, {{30, 30, 70, 255}}},    // an effort slider's track
-        // A slider's thumb, a button held down while it is dragged.
-        button("w5dygoca", 0x86cb3e31u, {240, 240, 240, 255}, {250, 200, 60, 255}),
         {"xegel0ba", 0xd454fa1au, {{30, 70, 30, 255}}},    // the work-load slider's track
         {"p7hghjfa", kResearchWorkLoadPictureHash, load},
     };

@@ -1,7 +1,7 @@
 // The research panel's pictures in "data:ui": flat coloured models named so their library hashes
 // are the ones the panel's layout script asks for (its frame, the five tanks and what each holds,
-// and the sliders; its close button is the kit's "b_okay"), and the two bar textures its tanks and
-// work-load gauge fill.
+// and the sliders' tracks; its close button and the sliders' thumb are the kit's own), and the two bar
+// textures its tanks and work-load gauge fill.
 // Test support only; never part of the program.
 #pragma once
 

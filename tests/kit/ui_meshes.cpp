@@ -1,5 +1,7 @@
 #include "tests/kit/ui_meshes.h"
 
+#include <string>
+
 #include "tests/kit/font.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/text_fonts.h"
@@ -107,6 +109,8 @@ const std::vector<UiModel>& ParkFrameModels() {
                        static_cast<uint8_t>((up.b + down.b) / 2), 255};
       return UiModel{name, hash, {up, {60, 60, 60, 255}, hover, hover, down, down}};
     };
+    // None wears a hue the park's runs count: the visitors' and the handyman's, a closed ride's
+    // magenta fence, the pylon marks or the build specks.
     std::vector<UiModel> list = {
         // The main panel's gauge, date, rails, rails end, tab and the aerial's bobble (the aerial
         // itself has none: its tags hang behind it, where a pole would hide them); the trend picture (frame 1 a
@@ -116,24 +120,24 @@ const std::vector<UiModel>& ParkFrameModels() {
         {"yh53ioba", 0xbc2f370cu, {{90, 90, 110, 255}}},
         {"4htdujaa", 0x3a48d2c9u, {{110, 110, 140, 255}}},
         {"fxtpwpha", 0x3abf8046u, {{150, 90, 170, 255}}},
-        {"rslhg4na", 0x84c0ca61u, {{240, 100, 30, 255}}},
+        {"rslhg4na", 0x84c0ca61u, {{120, 220, 250, 255}}},
         {"j5utkufa", 0xa6a779d9u, {{60, 220, 60, 255}, {220, 60, 60, 255}}},
         {"6yfelaha", 0x1d50cb14u, {{200, 160, 60, 255}, {200, 160, 60, 255}, {200, 160, 60, 255}, {200, 160, 60, 255}}},
         {"2bqknqba", 0x69c1ef40u, {{250, 210, 0, 255}, {250, 210, 0, 255}, {250, 210, 0, 255}, {250, 210, 0, 255}}},
         // The main buttons the main panel's own models leave out: control, map, finance, research;
         // the slid-out panel's close button.
-        button("ojesykja", 0x77e21d64u, {160, 40, 40, 255}, {250, 110, 110, 255}),
+        button("ojesykja", 0x77e21d64u, {170, 170, 200, 255}, {230, 230, 250, 255}),
         button("qdgd35ba", 0x211d5b6fu, {40, 140, 40, 255}, {120, 250, 120, 255}),
         button("l74gdcca", 0xbaa91d51u, {150, 120, 20, 255}, {250, 220, 90, 255}),
-        button("fnx1dlda", 0xeb604a30u, {140, 40, 140, 255}, {250, 120, 250, 255}),
+        button("fnx1dlda", 0xeb604a30u, {70, 90, 110, 255}, {160, 180, 200, 255}),
         button("guvafaga", 0x845a5690u, {170, 20, 20, 255}, {255, 80, 80, 255}),
         // The cash panel's year-end, loans and staff costs buttons; the control panel's camcorder
         // and postcard buttons.
         button("7y1svwca", 0x3ac6e793u, {30, 120, 120, 255}, {100, 230, 230, 255}),
-        button("3qpgo0ga", 0xee3a66feu, {120, 30, 120, 255}, {230, 100, 230, 255}),
+        button("3qpgo0ga", 0xee3a66feu, {60, 110, 90, 255}, {150, 220, 190, 255}),
         button("0gdvgiba", 0xec5faf42u, {120, 120, 30, 255}, {230, 230, 100, 255}),
         button("cc0mznaa", 0x9fad5ed7u, {30, 60, 150, 255}, {100, 140, 250, 255}),
-        button("d3go2wda", 0x5336ee23u, {150, 60, 30, 255}, {250, 150, 100, 255}),
+        button("d3go2wda", 0x5336ee23u, {90, 120, 150, 255}, {170, 200, 230, 255}),
         // The bankrupt and congratulations messages.
         {"z1zhn7ga", 0xf3a7aff4u, {{200, 40, 40, 255}}},
         {"kxkz19da", 0x706de86bu, {{40, 200, 120, 255}}},
@@ -206,7 +210,7 @@ const std::vector<UiModel>& LoginPanelModels() {
 
 Rgba UiModelColour(uint32_t hash, int frame) {
   for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels(), &CoasterPanelModels(),
-                             &OptionsPanelModels(), &ParkFrameModels(), &LoginPanelModels()})
+                             &OptionsPanelModels(), &ParkFrameModels(), &LoginPanelModels(), &ListAndBarModels()})
     for (const UiModel& m : *models)
       if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
   return Rgba{0, 0, 0, 0};
@@ -232,6 +236,21 @@ Mesh FrameUiModel(const std::string& name, float width, float height, float bord
   // Each quad turns the same way as the flat models' (bottom left, top left, top right, bottom
   // right): the engine leaves out faces turned away from the viewer.
   for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      mesh.Quad("frame", {xs[column], ys[row + 1], 0}, {xs[column], ys[row], 0}, {xs[column + 1], ys[row], 0},
+                {xs[column + 1], ys[row + 1], 0}, texture);
+  return mesh;
+}
+
+Mesh SliderUiModel(const std::string& name, float width, float height, float border) {
+  Mesh mesh(name);
+  const uint16_t texture = mesh.Texture({TextureName(name, 0)});
+  mesh.Node("frame");
+  const float xs[4] = {0, border, width - border, width};
+  const float ys[4] = {0, -border, -(height - border), -height};
+  // The bottom row first: its eight positions are the first ones, the ones a slider moves down as
+  // it stretches to its window's height. Each quad turns as the flat models' do.
+  for (int row = 2; row >= 0; --row)
     for (int column = 0; column < 3; ++column)
       mesh.Quad("frame", {xs[column], ys[row + 1], 0}, {xs[column], ys[row], 0}, {xs[column + 1], ys[row], 0},
                 {xs[column + 1], ys[row + 1], 0}, texture);
@@ -280,10 +299,13 @@ void AddParkScreenMeshes(GameData& data) {
       for (size_t f = 0; f < m.frames.size(); ++f)
         data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
     }
-  for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
+  for (const char* frame : {"!frame", "!f_plain", "!cbut"}) {
     data.Model(std::string("data:ui:") + frame + ".md2", FrameUiModel(frame, 100, 100, 10));
     data.Put("data:ui:textures:" + TextureName(frame, 0), SolidTexture(kFrameGrey));
   }
+  data.Model("data:ui:!slider.md2", SliderUiModel("!slider", 100, 100, 10));
+  data.Put("data:ui:textures:" + TextureName("!slider", 0), SolidTexture(kScrollTrackColour));
+  AddBarGradients(data);
 }
 
 void AddParkFrameMeshes(GameData& data) {
@@ -297,6 +319,73 @@ void AddParkFrameMeshes(GameData& data) {
   data.Put("data:ui:textures:" + TextureName("lolight", 0),
            Tga(16, 16, 32, false, std::vector<Rgba>(16 * 16, kLolightColour)));
   AddMessageTagModel(data);
+  AddListAndBarPictures(data);
+}
+
+const std::vector<UiModel>& ListAndBarModels() {
+  // The names were searched for their hashes, as the main panel's were. Buttons have the open
+  // button's six frames.
+  static const std::vector<UiModel> models = [] {
+    const auto button = [](const char* name, uint32_t hash, Rgba up, Rgba down) {
+      const Rgba hover{static_cast<uint8_t>((up.r + down.r) / 2), static_cast<uint8_t>((up.g + down.g) / 2),
+                       static_cast<uint8_t>((up.b + down.b) / 2), 255};
+      return UiModel{name, hash, {up, {60, 60, 60, 255}, hover, hover, down, down}};
+    };
+    return std::vector<UiModel>{
+        {"hilight", UiNameHash("hilight"), {kHilightColour}},
+        {"i_boxtick", UiNameHash("i_boxtick"), {kBoxTickFrames[0], kBoxTickFrames[1], kBoxTickFrames[2]}},
+        {"ti_hungry", UiNameHash("ti_hungry"), std::vector<Rgba>(kThoughtIconFrames, kThoughtIconColour)},
+        // The lists' scroll bars: the thumb, the increase and decrease arrows, the ride list's track
+        // and the ride status panel's thumb.
+        button("w5dygoca", kScrollThumbHash, kScrollThumbColour, {250, 250, 120, 255}),
+        button("0ckvpyba", 0x1bf11a8au, kScrollArrowColour, {120, 250, 250, 255}),
+        button("i0maewca", 0x17d4fb0fu, kScrollArrowColour, {120, 250, 250, 255}),
+        {"qkp9ocda", 0x9cd2985eu, {kScrollTrackColour}},
+        button("stvwupba", 0xbf5070b0u, kScrollThumbColour, {250, 250, 120, 255}),
+        // The options panel's switches and sound on/off toggles: up on, down off.
+        button("7slo5dda", kSwitchButtonHash, kSwitchOnColour, kSwitchOffColour),
+    };
+  }();
+  return models;
+}
+
+Rgba BarTexel(const char* texture, bool filled) {
+  const bool happy = std::string(texture) == "happygrad.wct";
+  if (filled) return happy ? kHappyBarFilled : kStatBarFilled;
+  return happy ? kHappyBarEmpty : kStatBarEmpty;
+}
+
+void AddBarGradients(GameData& data) {
+  // The bars' gradients are asked for by their compressed names: one half of the picture the
+  // filled look (the first half of the rows, top first), the other the empty one.
+  constexpr int kSide = 16;
+  for (const char* bar : {"happygrad.wct", "ridestatbar.wct"}) {
+    std::vector<Rgba> pixels;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) pixels.push_back(BarTexel(bar, y < kSide / 2));
+    data.Put(std::string("data:ui:textures:") + bar, Wct(kSide, kSide, pixels, WctOptions{}));
+  }
+  // The main panel's happiness meter, a vertical bar: its filled look in the left half of the
+  // columns, the empty one in the right.
+  std::vector<Rgba> meter;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) meter.push_back(x < kSide / 2 ? kMeterFilled : kMeterEmpty);
+  data.Put("data:ui:textures:meter.wct", Wct(kSide, kSide, meter, WctOptions{}));
+}
+
+void AddListAndBarPictures(GameData& data) {
+  for (const UiModel& m : ListAndBarModels()) {
+    data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
+    for (size_t f = 0; f < m.frames.size(); ++f)
+      data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
+  }
+  constexpr int kSide = 16;
+  // The dimming: black, half through, in a compressed picture whose blend byte asks for blending
+  // (a TGA picture with few opaque pixels is only cut out, so a half-through one shows nothing).
+  WctOptions dim;
+  dim.alpha = true;
+  dim.blend = 1;
+  data.Put("data:ui:textures:lolight_0.WCT", Wct(kSide, kSide, std::vector<Rgba>(kSide * kSide, kLolightColour), dim));
 }
 
 void AddLoginPanelMeshes(GameData& data) {

@@ -72,6 +72,9 @@ Rgba UiModelColour(uint32_t hash, int frame = 0);
 // A flat model of `width` x `height` model units lying in z = 0 from (0, 0) up and right, one node a
 // frame, each frame in its own single-colour texture "<name>_<frame>.tga".
 Mesh FlatUiModel(const std::string& name, int frames);
+// A slider model as FrameUiModel's, its bottom row's eight positions first: a slider stretches to
+// its window's height by moving those down.
+Mesh SliderUiModel(const std::string& name, float width, float height, float border);
 // A frame model laid out from its top-left corner, y pointing up: a 3 x 3 grid of quads over 16
 // positions, `border` wide at the edges, for the stretching frames and sliders.
 Mesh FrameUiModel(const std::string& name, float width, float height, float border);
@@ -84,8 +87,9 @@ void AddDigitFonts(GameData& data);
 void AddTextFonts(GameData& data);
 
 // The message tag's model ("msgtag", eight frames, one a tag kind), every frame in one colour:
-// for the runs that watch a pinned tag.
-inline constexpr Rgba kMessageTagColour{250, 0, 250, 255};
+// for the runs that watch a pinned tag. Its pink is of no hue the park's other runs count (the
+// build specks' and the pylon marks' magenta among them): kvl_kit_write's folder has the tag.
+inline constexpr Rgba kMessageTagColour{255, 150, 200, 255};
 void AddMessageTagModel(GameData& data);
 
 // The rest of the park screen's frame, for the runs that read it: the main panel's gauge, date,
@@ -98,8 +102,37 @@ const std::vector<UiModel>& ParkFrameModels();
 inline constexpr Rgba kLolightColour{0, 0, 0, 128};
 void AddParkFrameMeshes(GameData& data);
 
-// Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain", "!cbut" and "!slider"
-// (grey), their textures and "data:ui:here2000.txt".
+// The lists' and bars' pictures, for the runs that read lists, tick boxes, scroll bars and status
+// bars (AddParkFrameMeshes writes them): the selection marker and edit cursor "hilight", the tick box
+// "i_boxtick" (frames: none, owned, newly researched), the thought icon "ti_hungry", the lists'
+// scroll thumb and arrows, the ride list's track and the ride status panel's thumb, the options
+// panel's switches (up on, down off); and the "lolight" dimming as a compressed picture that asks
+// to be blended. The bars' pictures (AddBarGradients) are compressed pictures, one half filled,
+// the other empty.
+const std::vector<UiModel>& ListAndBarModels();
+inline constexpr Rgba kHilightColour{0, 90, 255, 255};
+inline constexpr Rgba kBoxTickFrames[3] = {{235, 235, 235, 255}, {0, 200, 0, 255}, {255, 140, 0, 255}};
+// The thought icon has a frame for each thought (a visitor's thought t shows frame t - 1).
+inline constexpr Rgba kThoughtIconColour{255, 60, 160, 255};
+inline constexpr int kThoughtIconFrames = 32;
+inline constexpr uint32_t kScrollThumbHash = 0x86cb3e31u;
+inline constexpr Rgba kScrollThumbColour{230, 230, 0, 255}, kScrollArrowColour{0, 170, 170, 255},
+    kScrollTrackColour{50, 50, 80, 255};
+inline constexpr uint32_t kSwitchButtonHash = 0x0003aec1u;
+inline constexpr Rgba kSwitchOnColour{0, 150, 220, 255}, kSwitchOffColour{220, 60, 0, 255};
+inline constexpr Rgba kHappyBarFilled{60, 220, 60, 255}, kHappyBarEmpty{30, 70, 30, 255};
+inline constexpr Rgba kStatBarFilled{250, 150, 0, 255}, kStatBarEmpty{80, 40, 20, 255};
+inline constexpr Rgba kMeterFilled{250, 220, 40, 255}, kMeterEmpty{40, 40, 120, 255};
+// The colour a bar's texture ("happygrad.wct" or "ridestatbar.wct") shows where filled or empty.
+Rgba BarTexel(const char* texture, bool filled);
+void AddListAndBarPictures(GameData& data);
+// The bars' gradients "happygrad.wct" and "ridestatbar.wct" and the happiness meter "meter.wct"
+// (AddParkScreenMeshes writes them, with the panels that show them).
+void AddBarGradients(GameData& data);
+
+// Every model above (the coaster and options panels' too), the frames "!frame", "!f_plain" and "!cbut"
+// (grey), the slider "!slider" (in the scroll track's colour), their textures, the bars' gradients
+// (AddBarGradients) and "data:ui:here2000.txt".
 void AddParkScreenMeshes(GameData& data);
 // The login panel's models (LoginPanelModels), beside the park screen's.
 void AddLoginPanelMeshes(GameData& data);
