@@ -235,7 +235,12 @@ void RefreshGauge() {
   if (InterfaceWindow* gauge = gResearchEffortBar ? gResearchEffortBar->GetWindow(kResearchGaugeId) : nullptr)
     gauge->SetValue(gResearchGaugeValue);
   CResearchLab* lab = ResearchLab();
-  SetSliderQuietly(gResearchEffortBar, ResearchSliderForLoad(gResearchGaugeValue, lab ? static_cast<int32_t>(lab->mWorkLoad) : 70));
+  const int32_t load = lab ? static_cast<int32_t>(lab->mWorkLoad) : 70;
+  // The slider is set quietly, so the lab's work load does not go through the slider's rounding
+  // and come back lower; its picture is set here from the load itself, as a move would set it.
+  SetSliderQuietly(gResearchEffortBar, ResearchSliderForLoad(gResearchGaugeValue, load));
+  if (InterfaceWindow* picture = gResearchEffortBar ? gResearchEffortBar->GetWindow(kResearchLoadPictureId) : nullptr)
+    picture->SetValue((load - 70) / 7);
 }
 
 void InitAll() {

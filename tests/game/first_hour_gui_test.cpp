@@ -41,6 +41,7 @@
 #include "tests/kit/park_items.h"
 #include "tests/kit/park_weather.h"
 #include "tests/kit/playable_park.h"
+#include "tests/kit/research_pictures.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/save_files.h"
 #include "tests/kit/staff_sam.h"
@@ -3192,6 +3193,71 @@ TEST_F(FirstHour, TheHiringPoolsFirstRefreshTakesTheGuardsSurplusFromTheOthers) 
   EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 2) << told;
 }
 
+// The research panel with a researcher in the park: with the cheat keys on (Shift+Ctrl+Alt+C),
+// Shift+6 over the gate path puts one there, and R brings the panel up. A tank's bar fills from
+// the left by the share of its project that is done: a tank with nothing to research stands full,
+// the upgrades tank's Twister only part done; the work-load gauge beside the tall slider fills from
+// the bottom. The panel keeps its shape in the middle of a wide game, as on the 640 x 480 one.
+TEST_F(FirstHour, TheResearchPanelsBarsShowWhatIsDone) {
+  kvl::kit::GameData kit = kvl::kit::PlayablePark();
+  kvl::kit::AddParkResearch(kit);
+  kvl::kit::AddResearchPanelPictures(kit);
+  WriteThePark(kit);
+  struct Size {
+    const char* resolution;
+    int w, h;
+  };
+  for (const Size size : {Size{"640x480", 640, 480}, Size{"1280x720", 1280, 720}}) {
+    SCOPED_TRACE(size.resolution);
+    resolution_ = size.resolution;
+    // The interface's 2048 x 1536 units on the game, kept 4:3 in the middle of a wide one.
+    const int across = size.h * 4 / 3, margin = (size.w - across) / 2;
+    const auto px = [&](int x) { return margin + x * across / 2048; };
+    const auto py = [&](int y) { return y * size.h / 1536; };
+    const auto at = [&](int x, int y) { return std::to_string(px(x)) + "," + std::to_string(py(y)); };
+    std::vector<std::string> input = IntoThePark();
+    if (size.w != 640) input[1] = "938,56@20";  // the login panel's first row on the wide game
+    input.insert(input.end(), {"--move", At(at(960, 704).c_str(), 80), "--move", At(at(1024, 768).c_str(), 82),
+                               "--key", "home@84", "--hold", "shift@90-96", "--hold", "ctrl@90-96", "--hold",
+                               "alt@90-96", "--key", "c@94", "--move", At(at(1024, 656).c_str(), 100), "--hold",
+                               "shift@102-106", "--key", "6@104", "--move", At(at(1024, 960).c_str(), 108), "--key",
+                               "r@112", "--dump-every", "30"});
+    const kvl::test::ChildResult r = Play(150, input, std::string("research-") + size.resolution);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(log_, "message box up"), 0) << log_;
+    const fs::path frame = kvl::test::DumpedFrames(dir_ / (std::string("research-") + size.resolution)).back();
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    ASSERT_EQ(shot.w, size.w) << frame;
+    const auto barFilled = [](const uint8_t* p) { return p[2] > 200 && p[0] < 100 && p[1] < 140; };
+    const auto barEmpty = [](const uint8_t* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
+    // Along a bar's row above its words: the filled part from the left, then the empty part.
+    const auto row = [&](int tank) {
+      const int y = py(179 + 161 * tank + 12);
+      std::string seen;
+      for (int x = px(1132) + 2; x < px(1497) - 2; ++x)
+        seen += barFilled(shot.At(x, y)) ? 'f' : barEmpty(shot.At(x, y)) ? 'e' : '?';
+      return seen;
+    };
+    const std::string rides = row(0), upgrades = row(1);
+    EXPECT_EQ(rides.find_first_not_of('f'), std::string::npos) << rides << " in " << frame;
+    const size_t done = upgrades.find_first_not_of('f');
+    ASSERT_NE(done, std::string::npos) << upgrades << " in " << frame;
+    EXPECT_GT(done, upgrades.size() / 8) << upgrades << " in " << frame;
+    EXPECT_EQ(upgrades.find_first_not_of('e', done), std::string::npos) << upgrades << " in " << frame;
+    // The gauge up its middle: filled from the bottom, empty at the top.
+    const auto gaugeFilled = [](const uint8_t* p) { return p[0] > 200 && p[1] > 120 && p[2] < 60; };
+    const auto gaugeEmpty = [](const uint8_t* p) { return p[0] > 40 && p[0] < 110 && p[1] < 70 && p[2] < 40; };
+    EXPECT_TRUE(gaugeFilled(shot.At(px(388), py(683) - 2))) << frame;
+    EXPECT_TRUE(gaugeEmpty(shot.At(px(388), py(238) + 2))) << frame;
+    // The work-load picture below it shows the park's starting work load (85: frame 2 of 0 to 4,
+    // one for every seven points above 70) from the panel's opening.
+    const kvl::kit::Rgba load = kvl::kit::ResearchPanelColour(kvl::kit::kResearchWorkLoadPictureHash, 2);
+    const uint8_t* picture = shot.At(px(350), py(848));
+    EXPECT_LT(std::abs(picture[0] - load.r) + std::abs(picture[1] - load.g) + std::abs(picture[2] - load.b), 40)
+        << int(picture[0]) << "," << int(picture[1]) << "," << int(picture[2]) << " in " << frame;
+  }
+}
+
 // The researcher's points complete the Twister's first upgrade while the research panel is up: its
 // upgrades tank names the project with its price, then, told of the completion, the next level's.
 // The upgrade so made available is ordered from the ride's upgrade panel, and the mechanic installs
@@ -4593,5 +4659,6 @@ TEST_F(FirstHour, ATagsSparkleWaitsWhileThePanelsAreAway) {
   for (const fs::path& frame : away) EXPECT_EQ(SparklePixelsOf(frame), 0) << frame;
   for (const fs::path& frame : back) EXPECT_GT(SparklePixelsOf(frame), 50) << frame;
 }
+
 
 }  // namespace

@@ -211,6 +211,18 @@ TEST_F(DrawEngine, GradientLevelsAndRewrites) {
   EXPECT_FLOAT_EQ(bar.mDescription.uvs[4][0], 0.5f);
   InterfaceDrawEngineVGradient column("col.tga");
   EXPECT_FLOAT_EQ(column.mDescription.vertices[0].y, 0.0f);
+  column.Change(0x8, &change);
+  // Each triangle of both halves turns as a flat interface quad does (up, then across: a negative
+  // area with y up), or the engine leaves it out.
+  for (const InterfaceDrawEngineHGradient* g : {static_cast<const InterfaceDrawEngineHGradient*>(&bar),
+                                                static_cast<const InterfaceDrawEngineHGradient*>(&column)})
+    for (int t = 0; t < 4; ++t) {
+      const s3DPoint* v = g->mDescription.vertices;
+      const uint16_t* i = g->mDescription.triangles[t];
+      const float area = (v[i[1]].x - v[i[0]].x) * (v[i[2]].y - v[i[0]].y) -
+                         (v[i[2]].x - v[i[0]].x) * (v[i[1]].y - v[i[0]].y);
+      EXPECT_LT(area, 0.0f) << (g == &bar ? "across" : "up") << ", triangle " << t;
+    }
 }
 
 TEST_F(DrawEngine, SizeChangeReplacesEveryPlacedObject) {

@@ -24,6 +24,7 @@
 #include "game/view/mesh_instancing.h"
 #include "studio/XnITable.h"
 #include "tests/game/panels/park_screen_fixture.h"
+#include "tests/kit/research_pictures.h"
 
 namespace kvl::test {
 namespace {
@@ -33,6 +34,7 @@ class InterfaceModels : public ParkScreen {
   void AddInterfaceData(kit::GameData& data) override {
     kit::AddParkScreenMeshes(data);
     kit::AddLoginPanelMeshes(data);
+    kit::AddResearchPanelPictures(data);
     // The language's own models: a new one, and one holding a general model's name.
     data.Model("data:language:English:lflag.md2", kit::FlatUiModel("lflag", 1));
     data.Put("data:ui:textures:lflag_0.tga", kit::Tga(4, 4, 24, false, std::vector<kit::Rgba>(16, kit::Rgba{9, 9, 9, 255})));
@@ -76,7 +78,7 @@ std::string ModelName(const InterfaceDrawObject* object) {
 TEST_F(InterfaceModels, TheGeneralSetUpLoadsThemAndThePanelTakesThem) {
   for (const auto* models :
        {&kit::MainPanelModels(), &kit::StatusPanelModels(), &kit::RideListModels(), &kit::CoasterPanelModels(),
-        &kit::OptionsPanelModels(), &kit::LoginPanelModels()})
+        &kit::OptionsPanelModels(), &kit::LoginPanelModels(), &kit::ResearchPanelModels()})
     for (const kit::UiModel& m : *models) EXPECT_EQ(ModelName(Master(m.hash)), m.name);
   for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
     InterfaceDrawObject* master = Master(frame);
