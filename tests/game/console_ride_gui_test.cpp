@@ -125,11 +125,7 @@ class ConsoleRideRun : public testing::Test {
     if (!frames.empty()) args.insert(args.end(), {"--dump-frames", (dir_ / frames).string()});
     args.insert(args.end(), input.begin(), input.end());
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                         {{"KVL_FIXED_CLOCK", "100000"},
-                                                          {"SDL_AUDIO_DRIVER", "dummy"},
-                                                          {"HOME", (dir_ / "home").string()},
-                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                                          {"KVL_GAME_DIR", ""}},
+                                                         kvl::test::KitPlayEnvironment(dir_.path()),
                                                          180);
     const fs::path logFile = Data() / "logs" / "launcher.log";
     log_ = kvl::test::ReadFile(logFile);

@@ -1713,6 +1713,22 @@ TEST_F(FirstHour, StartAgainBringsBackTheParkAsItBegan) {
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(begun), Digits(kStartingCash), 60, 30, 200, 70).size(), 1u) << begun;
 }
 
+// Where the Twister's top stands across in each frame (the middle of its colour's pixels), each frame
+// asserted to show it.
+void TwisterTopPlaces(const std::vector<fs::path>& frames, std::set<int>* places) {
+  for (const fs::path& frame : frames) {
+    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+    ASSERT_EQ(f.w, 640) << frame;
+    int count = 0;
+    long long sumX = 0;
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x)
+        if (Near(f.At(x, y), kvl::kit::kTwisterTopColour)) ++count, sumX += x;
+    ASSERT_GT(count, 50) << frame;  // the top is in the picture
+    places->insert(static_cast<int>(sumX / count));
+  }
+}
+
 // A built ride's model moves while the park runs: the Twister's script loops its main animation,
 // which slides its top (a colour of its own) across the roof and back every two seconds, and the
 // frames after it is built show the top at many places.
@@ -1724,21 +1740,8 @@ TEST_F(FirstHour, ABuiltRidesModelMovesWhileTheParkRuns) {
   const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "moving", kFrom, kEnd);
   ASSERT_GE(frames.size(), 30u) << log_;
   std::set<int> places;
-  int leftmost = 640, rightmost = 0;
-  for (const fs::path& frame : frames) {
-    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
-    ASSERT_EQ(f.w, 640) << frame;
-    int count = 0;
-    long long sumX = 0;
-    for (int y = 0; y < f.h; ++y)
-      for (int x = 0; x < f.w; ++x)
-        if (Near(f.At(x, y), kvl::kit::kTwisterTopColour)) ++count, sumX += x;
-    ASSERT_GT(count, 50) << frame;  // the top is in the picture
-    const int middle = static_cast<int>(sumX / count);
-    places.insert(middle);
-    leftmost = std::min(leftmost, middle);
-    rightmost = std::max(rightmost, middle);
-  }
+  ASSERT_NO_FATAL_FAILURE(TwisterTopPlaces(frames, &places));
+  const int leftmost = *places.begin(), rightmost = *places.rbegin();
   EXPECT_GE(places.size(), 8u) << log_;
   EXPECT_GE(rightmost - leftmost, 20) << leftmost << " " << rightmost;
 }
@@ -1760,17 +1763,7 @@ TEST_F(FirstHour, ARideScriptGoesOnAfterTheAnimationItWaitedForHasPlayed) {
   const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "waiting", kFrom, kEnd);
   ASSERT_GE(frames.size(), 30u) << log_;
   std::set<int> places;
-  for (const fs::path& frame : frames) {
-    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
-    ASSERT_EQ(f.w, 640) << frame;
-    int count = 0;
-    long long sumX = 0;
-    for (int y = 0; y < f.h; ++y)
-      for (int x = 0; x < f.w; ++x)
-        if (Near(f.At(x, y), kvl::kit::kTwisterTopColour)) ++count, sumX += x;
-    ASSERT_GT(count, 50) << frame;  // the top is in the picture
-    places.insert(static_cast<int>(sumX / count));
-  }
+  ASSERT_NO_FATAL_FAILURE(TwisterTopPlaces(frames, &places));
   std::printf("the Twister's top stood in %zu places over %zu frames\n", places.size(), frames.size());
   EXPECT_GE(places.size(), 8u) << log_;
 }

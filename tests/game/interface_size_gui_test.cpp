@@ -41,27 +41,30 @@ int TextCount(const kvl::test::FrameShot& f, const std::u16string& text, int adv
   return found;
 }
 
-TEST(InterfaceSize, TheCornerPanelsDateReadsWholeAtSeventyPercent) {
-  kvl::test::TempDir dir;
+// The kit's level played into the park at the 70 % interface size, from a kit folder written in DIR,
+// for FRAMES passes with MORE options after the way in; the run's log in *LOG.
+void PlayAtSeventy(const fs::path& dir, int frames, const std::vector<std::string>& more, std::string* log) {
   const fs::path data = dir / "data";
   const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
   ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
   std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::app) << "interface_size=70\n";
   fs::create_directories(dir / "home");
   std::vector<std::string> args = {"--data",     data.string(), "--play",       "eur",     "--frames",
-                                   "110",        "--renderer",  "opengl",       "--resolution", "640x480",
-                                   "--windowed", "--dump-frames", (dir / "frames").string(), "--dump-every", "10"};
+                                   std::to_string(frames), "--renderer", "opengl", "--resolution", "640x480",
+                                   "--windowed"};
   const std::vector<std::string> in = kvl::test::first_hour::IntoThePark();
   args.insert(args.end(), in.begin(), in.end());
-  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                       {{"KVL_FIXED_CLOCK", "100000"},
-                                                        {"SDL_AUDIO_DRIVER", "dummy"},
-                                                        {"HOME", (dir / "home").string()},
-                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                        {"KVL_GAME_DIR", ""}},
-                                                       180);
-  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
-  ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  args.insert(args.end(), more.begin(), more.end());
+  const kvl::test::ChildResult r =
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, kvl::test::KitPlayEnvironment(dir), 180);
+  *log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_EQ(r.exitCode, 0) << r.err << *log;
+}
+
+TEST(InterfaceSize, TheCornerPanelsDateReadsWholeAtSeventyPercent) {
+  kvl::test::TempDir dir;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(PlayAtSeventy(dir.path(), 110, {"--dump-frames", (dir / "frames").string(), "--dump-every", "10"}, &log));
   ASSERT_NE(log.find("interface size: 70%"), std::string::npos) << log;
   const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir / "frames");
   ASSERT_FALSE(frames.empty()) << log;
@@ -77,26 +80,9 @@ TEST(InterfaceSize, TheCornerPanelsDateReadsWholeAtSeventyPercent) {
 // it shows at height 153 opens the options panel.
 TEST(InterfaceSize, TheMainMenuStandsInTheMiddleAndTakesItsClicksThere) {
   kvl::test::TempDir dir;
-  const fs::path data = dir / "data";
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
-  std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::app) << "interface_size=70\n";
-  fs::create_directories(dir / "home");
-  std::vector<std::string> args = {"--data",     data.string(), "--play",       "eur",     "--frames",
-                                   "100",        "--renderer",  "opengl",       "--resolution", "640x480",
-                                   "--windowed"};
-  std::vector<std::string> in = kvl::test::first_hour::IntoThePark();
-  in.insert(in.end(), {"--key", "esc@80", "--move", "320,153@84", "--click", "320,153@86", "--move", "300,300@88"});
-  args.insert(args.end(), in.begin(), in.end());
-  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                       {{"KVL_FIXED_CLOCK", "100000"},
-                                                        {"SDL_AUDIO_DRIVER", "dummy"},
-                                                        {"HOME", (dir / "home").string()},
-                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
-                                                        {"KVL_GAME_DIR", ""}},
-                                                       180);
-  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
-  ASSERT_EQ(r.exitCode, 0) << r.err << log;
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(PlayAtSeventy(
+      dir.path(), 100, {"--key", "esc@80", "--move", "320,153@84", "--click", "320,153@86", "--move", "300,300@88"}, &log));
   ASSERT_NE(log.find("interface: main menu up"), std::string::npos) << log;
   const bool options = log.find("interface: options panel up") != std::string::npos;
   std::printf("a click at height 153 on the menu %s\n", options ? "opened the options panel" : "opened no options panel");

@@ -85,6 +85,21 @@ std::vector<std::string> BuildTheKartsUpTo(int last) {
 // The karts' script up to their finished track, the park not yet opened.
 std::vector<std::string> BuildTheKartsUnopened() { return BuildTheKartsUpTo(kTrackEnded); }
 
+// The two track rides the runs below build alike, karts and boats.
+struct TrackRide {
+  const char* ride;
+  bool boats;
+};
+constexpr TrackRide kTrackRides[] = {{"karts", false}, {"boats", true}};
+
+// The track laid from the end block to the corner (36,28) and on to (36,32), where a second click on
+// pass FINISHED finishes it unclosed; the pointer then rests off the track.
+std::vector<std::string> TrackToTheCornerFinishedAt(int finished) {
+  return {"--move",  "560,190@162", "--click", "560,190@164", "--move", "160,190@168",
+          "--click", "160,190@170", "--move",  "180,70@173",  "--click", "180,70@175",
+          "--click", "180,70@" + std::to_string(finished), "--move", "320,300@184"};
+}
+
 // The passes of the dumped frames, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines tell.
 std::vector<std::pair<int, fs::path>> Dumps(const std::string& log, const fs::path& folder) {
   std::vector<std::pair<int, fs::path>> found;
@@ -164,11 +179,7 @@ class KartRoad : public testing::Test {
                                      std::to_string(passes), "--renderer", "opengl", "--resolution", "640x480",
                                      "--windowed", "--dump-frames", (dir_ / "frames").string(), "--dump-every", "10"};
     args.insert(args.end(), input.begin(), input.end());
-    std::map<std::string, std::string> env = {{"KVL_FIXED_CLOCK", "100000"},
-                                              {"SDL_AUDIO_DRIVER", "dummy"},
-                                              {"HOME", (dir_ / "home").string()},
-                                              {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                              {"KVL_GAME_DIR", ""}};
+    std::map<std::string, std::string> env = kvl::test::KitPlayEnvironment(dir_.path());
     if (!capture.empty()) env["KVL_SOUND_CAPTURE"] = capture;
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, env, 180);
     log_ = kvl::test::ReadFile(Data() / "logs" / "launcher.log");
@@ -386,17 +397,12 @@ TEST_F(KartRoad, BoatsComeBackFromASaveTurningAsTheyWere) {
 TEST_F(KartRoad, ATrackFinishedUnclosedPulsesBlueAndWhiteAtItsOpenEndAndLightsUpUnderThePointer) {
   constexpr int kFinished = 180, kPulse = kFinished + 10, kSecond = 10, kPointed = kPulse + 2 * kSecond + 2,
                 kEnd = kPointed + 8;
-  const struct {
-    const char* ride;
-    bool boats;
-  } rides[] = {{"karts", false}, {"boats", true}};
-  for (const auto& ride : rides) {
+  for (const TrackRide& ride : kTrackRides) {
     SCOPED_TRACE(ride.ride);
     std::vector<std::string> input = FreshRideBeforeItsTrack(ride.boats);  // its track laid below
-    input.insert(input.end(), {"--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click",
-                               "160,190@170", "--move", "180,70@173", "--click", "180,70@175", "--click",
-                               "180,70@" + std::to_string(kFinished), "--move", "320,300@184", "--move",
-                               "195,112@" + std::to_string(kPointed), "--dump-every", "1", "--dump-limit", "300"});
+    const std::vector<std::string> laid = TrackToTheCornerFinishedAt(kFinished);
+    input.insert(input.end(), laid.begin(), laid.end());
+    input.insert(input.end(), {"--move", "195,112@" + std::to_string(kPointed), "--dump-every", "1", "--dump-limit", "300"});
     const kvl::test::ChildResult r = Play(kEnd, input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(log_.find("'s track ride: open"), std::string::npos) << log_;
@@ -469,11 +475,7 @@ TEST_F(KartRoad, ATrackFinishedUnclosedPulsesBlueAndWhiteAtItsOpenEndAndLightsUp
 TEST_F(KartRoad, ATrackLaidAcrossItselfShowsNoWallAtTheCrossing) {
   constexpr int kFinished = 190, kEnd = kFinished + 10, kUp = 60;
   constexpr int kX0 = 300, kY0 = 135, kX1 = 400, kY1 = 205, kArea = (kX1 - kX0) * (kY1 - kY0);
-  const struct {
-    const char* ride;
-    bool boats;
-  } rides[] = {{"karts", false}, {"boats", true}};
-  for (const auto& ride : rides) {
+  for (const TrackRide& ride : kTrackRides) {
     SCOPED_TRACE(ride.ride);
     std::vector<std::string> input = FreshRideBeforeItsTrack(ride.boats);  // its track laid below
     input.insert(input.end(), {"--move",  "560,190@162",
@@ -535,17 +537,12 @@ TEST_F(KartRoad, AnUnfinishedTrackShowsNoWallAcrossItsWayOverItsStraightsOrItsEn
     const char* name;
     int x0, y0, x1, y1;
   } areas[] = {{"row 28", 235, 145, 385, 200}, {"column 36", 165, 87, 225, 140}, {"end", 175, 45, 235, 87}};
-  const struct {
-    const char* ride;
-    bool boats;
-  } rides[] = {{"karts", false}, {"boats", true}};
-  for (const auto& ride : rides) {
+  for (const TrackRide& ride : kTrackRides) {
     SCOPED_TRACE(ride.ride);
     std::vector<std::string> input = FreshRideBeforeItsTrack(ride.boats);  // its track laid below
-    input.insert(input.end(), {"--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click",
-                               "160,190@170", "--move", "180,70@173", "--click", "180,70@175", "--click",
-                               "180,70@" + std::to_string(kFinished), "--move", "320,300@184", "--dump-every", "1",
-                               "--dump-limit", "300"});
+    const std::vector<std::string> laid = TrackToTheCornerFinishedAt(kFinished);
+    input.insert(input.end(), laid.begin(), laid.end());
+    input.insert(input.end(), {"--dump-every", "1", "--dump-limit", "300"});
     const kvl::kit::Rgba track = ride.boats ? kvl::kit::BoatTrackColour() : kvl::kit::KartTrackColour();
     // Over the frames the latest run (its part of the log) dumped after the pass, the walls of each
     // side over each area, in the frame where the end shows most of the track's colour.

@@ -38,11 +38,7 @@ class ParkLists : public testing::Test {
                                      Frames().string(), "--dump-every", "2"};
     args.insert(args.end(), input.begin(), input.end());
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                         {{"KVL_FIXED_CLOCK", "100000"},
-                                                          {"SDL_AUDIO_DRIVER", "dummy"},
-                                                          {"HOME", (dir_ / "home").string()},
-                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                                          {"KVL_GAME_DIR", ""}},
+                                                         kvl::test::KitPlayEnvironment(dir_.path()),
                                                          240);
     log_ = kvl::test::ReadFile(Data() / "logs" / "launcher.log");
     return r;

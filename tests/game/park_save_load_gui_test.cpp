@@ -88,11 +88,7 @@ class ParkSaveLoad : public testing::Test {
       program = under.front();
     }
     return kvl::test::RunChild(program, args,
-                               {{"KVL_FIXED_CLOCK", "100000"},
-                                {"SDL_AUDIO_DRIVER", "dummy"},
-                                {"HOME", (dir_ / "home").string()},
-                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                {"KVL_GAME_DIR", ""}},
+                               kvl::test::KitPlayEnvironment(dir_.path()),
                                180, watch);
   }
   // The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp at ... (pass P)"

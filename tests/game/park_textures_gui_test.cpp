@@ -79,11 +79,7 @@ kvl::test::ChildResult PlayTheKitPark(const fs::path& data, const fs::path& dir,
   args.insert(args.end(), input.begin(), input.end());
   fs::create_directories(dir / "home");
   return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                             {{"KVL_FIXED_CLOCK", "100000"},
-                              {"SDL_AUDIO_DRIVER", "dummy"},
-                              {"HOME", (dir / "home").string()},
-                              {"XDG_DATA_HOME", (dir / "xdg").string()},
-                              {"KVL_GAME_DIR", ""}},
+                             kvl::test::KitPlayEnvironment(dir),
                              180);
 }
 

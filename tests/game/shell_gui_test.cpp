@@ -51,6 +51,15 @@ class Shell : public testing::Test {
  protected:
   void SetUp() override { fs::create_directories(dir_ / "home"); }
 
+  // The kit's data as Write gives it, with a logo film longer than any run.
+  void WriteALongLogoFilm() {
+    const fs::path film = dir_ / "film.mov";
+    kvl::kit::FilmShape shape;
+    shape.pictures = 200;
+    ASSERT_TRUE(kvl::kit::WriteFilm(film, shape));
+    std::ifstream in(film, std::ios::binary);
+    Write({{"data:Movies:wm.mov", std::string(std::istreambuf_iterator<char>(in), {})}});
+  }
   // The kit's data with the park screen's meshes and cursors, the lobby with its jungle island and
   // a saved local player.
   void Write(const std::map<std::string, std::string>& extra = {}) {
@@ -260,12 +269,7 @@ TEST_F(Shell, AClickSkipsTheLogoFilm) {
 // the picture's height from its top. (The film's pictures go to the window, not the frame dumps, so
 // the film layer's line of where it draws them is read.)
 TEST_F(Shell, TheLogoFilmStandsInTheMiddleOfTheWindow) {
-  const fs::path film = dir_ / "film.mov";
-  kvl::kit::FilmShape shape;
-  shape.pictures = 200;  // longer than the run
-  ASSERT_TRUE(kvl::kit::WriteFilm(film, shape));
-  std::ifstream in(film, std::ios::binary);
-  Write({{"data:Movies:wm.mov", std::string(std::istreambuf_iterator<char>(in), {})}});
+  ASSERT_NO_FATAL_FAILURE(WriteALongLogoFilm());
   const struct {
     const char* size;
     const char* box;
@@ -358,12 +362,7 @@ TEST_F(Shell, AFileNamedDevelopmentDataLeavesTheGameOnItsOwnData) {
 // own data still serves the data, films and music that folder lacks. Here the folder holds a copy
 // of the game's data without its films: the logo film plays from the game's own data.
 TEST_F(Shell, ADevelopmentFolderFallsBackOnTheGamesOwnFilms) {
-  const fs::path film = dir_ / "film.mov";
-  kvl::kit::FilmShape shape;
-  shape.pictures = 200;  // longer than the run
-  ASSERT_TRUE(kvl::kit::WriteFilm(film, shape));
-  std::ifstream in(film, std::ios::binary);
-  Write({{"data:Movies:wm.mov", std::string(std::istreambuf_iterator<char>(in), {})}});
+  ASSERT_NO_FATAL_FAILURE(WriteALongLogoFilm());
   const fs::path game = GameFolderOf(dir_ / "data"), development = game / "development data";
   fs::create_directories(development);
   for (const fs::directory_entry& entry : fs::directory_iterator(game))

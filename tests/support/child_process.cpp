@@ -121,6 +121,14 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+std::map<std::string, std::string> KitPlayEnvironment(const std::filesystem::path& dir) {
+  return {{"KVL_FIXED_CLOCK", "100000"},
+          {"SDL_AUDIO_DRIVER", "dummy"},
+          {"HOME", (dir / "home").string()},
+          {"XDG_DATA_HOME", (dir / "xdg").string()},
+          {"KVL_GAME_DIR", ""}};
+}
+
 std::string WithoutOverridingModes(const std::function<void()>& work) {
   std::string failed;
   std::thread([&] {

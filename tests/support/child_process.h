@@ -1,6 +1,7 @@
 // Runs a program as a child process and collects what it printed.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -26,6 +27,10 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 using ChildWatch = std::function<void(int pid, const std::string& out, const std::string& err)>;
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, int timeoutSeconds, const ChildWatch& watch);
+
+// The environment of a scripted game run over a kit data folder in the test's folder `dir`: the
+// fixed clock, no sound device, a home and a data home of the test's own, and no installed game.
+std::map<std::string, std::string> KitPlayEnvironment(const std::filesystem::path& dir);
 
 // Runs `work` on a thread of its own whose bounding set lacks CAP_DAC_OVERRIDE and
 // CAP_DAC_READ_SEARCH, so that the children it starts as root meet files' and folders' mode bits as

@@ -469,19 +469,22 @@ TEST_F(TranslationImport, TheSameFilesNamedByTheUserAreAlreadyAdded) {
 // `kvl_launcher --import` of a folder whose translation folder holds many large ".str" files (sparse,
 // so they cost no disk): its tables were all held in memory at once (24 of 16 MiB gave a launcher of
 // over 400 MB); now the pack is refused once its tables and fonts pass what a translation holds.
+// `kvl_launcher --import` of the folder drop/ in DIR into the data folder data/ there, with a home,
+// data home and temporary folder of the test's own.
+test::ChildResult ImportTheDrop(const fs::path& dir) {
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  return test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
+                        {{"HOME", (dir / "home").string()},
+                         {"XDG_DATA_HOME", (dir / "xdg").string()},
+                         {"TMPDIR", (dir / "tmp").string()},
+                         {"KVL_GAME_DIR", ""}},
+                        120);
+}
+
 TEST(TranslationImportRun, ManyLargeTablesAreRefusedWithoutFillingTheMemory) {
   test::TempDir dir;
   const fs::path folder = dir / "drop" / "Pack" / "data" / "Language" / "English";
-  fs::create_directories(dir / "home");
-  fs::create_directories(dir / "tmp");
-  auto import = [&] {
-    return test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
-                          {{"HOME", (dir / "home").string()},
-                           {"XDG_DATA_HOME", (dir / "xdg").string()},
-                           {"TMPDIR", (dir / "tmp").string()},
-                           {"KVL_GAME_DIR", ""}},
-                          120);
-  };
   auto sparse = [](const fs::path& file, uintmax_t size) {
     std::ofstream(file, std::ios::binary).put('\0');
     fs::resize_file(file, size);
@@ -501,7 +504,7 @@ TEST(TranslationImportRun, ManyLargeTablesAreRefusedWithoutFillingTheMemory) {
     fs::create_directories(folder);
     std::ofstream(folder / "uitext.str", std::ios::binary) << "WMST not a table";
     for (int i = 0; i < c.tables; ++i) sparse(folder / ("t" + std::to_string(100 + i) + ".str"), c.size);
-    const test::ChildResult r = import();
+    const test::ChildResult r = ImportTheDrop(dir.path());
     ASSERT_NE(r.exitCode, -1) << r.err;
     EXPECT_NE(r.err.find(std::string("import: error: drop: Language pack refused: ") + c.refusal + "\n"),
               std::string::npos)
@@ -520,15 +523,7 @@ TEST(TranslationImportRun, AFontsBlankLetterIsNamedAsTheGameDrawsIt) {
     fs::create_directories((dir / "drop" / path).parent_path());
     std::ofstream(dir / "drop" / path, std::ios::binary) << bytes;
   }
-  fs::create_directories(dir / "home");
-  fs::create_directories(dir / "tmp");
-  const test::ChildResult r =
-      test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
-                     {{"HOME", (dir / "home").string()},
-                      {"XDG_DATA_HOME", (dir / "xdg").string()},
-                      {"TMPDIR", (dir / "tmp").string()},
-                      {"KVL_GAME_DIR", ""}},
-                     120);
+  const test::ChildResult r = ImportTheDrop(dir.path());
   ASSERT_NE(r.exitCode, -1) << r.err;
   const size_t said = r.err.find("some of it will not show right: ");
   std::printf("the import said: %s\n", said == std::string::npos ? "nothing of letters that will not show"
@@ -552,15 +547,7 @@ TEST(TranslationImportRun, AnOversizedInventoryIsNotReadWhole) {
   fs::create_directories(other);
   std::ofstream(other / ".unofficial", std::ios::binary) << "1\nUnofficial-Other\n";
   fs::resize_file(other / ".unofficial", 256u << 20);
-  fs::create_directories(dir / "home");
-  fs::create_directories(dir / "tmp");
-  const test::ChildResult r =
-      test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
-                     {{"HOME", (dir / "home").string()},
-                      {"XDG_DATA_HOME", (dir / "xdg").string()},
-                      {"TMPDIR", (dir / "tmp").string()},
-                      {"KVL_GAME_DIR", ""}},
-                     120);
+  const test::ChildResult r = ImportTheDrop(dir.path());
   ASSERT_NE(r.exitCode, -1) << r.err;
   EXPECT_NE(r.err.find("Polish (unofficial translation) added: text, fonts"), std::string::npos) << r.err;
   EXPECT_LT(r.maxRssKiB, 200 * 1024) << r.err;

@@ -56,11 +56,7 @@ class IslandsPlay : public testing::Test {
                                      std::to_string(frames), "--resolution", "640x480", "--windowed"};
     args.insert(args.end(), extra.begin(), extra.end());
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                         {{"KVL_FIXED_CLOCK", "100000"},
-                                                          {"SDL_AUDIO_DRIVER", "dummy"},
-                                                          {"HOME", (dir_ / "home").string()},
-                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                                          {"KVL_GAME_DIR", ""}});
+                                                         kvl::test::KitPlayEnvironment(dir_.path()));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
   }

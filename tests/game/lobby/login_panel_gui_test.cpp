@@ -55,11 +55,7 @@ class LoginPanel : public testing::Test {
                                      (dir_ / run).string(), "--dump-every", "4"};
     args.insert(args.end(), extra.begin(), extra.end());
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                         {{"KVL_FIXED_CLOCK", "100000"},
-                                                          {"SDL_AUDIO_DRIVER", "dummy"},
-                                                          {"HOME", (dir_ / "home").string()},
-                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                                          {"KVL_GAME_DIR", ""}});
+                                                         kvl::test::KitPlayEnvironment(dir_.path()));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return Log().substr(earlier);
   }

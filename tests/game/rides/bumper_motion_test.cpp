@@ -243,6 +243,15 @@ TEST_F(BumperMotion, CarsAreKeptOnTheirGroundAndOutOfObstacles) {
   EXPECT_TRUE(car->flags & BUMP_KNOCKED);
 }
 
+// A kart ride at cell (10, 10) with one section of track, opened.
+int32_t OpenKartRide() {
+  const int32_t id = BMP_CreateRide(-4, 10 * 3072, 10 * 3072, 1, 0, 0);
+  const int32_t x = 10 * 3072, z = 10 * 3072;
+  BMP_TrackSectionPlaceSection(id, x - 3072, z - 6144, 10, 0, 0, 0);
+  BMP_OpenRide(id);
+  return id;
+}
+
 // The car stands on the buoy it was heading for, its next choice due.
 void ArriveAt(tagBUMP* car, const tabBUOY* buoy) {
   car->targetBuoy = buoy->index;
@@ -253,10 +262,7 @@ void ArriveAt(tagBUMP* car, const tabBUOY* buoy) {
 }
 
 TEST_F(BumperMotion, ARaceEndsWhenTheFirstKartFinishesItsLastLap) {
-  const int32_t id = Make(-4, 10, 10, 1);
-  const int32_t x = 10 * 3072, z = 10 * 3072;
-  BMP_TrackSectionPlaceSection(id, x - 3072, z - 6144, 10, 0, 0, 0);
-  BMP_OpenRide(id);
+  const int32_t id = OpenKartRide();
   tagBUMP* car = C(BMP_LAUNCH(id, 0));
   ASSERT_NE(car, nullptr);
   EXPECT_EQ(car->flags & BUMP_CONTROL, BUMP_GRID | BUMP_BUOYS);
@@ -276,10 +282,7 @@ TEST_F(BumperMotion, ARaceEndsWhenTheFirstKartFinishesItsLastLap) {
 // The finish line's buoy has no ground of its own: a kart counts its lap there once and drives on to
 // the next buoy, so that it counts no second lap while it is still on the line.
 TEST_F(BumperMotion, AKartCountsOneLapAtTheFinishLineAndDrivesOn) {
-  const int32_t id = Make(-4, 10, 10, 1);
-  const int32_t x = 10 * 3072, z = 10 * 3072;
-  BMP_TrackSectionPlaceSection(id, x - 3072, z - 6144, 10, 0, 0, 0);
-  BMP_OpenRide(id);
+  const int32_t id = OpenKartRide();
   tagBUMP* car = C(BMP_LAUNCH(id, 0));
   ASSERT_NE(car, nullptr);
   BMP_BeginRide(id);
