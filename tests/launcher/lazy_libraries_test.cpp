@@ -146,10 +146,7 @@ TEST(LazyLibraries, FfmpegIsLoadedOnlyWhenTheLicencesPanelAsksForIt) {
   fs::create_directories(home / "tmp");
   fs::create_directories(home / "drop");
   std::ofstream(home / "drop" / "readme.txt") << "a file of no game";
-  const std::map<std::string, std::string> env = {{"HOME", (home / "home").string()},
-                                                  {"XDG_DATA_HOME", (home / "xdg").string()},
-                                                  {"TMPDIR", (home / "tmp").string()},
-                                                  {"KVL_GAME_DIR", ""}};
+  const std::map<std::string, std::string> env = kvl::test::LauncherRunEnvironment(home.path());
   const struct {
     const char* what;
     std::vector<std::string> args;

@@ -129,6 +129,15 @@ std::map<std::string, std::string> KitPlayEnvironment(const std::filesystem::pat
           {"KVL_GAME_DIR", ""}};
 }
 
+std::map<std::string, std::string> LauncherRunEnvironment(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "home");
+  std::filesystem::create_directories(dir / "tmp");
+  return {{"HOME", (dir / "home").string()},
+          {"XDG_DATA_HOME", (dir / "xdg").string()},
+          {"TMPDIR", (dir / "tmp").string()},
+          {"KVL_GAME_DIR", ""}};
+}
+
 std::string WithoutOverridingModes(const std::function<void()>& work) {
   std::string failed;
   std::thread([&] {

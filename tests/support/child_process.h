@@ -32,6 +32,10 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 // fixed clock, no sound device, a home and a data home of the test's own, and no installed game.
 std::map<std::string, std::string> KitPlayEnvironment(const std::filesystem::path& dir);
 
+// The environment of a command-line run of the launcher in the test's folder `dir`: a home, data home
+// and temporary folder of the test's own (the home and temporary folders made), and no installed game.
+std::map<std::string, std::string> LauncherRunEnvironment(const std::filesystem::path& dir);
+
 // Runs `work` on a thread of its own whose bounding set lacks CAP_DAC_OVERRIDE and
 // CAP_DAC_READ_SEARCH, so that the children it starts as root meet files' and folders' mode bits as
 // any user does (the set is the thread's own: the test's other children keep it). Returns an empty

@@ -170,10 +170,7 @@ TEST_F(BkwImportTest, ABonusDiskWadThatIsNoWadIsLeftOutWithTheReadersReason) {
   fs::create_directories(dir / "tmp");
   const test::ChildResult r =
       test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "disk").string()},
-                     {{"HOME", (dir / "home").string()},
-                      {"XDG_DATA_HOME", (dir / "xdg").string()},
-                      {"TMPDIR", (dir / "tmp").string()},
-                      {"KVL_GAME_DIR", ""}});
+                     kvl::test::LauncherRunEnvironment(dir.path()));
   const std::string unused =
       "Rollmark Bonus Disk recognised; none of its files could be used (levels/arabian/rides/Broken.wad: not a wad "
       "the converter reads: not a wad).";
@@ -201,10 +198,7 @@ TEST_F(BkwImportTest, APipeOrDeviceInPlaceOfTheStampIsNotWaitedFor) {
     fs::create_directories(dir / "tmp");
     const test::ChildResult r =
         test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "disk").string()},
-                       {{"HOME", (dir / "home").string()},
-                        {"XDG_DATA_HOME", (dir / "xdg").string()},
-                        {"TMPDIR", (dir / "tmp").string()},
-                        {"KVL_GAME_DIR", ""}},
+                       kvl::test::LauncherRunEnvironment(dir.path()),
                        30);
     EXPECT_NE(r.exitCode, -1) << "the import did not end";
     const std::string log = test::ReadFile(data / "logs" / "launcher.log");
@@ -225,10 +219,7 @@ TEST_F(BkwImportTest, ACopyBelowTheTopOfADropIsNotTakenForATranslation) {
   fs::create_directories(dir / "tmp");
   const test::ChildResult r =
       test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "drop").string()},
-                     {{"HOME", (dir / "home").string()},
-                      {"XDG_DATA_HOME", (dir / "xdg").string()},
-                      {"TMPDIR", (dir / "tmp").string()},
-                      {"KVL_GAME_DIR", ""}});
+                     kvl::test::LauncherRunEnvironment(dir.path()));
   const std::string log = test::ReadFile(data / "logs" / "launcher.log");
   EXPECT_NE(log.find("import: Rollmark AKA Brackwell copy recognised (Rollmark); "), std::string::npos) << log;
   EXPECT_EQ(log.find("Language pack refused"), std::string::npos) << log;
@@ -254,10 +245,7 @@ TEST_F(BkwImportTest, TheLauncherHandsADroppedCopyToTheConversion) {
   fs::create_directories(dir / "tmp");
   const test::ChildResult r =
       test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "copy").string()},
-                     {{"HOME", (dir / "home").string()},
-                      {"XDG_DATA_HOME", (dir / "xdg").string()},
-                      {"TMPDIR", (dir / "tmp").string()},
-                      {"KVL_GAME_DIR", ""}});
+                     kvl::test::LauncherRunEnvironment(dir.path()));
   const std::string failed =
       "Rollmark AKA Brackwell copy recognised (Rollmark); Rollmark AKA Brackwell conversion failed: ";
   EXPECT_NE(r.err.find(failed), std::string::npos) << r.err;

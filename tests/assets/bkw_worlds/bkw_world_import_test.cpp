@@ -69,10 +69,7 @@ class BkwWorldImportTest : public ::testing::Test {
     std::vector<std::string> all = {"--data", data.string()};
     all.insert(all.end(), args.begin(), args.end());
     return test::RunChild(KVL_LAUNCHER_EXE, all,
-                          {{"HOME", (dir / "home").string()},
-                           {"XDG_DATA_HOME", (dir / "xdg").string()},
-                           {"TMPDIR", (dir / "tmp").string()},
-                           {"KVL_GAME_DIR", ""}},
+                          kvl::test::LauncherRunEnvironment(dir.path()),
                           120);
   }
 

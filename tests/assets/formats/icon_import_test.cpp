@@ -100,10 +100,7 @@ class IconImport : public ::testing::Test {
   // `kvl_launcher --data DATA --import drop`; watch may signal the child.
   test::ChildResult Import(const test::ChildWatch& watch = {}) {
     return test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
-                          {{"HOME", (dir / "home").string()},
-                           {"XDG_DATA_HOME", (dir / "xdg").string()},
-                           {"TMPDIR", (dir / "tmp").string()},
-                           {"KVL_GAME_DIR", ""}},
+                          kvl::test::LauncherRunEnvironment(dir.path()),
                           120, watch);
   }
 

@@ -267,10 +267,7 @@ TEST(IconWindows, AnImportOfCraftedIconFilesFinishesAtOnce) {
   std::filesystem::create_directories(dir / "tmp");
   const test::ChildResult r =
       test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
-                     {{"HOME", (dir / "home").string()},
-                      {"XDG_DATA_HOME", (dir / "xdg").string()},
-                      {"TMPDIR", (dir / "tmp").string()},
-                      {"KVL_GAME_DIR", ""}},
+                     kvl::test::LauncherRunEnvironment(dir.path()),
                      60);
   EXPECT_NE(r.exitCode, -1) << r.err;
   EXPECT_LT(r.cpuSeconds, 20.0) << r.err;  // the program's processor time, which a loaded machine does not stretch

@@ -585,10 +585,7 @@ TEST_F(ImportRunTest, AChainOfCueSheetsEndsEightDeep) {
   for (int i = 0; i < 3000; ++i) Write(in / sheet(i), "FILE \"" + sheet(i + 1) + "\" BINARY\n");
   const kvl::test::ChildResult r =
       kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (in / sheet(0)).string()},
-                          {{"HOME", (dir / "home").string()},
-                           {"XDG_DATA_HOME", (dir / "xdg").string()},
-                           {"TMPDIR", (dir / "tmp").string()},
-                           {"KVL_GAME_DIR", ""}});
+                          kvl::test::LauncherRunEnvironment(dir.path()));
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.err.find("import: error: c0009.cue: cue sheets name one another more than 8 deep; it was not read\n"),
             std::string::npos)
@@ -616,10 +613,7 @@ TEST_F(ImportRunTest, MacBinaryFilesWrappingOneAnotherEndOneLevelPastTheLimit) {
   Write(in / "chain.bin", bytes);
   const kvl::test::ChildResult r =
       kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (in / "chain.bin").string()},
-                          {{"HOME", (dir / "home").string()},
-                           {"XDG_DATA_HOME", (dir / "xdg").string()},
-                           {"TMPDIR", (dir / "tmp").string()},
-                           {"KVL_GAME_DIR", ""}});
+                          kvl::test::LauncherRunEnvironment(dir.path()));
   EXPECT_EQ(r.exitCode, 1) << r.err;
   std::string chain = "chain.bin";
   for (int level = 1; level <= 7; ++level) chain += "/a.bin";
@@ -887,10 +881,7 @@ TEST_F(ImportRunTest, AZipBehindAProgramIsAProgramToUnpackFirst) {
     const fs::path dropped = c.alone ? in / "drop" / c.name : in / "drop";
     const kvl::test::ChildResult r =
         kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", dropped.string()},
-                            {{"HOME", (dir / "home").string()},
-                             {"XDG_DATA_HOME", (dir / "xdg").string()},
-                             {"TMPDIR", (dir / "tmp").string()},
-                             {"KVL_GAME_DIR", ""}});
+                            kvl::test::LauncherRunEnvironment(dir.path()));
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("Nothing new: no file of the game was found." + std::string(c.named) +
                          " 1 other files ignored.\n"),
@@ -930,10 +921,7 @@ TEST_F(ImportRunTest, FoldersThatMayNotBeReadAreNamedAndCounted) {
     kvl::test::ChildResult r;
     const std::string notDropped = kvl::test::WithoutOverridingModes([&] {
       r = kvl::test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", c.dropped.string()},
-                              {{"HOME", (dir / "home").string()},
-                               {"XDG_DATA_HOME", (dir / "xdg").string()},
-                               {"TMPDIR", (dir / "tmp").string()},
-                               {"KVL_GAME_DIR", ""}});
+                              kvl::test::LauncherRunEnvironment(dir.path()));
     });
     chmod(c.shut.c_str(), 0755);
     ASSERT_EQ(notDropped, "");

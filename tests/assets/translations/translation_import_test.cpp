@@ -475,10 +475,7 @@ test::ChildResult ImportTheDrop(const fs::path& dir) {
   fs::create_directories(dir / "home");
   fs::create_directories(dir / "tmp");
   return test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
-                        {{"HOME", (dir / "home").string()},
-                         {"XDG_DATA_HOME", (dir / "xdg").string()},
-                         {"TMPDIR", (dir / "tmp").string()},
-                         {"KVL_GAME_DIR", ""}},
+                        kvl::test::LauncherRunEnvironment(dir),
                         120);
 }
 
