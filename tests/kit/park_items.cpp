@@ -12,7 +12,6 @@
 #include "tests/kit/coaster_sam.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/kart_looks.h"
-#include "tests/kit/track_bridges.h"
 #include "tests/kit/models.h"
 #include "tests/kit/particle_files.h"
 #include "tests/kit/ride_items.h"
@@ -20,6 +19,7 @@
 #include "tests/kit/sound_maps.h"
 #include "tests/kit/staff_sam.h"
 #include "tests/kit/tour_ride_items.h"
+#include "tests/kit/track_bridges.h"
 #include "tests/kit/track_ride_items.h"
 #include "tests/kit/visitor_sam.h"
 
