@@ -213,7 +213,7 @@ class RideInstanceParts : public RideModels {
     RideModels::TearDown();
   }
   uint32_t Junction(uint32_t channels) {
-    tag_sRideAnimSet* set = Load("junction", {}, channels, 0x202, kit::TrackPiece("junction", "slab.tga", true));
+    tag_sRideAnimSet* set = Load("junction", {}, channels, 0x202, kit::TrackPiece("junction", "slab.tga", 1 | 4 | 16 | 64));
     if (!set) return 0;
     set->flags |= RSET_TYPE;
     set->typeId = 17104;
@@ -224,8 +224,10 @@ class RideInstanceParts : public RideModels {
   // The disable codes of the walls a mesh shows, summed.
   static uint32_t WallsShown(const tag_sMesh* mesh) {
     uint32_t shown = 0;
-    for (uint32_t record = 0; record < 4; ++record)
-      if (!(DataNodeOfRecord(mesh->model, record)->ul_Flags & 0x80000010u)) shown |= 1u << (2 * record);
+    for (uint32_t record = 0; record < 4; ++record) {
+      const auto* node = DataNodeOfRecord(mesh->model, record);
+      if (node && !(node->ul_Flags & 0x80000010u)) shown |= 1u << (2 * record);
+    }
     return shown;
   }
   static uint32_t WallsShown(uint32_t instance) { return WallsShown(gRideAnimSets[instance]->mesh); }
