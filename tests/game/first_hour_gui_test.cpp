@@ -351,8 +351,7 @@ class FirstHour : public testing::Test {
  protected:
   void SetUp() override {
     // The data folder as anyone would make it: the kit's writer, from the command line.
-    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, Data()), "");
     fs::create_directories(dir_ / "home");
   }
   fs::path Data() const { return dir_ / "data"; }
@@ -1146,8 +1145,7 @@ TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
   // The same script in a dry winter, on a data folder written afresh: the buses bring more
   // visitors than in the rain.
   fs::remove_all(Data());
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, Data()), "");
   const fs::path balance = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Standard.sam";
   std::string text = kvl::test::ReadFile(balance);
   const std::string wetWinter = "\t20\t10\t0", dryWinter = "\t95\t5\t0";
@@ -2613,8 +2611,7 @@ TEST_F(FirstHour, TheAdvisorsMouthFollowsHisLipFile) {
   };
   EXPECT_EQ(welcome(), 0) << log_;
   fs::remove_all(Data());
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, Data()), "");
   const fs::path lips = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "speech" / "lips";
   fs::create_directories(lips);
   const std::vector<uint8_t> file = kvl::kit::LipFile({0, 90000, 180000, 270000, 360000, 450000, 540000, 630000, 720000, 810000});

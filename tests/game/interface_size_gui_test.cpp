@@ -45,8 +45,7 @@ int TextCount(const kvl::test::FrameShot& f, const std::u16string& text, int adv
 // for FRAMES passes with MORE options after the way in; the run's log in *LOG.
 void PlayAtSeventy(const fs::path& dir, int frames, const std::vector<std::string>& more, std::string* log) {
   const fs::path data = dir / "data";
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, data), "");
   std::ofstream(data / "launcher.ini", std::ios::binary | std::ios::app) << "interface_size=70\n";
   fs::create_directories(dir / "home");
   std::vector<std::string> args = {"--data",     data.string(), "--play",       "eur",     "--frames",

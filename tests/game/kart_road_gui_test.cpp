@@ -157,8 +157,7 @@ std::vector<tagBUMP> SavedTrackRideCars(const fs::path& save) {
 class KartRoad : public testing::Test {
  protected:
   void SetUp() override {
-    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, Data()), "");
     fs::create_directories(dir_ / "home");
   }
   fs::path Data() const { return dir_ / "data"; }
@@ -610,8 +609,7 @@ TEST_F(KartRoad, TheKartsAreSoldFromTheirPanelAndTheirTrackGoesWithThem) {
   const std::string keptLog = log_;
   // The data folder written afresh: the first run's save must not be the park the second comes up on.
   fs::remove_all(Data());
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, Data()), "");
   fs::remove_all(dir_ / "frames");
 
   input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@" + std::to_string(kClicked), "--move",
@@ -707,8 +705,7 @@ TEST_F(KartRoad, LandBoughtBesideTheFenceMovesItAndIsPaidFor) {
   ASSERT_TRUE(Fence(log_, &before)) << log_;
   EXPECT_EQ(before.x1, 67) << log_;
   fs::remove_all(Data());
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, Data()), "");
   fs::remove_all(dir_ / "frames");
 
   std::vector<std::string> input = view;
@@ -875,8 +872,7 @@ TEST_F(KartRoad, AStretchIsCutOutOfTheTrackFromThePanel) {
     SCOPED_TRACE(cut.what);
     // The data folder written afresh each time: a run must not come up on the one before's save.
     fs::remove_all(Data());
-    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, Data()), "");
     fs::remove_all(dir_ / "frames");
     std::vector<std::string> input = karts;
     input.insert(input.end(), {"--move", "440,190@200", "--click", "440,190@202", "--move", "219,274@206", "--click",

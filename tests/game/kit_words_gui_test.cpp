@@ -112,8 +112,7 @@ bool Yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] < 90; }
 class KitWords : public testing::Test {
  protected:
   void SetUp() override {
-    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, Data()), "");
     fs::create_directories(dir_ / "home");
   }
   fs::path Data() const { return dir_ / "data"; }

@@ -64,8 +64,7 @@ class LoadedMachine : public testing::Test {
   // the log.
   fs::path Run(const std::string& name, int cpu, bool sweep = false) {
     const fs::path data = dir_ / name;
-    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
-    EXPECT_EQ(written.exitCode, 0) << written.out << written.err;
+    EXPECT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, data), "");
     fs::create_directories(dir_ / "home");
     std::vector<std::string> args = {"--data", data.string(), "--play", "eur", "--frames", std::to_string(kEnd),
                                      "--renderer", "opengl", "--resolution", "640x480", "--windowed"};

@@ -23,8 +23,7 @@ using namespace kvl::test::first_hour;
 class ParkLists : public testing::Test {
  protected:
   void SetUp() override {
-    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
-    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, Data()), "");
     fs::create_directories(dir_ / "home");
   }
   fs::path Data() const { return dir_ / "data"; }

@@ -86,8 +86,7 @@ kvl::test::ChildResult PlayTheKitPark(const fs::path& data, const fs::path& dir,
 TEST(ParkTextures, WaveletFilesTheNotFoundPictureAndARidesSignAreDrawn) {
   kvl::test::TempDir dir;
   const fs::path data = dir / "data";
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, data), "");
   const fs::path game = Under(data / "assets" / "eur" / "Korvo Data", {"data"});
   const fs::path grass = Under(game, {"levels", "jungle", "Terrain", "textures", "grass.tga"});
   const fs::path twister = Under(game, {"levels", "jungle", "Rides", "Twister"});
@@ -203,8 +202,7 @@ TEST(ParkTextures, AWalkerIsDrawnFromWaveletSpriteFrames) {
   constexpr Rgba kWaveletHandyman{232, 24, 232, 255};
   kvl::test::TempDir dir;
   const fs::path data = dir / "data";
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, data), "");
   const fs::path sprites = Under(data / "assets" / "eur" / "Korvo Data", {"data", "esprites", "generic", "handymen"});
   ASSERT_TRUE(fs::exists(Child(sprites, "SPR_H0.tpc"))) << sprites;
   kvl::kit::WaveletSpriteFrame frame;
@@ -243,8 +241,7 @@ TEST(ParkTextures, APictureWithAnImageIdAndAColourMapIsDrawnInItsOwnColours) {
   constexpr Rgba kTaggedTop{216, 40, 200, 255};
   kvl::test::TempDir dir;
   const fs::path data = dir / "data";
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, data), "");
   const fs::path game = Under(data / "assets" / "eur" / "Korvo Data", {"data"});
   const fs::path top = Under(game, {"levels", "jungle", "Rides", "Twister", "textures", "top.tga"});
   ASSERT_TRUE(fs::exists(top)) << top;
@@ -275,8 +272,7 @@ TEST(ParkTextures, APictureWithAnImageIdAndAColourMapIsDrawnInItsOwnColours) {
 TEST(ParkTextures, DamagedPictureAndSpriteFilesAreNamedInTheLog) {
   kvl::test::TempDir dir;
   const fs::path data = dir / "data";
-  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
-  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  ASSERT_EQ(kvl::test::WriteKitFolder(KVL_KIT_WRITE_EXE, data), "");
   const fs::path game = Under(data / "assets" / "eur" / "Korvo Data", {"data"});
   const fs::path grass = Under(game, {"levels", "jungle", "Terrain", "textures", "grass.tga"});
   const fs::path top = Under(game, {"levels", "jungle", "Rides", "Twister", "textures", "top.tga"});

@@ -121,6 +121,12 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+std::string WriteKitFolder(const std::string& writer, const std::filesystem::path& data) {
+  const ChildResult written = RunChild(writer, {data.string()}, {}, 120);
+  if (written.exitCode == 0) return {};
+  return "the kit writer exited " + std::to_string(written.exitCode) + "\n" + written.out + written.err;
+}
+
 std::map<std::string, std::string> KitPlayEnvironment(const std::filesystem::path& dir) {
   return {{"KVL_FIXED_CLOCK", "100000"},
           {"SDL_AUDIO_DRIVER", "dummy"},

@@ -28,6 +28,10 @@ using ChildWatch = std::function<void(int pid, const std::string& out, const std
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, int timeoutSeconds, const ChildWatch& watch);
 
+// Writes the kit's data folder at `data` with the kit's own writer program, as anyone would make it
+// from the command line. Returns an empty text, or the writer's exit and what it printed.
+std::string WriteKitFolder(const std::string& writer, const std::filesystem::path& data);
+
 // The environment of a scripted game run over a kit data folder in the test's folder `dir`: the
 // fixed clock, no sound device, a home and a data home of the test's own, and no installed game.
 std::map<std::string, std::string> KitPlayEnvironment(const std::filesystem::path& dir);
