@@ -127,9 +127,7 @@ class ConsoleRideRun : public testing::Test {
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                          kvl::test::KitPlayEnvironment(dir_.path()),
                                                          180);
-    const fs::path logFile = Data() / "logs" / "launcher.log";
-    log_ = kvl::test::ReadFile(logFile);
-    fs::remove(logFile);
+    log_ = kvl::test::TakeLauncherLog(Data());
     return r;
   }
   // Entering the island loads the park the player left there; then the menu's load item and the

@@ -394,9 +394,7 @@ class FirstHour : public testing::Test {
                                                           {"KVL_SOUND_CAPTURE", capture_.string()},
                                                           {"KVL_TEXT_CAPTURE", Texts().string()}},
                                                          timeoutSeconds);
-    const fs::path logFile = Data() / "logs" / "launcher.log";
-    log_ = kvl::test::ReadFile(logFile);
-    fs::remove(logFile);
+    log_ = kvl::test::TakeLauncherLog(Data());
     return r;
   }
   // A fresh start that opens the load panel, loads its row and asks to quit in the same pass, so

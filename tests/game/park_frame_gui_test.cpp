@@ -78,9 +78,7 @@ class ParkFrame : public testing::Test {
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                          kvl::test::KitPlayEnvironment(dir_.path()),
                                                          180);
-    const fs::path logFile = Data() / "logs" / "launcher.log";
-    log_ = kvl::test::ReadFile(logFile);
-    fs::remove(logFile);
+    log_ = kvl::test::TakeLauncherLog(Data());
     return r.exitCode;
   }
   // The last frame dumped before the pass.

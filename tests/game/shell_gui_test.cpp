@@ -108,9 +108,7 @@ class Shell : public testing::Test {
     std::vector<std::string> args = Args(frames, renderer);
     args.insert(args.end(), input.begin(), input.end());
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, Env(clock), 180);
-    const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
-    log_ = kvl::test::ReadFile(logFile);
-    fs::remove(logFile);
+    log_ = kvl::test::TakeLauncherLog(dir_ / "data");
     return r;
   }
 
@@ -281,9 +279,7 @@ TEST_F(Shell, TheLogoFilmStandsInTheMiddleOfTheWindow) {
     std::vector<std::string> args = Args(20, "opengl");
     args[std::find(args.begin(), args.end(), "--resolution") - args.begin() + 1] = c.size;
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, Env(), 120);
-    const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
-    log_ = kvl::test::ReadFile(logFile);
-    fs::remove(logFile);
+    log_ = kvl::test::TakeLauncherLog(dir_ / "data");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(log_.find(c.box), std::string::npos) << c.size << "\n" << log_;
   }

@@ -36,9 +36,7 @@ class IconRoad : public testing::Test {
     std::vector<std::string> all = {"--data", (dir_ / "data").string()};
     all.insert(all.end(), args.begin(), args.end());
     kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, all, Env(), 180);
-    const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
-    log_ = kvl::test::ReadFile(logFile);
-    fs::remove(logFile);
+    log_ = kvl::test::TakeLauncherLog(dir_ / "data");
     return r;
   }
   kvl::test::TempDir dir_;

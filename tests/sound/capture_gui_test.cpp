@@ -36,10 +36,7 @@ class SoundCaptureRun : public testing::Test {
                              {"KVL_SOUND_CAPTURE", capture.string()}},
                             180);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    const fs::path logFile = Data() / "logs" / "launcher.log";
-    const std::string log = kvl::test::ReadFile(logFile);
-    fs::remove(logFile);
-    return log;
+    return kvl::test::TakeLauncherLog(Data());
   }
   kvl::test::TempDir dir_;
 };

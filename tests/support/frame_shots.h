@@ -50,6 +50,18 @@ inline bool OfHue(const uint8_t* p, int r, int g, int b) {
   return true;
 }
 
+// The near-white pixels (each channel above 200: the interface's white words) of the box from
+// (left, top) to (right, bottom), the right and bottom edges left out.
+inline int WhitePixels(const FrameShot& shot, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+  return n;
+}
+
 // The folder's dumped frames in name order (the order they were taken).
 inline std::vector<std::filesystem::path> DumpedFrames(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> out;

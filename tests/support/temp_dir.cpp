@@ -24,4 +24,12 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+std::string TakeLauncherLog(const std::filesystem::path& data) {
+  const std::filesystem::path file = data / "logs" / "launcher.log";
+  std::string log = ReadFile(file);
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  return log;
+}
+
 }  // namespace kvl::test

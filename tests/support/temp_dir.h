@@ -20,5 +20,8 @@ class TempDir {
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+// What a run of the program logged in the data folder `data` (its "logs/launcher.log"), the file
+// removed so that the next run's log holds that run only.
+std::string TakeLauncherLog(const std::filesystem::path& data);
 
 }  // namespace kvl::test

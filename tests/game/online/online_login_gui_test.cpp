@@ -307,18 +307,22 @@ TEST_F(DefaultPortsRoad, AnOnlineFileWithoutPortsLogsInOnTheLoginPort) {
 class OnlineLoginRoadInWords : public OnlineLoginRoad {
  protected:
   void MoreData(kvl::kit::GameData& kit) const override { kvl::kit::AddTextFonts(kit); }
+  // The server answers the news request with `news`, and every other request as it does by type.
+  void AnswerNewsWith(const std::u16string& news) {
+    server_.SetAnswer([news](const kvl::kit::LoomRequest& request) {
+      if (request.type != 5) return kvl::kit::LoomServer::AnswerByType(request, {});
+      kvl::kit::Frame frame;
+      frame.lead = "Ls";
+      frame.sequence = frame.request = request.request;
+      frame.type = 5;
+      frame.payload = kvl::kit::NewsText(news);
+      return frame.Bytes();
+    });
+  }
 };
 
 TEST_F(OnlineLoginRoadInWords, NewsWithACharacterTheFontsLackShowsWhole) {
-  server_.SetAnswer([](const kvl::kit::LoomRequest& request) {
-    if (request.type != 5) return kvl::kit::LoomServer::AnswerByType(request, {});
-    kvl::kit::Frame frame;
-    frame.lead = "Ls";
-    frame.sequence = frame.request = request.request;
-    frame.type = 5;
-    frame.payload = kvl::kit::NewsText(u"Big day \u65e5 in the park\nSecond line of news\nThird line of news");
-    return frame.Bytes();
-  });
+  AnswerNewsWith(u"Big day \u65e5 in the park\nSecond line of news\nThird line of news");
   const kvl::test::ChildResult r = Play(100, kLogin);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log();
@@ -327,19 +331,10 @@ TEST_F(OnlineLoginRoadInWords, NewsWithACharacterTheFontsLackShowsWhole) {
   ASSERT_FALSE(frames.empty()) << log;
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
   ASSERT_EQ(shot.w, 640);
-  auto white = [&shot](int left, int top, int right, int bottom) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) {
-        const uint8_t* p = shot.At(x, y);
-        n += p[0] > 200 && p[1] > 200 && p[2] > 200;
-      }
-    return n;
-  };
-  EXPECT_GT(white(128, 100, 400, 113), 40) << "the first line";
-  EXPECT_GT(white(190, 100, 400, 113), 20) << "the first line after the character";
-  EXPECT_GT(white(128, 114, 400, 125), 40) << "the second line";
-  EXPECT_GT(white(128, 126, 400, 137), 40) << "the third line";
+  EXPECT_GT(kvl::test::WhitePixels(shot, 128, 100, 400, 113), 40) << "the first line";
+  EXPECT_GT(kvl::test::WhitePixels(shot, 190, 100, 400, 113), 20) << "the first line after the character";
+  EXPECT_GT(kvl::test::WhitePixels(shot, 128, 114, 400, 125), 40) << "the second line";
+  EXPECT_GT(kvl::test::WhitePixels(shot, 128, 126, 400, 137), 40) << "the third line";
 }
 
 // News longer than its window: the scroll bar's down arrow (units 1656, 852 to 1716, 913, pixel
@@ -348,17 +343,9 @@ TEST_F(OnlineLoginRoadInWords, NewsWithACharacterTheFontsLackShowsWhole) {
 // ranged from the bottom up: the text's start stood at its bottom end, where the down arrow had no
 // further to go, and the clicks moved nothing.
 TEST_F(OnlineLoginRoadInWords, TheNewsScrollBarsDownArrowStepsThroughTheNews) {
-  server_.SetAnswer([](const kvl::kit::LoomRequest& request) {
-    if (request.type != 5) return kvl::kit::LoomServer::AnswerByType(request, {});
-    std::u16string news = u"One\nTwo\n" + std::u16string(40, u'W') + u"\n";
-    for (int i = 4; i <= 40; ++i) news += u"Line\n";
-    kvl::kit::Frame frame;
-    frame.lead = "Ls";
-    frame.sequence = frame.request = request.request;
-    frame.type = 5;
-    frame.payload = kvl::kit::NewsText(news);
-    return frame.Bytes();
-  });
+  std::u16string news = u"One\nTwo\n" + std::u16string(40, u'W') + u"\n";
+  for (int i = 4; i <= 40; ++i) news += u"Line\n";
+  AnswerNewsWith(news);
   std::vector<std::string> script = kLogin;
   script.insert(script.end(), {"--click", "526,275@86", "--click", "526,275@90"});
   const kvl::test::ChildResult r = Play(100, script);
@@ -369,13 +356,7 @@ TEST_F(OnlineLoginRoadInWords, TheNewsScrollBarsDownArrowStepsThroughTheNews) {
   ASSERT_FALSE(frames.empty()) << log;
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
   ASSERT_EQ(shot.w, 640);
-  int white = 0;
-  for (int y = 100; y < 113; ++y)
-    for (int x = 128; x < 500; ++x) {
-      const uint8_t* p = shot.At(x, y);
-      white += p[0] > 200 && p[1] > 200 && p[2] > 200;
-    }
-  EXPECT_GT(white, 250) << "the line of W's at the top";
+  EXPECT_GT(kvl::test::WhitePixels(shot, 128, 100, 500, 113), 250) << "the line of W's at the top";
 }
 
 }  // namespace

@@ -374,15 +374,7 @@ TEST_F(OnlineWorldRoadInWords, TheParkDetailsShowEveryFactOfThePark) {
   ASSERT_NE(log.find("interface: online park details panel up"), std::string::npos) << log;
   const kvl::test::FrameShot shot = FrameFrom(130);
   ASSERT_EQ(shot.w, 640) << log;
-  auto white = [&shot](int top, int bottom) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = 119; x < 270; ++x) {
-        const uint8_t* p = shot.At(x, y);
-        n += p[0] > 200 && p[1] > 200 && p[2] > 200;
-      }
-    return n;
-  };
+  auto white = [&shot](int top, int bottom) { return kvl::test::WhitePixels(shot, 119, top, 270, bottom); };
   // Owner, date, theme, second owner, rank, the two counts and the visitors' flag, each in the band
   // of its line (units 233 to 626 down, 49 or 50 a line).
   const int bands[8][2] = {{73, 87}, {89, 103}, {104, 118}, {120, 134}, {135, 149}, {151, 165}, {166, 180}, {182, 196}};
@@ -408,15 +400,7 @@ TEST_F(OnlineWorldRoadInWords, ThePublishPanelOffersTheThemeAndTheDescriptionFro
   ASSERT_NE(log.find("interface: publish panel up"), std::string::npos) << log;
   const kvl::test::FrameShot shot = FrameFrom(230);
   ASSERT_EQ(shot.w, 640) << log;
-  auto white = [&shot](int top, int bottom) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = 214; x < 427; ++x) {
-        const uint8_t* p = shot.At(x, y);
-        n += p[0] > 200 && p[1] > 200 && p[2] > 200;
-      }
-    return n;
-  };
+  auto white = [&shot](int top, int bottom) { return kvl::test::WhitePixels(shot, 214, top, 427, bottom); };
   EXPECT_GT(white(95, 110), 20) << "the theme's name in the name box";
   EXPECT_GT(white(145, 161), 20) << "the description's first line at the top of its box";
   EXPECT_EQ(white(161, 273), 0) << "nothing of the description further down its box";
