@@ -1,6 +1,7 @@
 #include "game/save/save_slots.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "base/log.h"
@@ -180,11 +181,10 @@ const TFSLoadSaveSaveFileDetails* CFSLoadSave::GetNextSaveFileDetails(const TFSL
   if (!entry) return nullptr;
   // An entry of this list steps on by its place: two saves whose names differ only in letter case
   // ("Park" and "park", copied in by hand) would otherwise lead the walk back to the first for ever.
-  for (auto it = mDetails.begin(); it != mDetails.end(); ++it)
-    if (&*it == entry) {
-      ++it;
-      return it == mDetails.end() ? nullptr : &*it;
-    }
+  const TFSLoadSaveSaveFileDetails* const first = mDetails.data();
+  const TFSLoadSaveSaveFileDetails* const end = first + mDetails.size();
+  const std::less<const TFSLoadSaveSaveFileDetails*> before;
+  if (!before(entry, first) && before(entry, end)) return entry + 1 == end ? nullptr : entry + 1;
   // An entry from elsewhere (a copy the caller kept) is found by its name, as a slot is.
   for (auto it = mDetails.begin(); it != mDetails.end(); ++it)
     if (Same(it->name, entry->name)) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <vector>
 
 #include "studio/XnDynamicStringTemplate.h"
 
@@ -31,8 +31,9 @@ class CFSLoadSave {
   // name equals its name (case-blind); null at the end.
   const TFSLoadSaveSaveFileDetails* GetNextSaveFileDetails(const TFSLoadSaveSaveFileDetails* entry) const;
 
-  // In the order the folder search gave them.
-  std::list<TFSLoadSaveSaveFileDetails> mDetails;
+  // In the order the folder search gave them; held in one block, so that an entry of the list steps
+  // to the next by its place at once, however many saves the folder holds.
+  std::vector<TFSLoadSaveSaveFileDetails> mDetails;
 
  private:
   int SaveInternal(const char16_t* slot, const char* extension);
